@@ -1,0 +1,153 @@
+#include "core/cp949.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace cp949 {
+namespace {
+
+// iconv descriptors are not thread-safe; one per thread and direction.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1))
+      throw std::runtime_error("iconv has no CP949 conversion");
+  }
+  ~Converter() { iconv_close(cd_); }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  // Converts one step; returns false on an unconvertible or invalid sequence
+  // (in is left at the offending input).
+  bool Run(const char*& in, size_t& inLeft, std::string& out) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    char buf[1024];
+    while (inLeft > 0) {
+      char* o = buf;
+      size_t oLeft = sizeof buf;
+      size_t r = iconv(cd_, const_cast<char**>(&in), &inLeft, &o, &oLeft);
+      out.append(buf, o - buf);
+      if (r == static_cast<size_t>(-1)) {
+        if (errno == E2BIG) continue;
+        return false;
+      }
+    }
+    char* o = buf;
+    size_t oLeft = sizeof buf;
+    iconv(cd_, nullptr, nullptr, &o, &oLeft);
+    out.append(buf, o - buf);
+    return true;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+Converter& ToCp() {
+  thread_local Converter c("CP949", "UTF-8");
+  return c;
+}
+Converter& FromCp() {
+  thread_local Converter c("UTF-8", "CP949");
+  return c;
+}
+
+// Length of the UTF-8 sequence that starts with byte b (1 for a stray byte).
+size_t Utf8SeqLen(unsigned char b) {
+  if (b < 0x80) return 1;
+  if ((b & 0xE0) == 0xC0) return 2;
+  if ((b & 0xF0) == 0xE0) return 3;
+  if ((b & 0xF8) == 0xF0) return 4;
+  return 1;
+}
+
+bool IsAscii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+// Converts UTF-8, replacing each unconvertible character by '?' when lossy;
+// returns false at the first unconvertible one when not.
+bool Convert(std::string_view utf8, std::string& out, bool lossy) {
+  const char* in = utf8.data();
+  size_t left = utf8.size();
+  while (left > 0) {
+    if (ToCp().Run(in, left, out)) break;
+    if (!lossy) return false;
+    size_t n = std::min(Utf8SeqLen(static_cast<unsigned char>(*in)), left);
+    out.push_back('?');
+    in += n;
+    left -= n;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> FromUtf8(std::string_view utf8) {
+  if (IsAscii(utf8)) return std::string(utf8);
+  std::string out;
+  out.reserve(utf8.size());
+  if (!Convert(utf8, out, false)) return std::nullopt;
+  return out;
+}
+
+std::string FromUtf8Lossy(std::string_view utf8) {
+  if (IsAscii(utf8)) return std::string(utf8);
+  std::string out;
+  out.reserve(utf8.size());
+  Convert(utf8, out, true);
+  return out;
+}
+
+std::string ToUtf8(std::string_view bytes) {
+  if (IsAscii(bytes)) return std::string(bytes);
+  std::string out;
+  out.reserve(bytes.size() * 3 / 2);
+  const char* in = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    if (FromCp().Run(in, left, out)) break;
+    // Skip one byte (a lead byte without its trail) and mark it.
+    out += "\xEF\xBF\xBD";
+    ++in;
+    --left;
+  }
+  return out;
+}
+
+bool Representable(std::string_view utf8) { return FromUtf8(utf8).has_value(); }
+
+size_t ByteLength(std::string_view utf8) {
+  if (IsAscii(utf8)) return utf8.size();
+  return FromUtf8Lossy(utf8).size();
+}
+
+std::string CutUtf8(std::string_view utf8, size_t maxBytes) {
+  if (IsAscii(utf8)) return std::string(utf8.substr(0, std::min(maxBytes, utf8.size())));
+  size_t used = 0, pos = 0;
+  while (pos < utf8.size()) {
+    size_t n = std::min(Utf8SeqLen(static_cast<unsigned char>(utf8[pos])), utf8.size() - pos);
+    size_t w = n == 1 ? 1 : ByteLength(utf8.substr(pos, n));
+    if (used + w > maxBytes) break;
+    used += w;
+    pos += n;
+  }
+  return std::string(utf8.substr(0, pos));
+}
+
+std::string_view CutBytes(std::string_view bytes, size_t maxBytes) {
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    unsigned char c = static_cast<unsigned char>(bytes[pos]);
+    size_t n = (c >= 0x81 && c <= 0xFE && pos + 1 < bytes.size()) ? 2 : 1;
+    if (pos + n > maxBytes) break;
+    pos += n;
+  }
+  return bytes.substr(0, pos);
+}
+
+}  // namespace cp949

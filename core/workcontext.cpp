@@ -1,0 +1,3 @@
+#include "core/workcontext.h"
+
+WorkContext Work;

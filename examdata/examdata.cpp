@@ -1,0 +1,1 @@
+// Exam schedule, rosters, answer keys, expected grade cuts and downloads.

@@ -1,0 +1,1 @@
+// Page reading and storing, the reading screen, correction dialogs, settings.

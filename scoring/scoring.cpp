@@ -1,0 +1,1 @@
+// Scoring, statistics, report writers and the report form.

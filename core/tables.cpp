@@ -1,0 +1,4 @@
+#include "core/tables.h"
+
+void TableEngineStart() {}
+void TableEngineEnd() {}

@@ -1,0 +1,4 @@
+#include "reading/readersettings.h"
+
+void LoadReaderSettings() {}
+void LoadCardLayoutFrom(const std::string&) {}

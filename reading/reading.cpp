@@ -1,1 +1,0 @@
-// Page reading and storing, the reading screen, correction dialogs, settings.

@@ -1,0 +1,49 @@
+#pragma once
+// Reading one scanned page into CurrentCard: decoding the fields at the
+// positions of the card layout, checking them, and handing the card to the
+// correction dialogs and to storing.
+#include <cstdint>
+#include <string>
+
+// What reading one card asks of the reading screen, and the dialogs and the
+// storing stage it hands the card to. The reading screen implements it; tests
+// and the bench harness script it.
+class CardReadingHost {
+ public:
+  virtual ~CardReadingHost() = default;
+
+  // Index of the chosen period: 0 to 4 for "1교시" to "4교시 [탐구]".
+  virtual int PeriodIndex() const = 0;
+  // The class being read (the leading number of the class choice).
+  virtual int SelectedClass() const = 0;
+  virtual bool SpaceChecked() const = 0;   // "공백검사": unanswered questions are errors
+  virtual bool DoubleChecked() const = 0;  // "중복검사": several marks are errors
+
+  // The faulty-card dialog, shown with CurrentCard and its errorText. Returns its
+  // CorrectionResult: 0 edits saved into CurrentCard, 1 skip the card, 2 stop.
+  virtual int ShowFaultyCardDialog() = 0;
+  // The timing-mark dialog, shown with TimingErrorText. Returns 1 skip, 2 stop.
+  virtual int ShowTimingMarkDialog() = 0;
+  // Duplicate check, roster look-up and storing: 0 stored or skipped, -2 stopped.
+  virtual int StoreCard() = 0;
+
+  // Entries in CurrentCard.errorText.
+  int32_t CardErrorCount = 0;
+};
+
+// Counts one more error and appends its text to CurrentCard.errorText, after
+// ", " when it is not the first.
+void AddCardError(CardReadingHost& host, const std::string& text);
+// Starts an empty error list: no entries, errorText one blank.
+void ClearCardErrors(CardReadingHost& host);
+
+// True when the text holds a blank or "*" (a digit left unmarked or marked twice).
+bool HasBlankOrDoubleMark(const std::string& text);
+// True when the text holds "*".
+bool HasDoubleMark(const std::string& text);
+
+// The character of a single-choice read r among count choices: "*" for several
+// marks (-2), a blank for none (-1), else the digit first + r (first 0 for class,
+// number, short answers and two-digit subject codes; 1 for the elective). A
+// result that no choice can give reads as "*", so the card is flagged.
+char MarkCharacter(int r, int count, int first);

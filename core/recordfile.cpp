@@ -1,0 +1,181 @@
+#include "core/recordfile.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "core/uihooks.h"
+
+namespace {
+
+// The system's reason for a failed file call, in the program's language where
+// it is one a teacher can act on.
+std::string Reason(int err) {
+  switch (err) {
+    case ENOENT: return "파일이나 폴더가 없습니다";
+    case EACCES:
+    case EPERM: return "접근 권한이 없습니다";
+    case EROFS: return "읽기 전용 디스크입니다";
+    case ENOSPC:
+    case EDQUOT: return "디스크 여유공간이 부족합니다";
+    case EISDIR: return "같은 이름의 폴더가 있습니다";
+    default: return std::strerror(err);
+  }
+}
+
+void WarnOpenFailed(const std::string& path, int err) {
+  std::string text = path +
+                     " 파일 열기 실패\n\n1. 해당 파일이 있는지 확인\n\n2. 해당 파일의 등록정보(속성)에 "
+                     "'읽기전용' 항목이 체크되어 있다면 해제\n\n";
+  if (err) text += Reason(err);
+  ui::MessageBox(text, "알림", ui::kFlagWarning);
+}
+
+void WarnCannotOpen(const std::string& path) {
+  ui::MessageBox(path + " 파일을 열 수 없습니다. 프로그램을 종료하시고 연락바랍니다", "", ui::kFlagOk);
+}
+
+void ReportWriteFailed(const std::string& path, int err) {
+  std::string text = path +
+                     " 파일 쓰기 실패\n\n디스크 여유공간이 충분한지 확인 (드라이브/폴더에 쓰기 가능해야 함)\n\n";
+  if (err) text += Reason(err);
+  ui::MessageBox(text, "오류", ui::kFlagError);
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool Seek(std::FILE* fp, int32_t n, int32_t size) {
+  return ::fseeko(fp, static_cast<off_t>(n - 1) * size, SEEK_SET) == 0;
+}
+
+// Writes the buffer at the current position and pushes it to the system.
+int WriteRecord(RecordFile& f) {
+  errno = 0;
+  if (std::fwrite(f.buffer, static_cast<size_t>(f.recordSize), 1, f.handle) != 1 ||
+      std::fflush(f.handle) != 0) {
+    int err = errno;
+    std::clearerr(f.handle);
+    ReportWriteFailed(f.path, err);
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+std::FILE* RecordFileOpen(RecordFile& f) {
+  if (f.handle) RecordFileClose(f);
+  // "x": a file that appears between the test and the open is not emptied.
+  const char* mode = Exists(f.path) ? "r+b" : "w+bx";
+  errno = 0;
+  std::FILE* fp = std::fopen(f.path.c_str(), mode);
+  if (!fp) {
+    WarnOpenFailed(f.path, errno);
+    return nullptr;
+  }
+  f.handle = fp;
+  return fp;
+}
+
+int RecordFileClose(RecordFile& f) {
+  if (!f.handle) return 0;
+  int r = std::fclose(f.handle);
+  f.handle = nullptr;
+  return r;
+}
+
+int RecordFileRead(RecordFile& f, int32_t n) {
+  // Never leave an earlier record in the buffer: a caller that writes it back
+  // after a failed read must not store another record's bytes.
+  std::memset(f.buffer, 0, static_cast<size_t>(f.recordSize));
+  if (!f.handle || n < 1 || !Seek(f.handle, n, f.recordSize)) return 0;
+  if (std::fread(f.buffer, static_cast<size_t>(f.recordSize), 1, f.handle) != 1) {
+    std::clearerr(f.handle);
+    std::memset(f.buffer, 0, static_cast<size_t>(f.recordSize));
+    return 0;
+  }
+  return 1;
+}
+
+int RecordFileWrite(RecordFile& f, int32_t n) {
+  if (!f.handle || n < 1) return 0;
+  if (!Seek(f.handle, n, f.recordSize)) {
+    ReportWriteFailed(f.path, errno);
+    return 0;
+  }
+  return WriteRecord(f);
+}
+
+int RecordFileAppend(RecordFile& f) {
+  if (!f.handle) return 0;
+  // A stream switching from reading to writing needs a positioning call.
+  if (::fseeko(f.handle, 0, SEEK_CUR) != 0) {
+    ReportWriteFailed(f.path, errno);
+    return 0;
+  }
+  return WriteRecord(f);
+}
+
+bool OpenRecordFile(RecordFile& f, const std::string& path) {
+  f.path = path;
+  if (RecordFileOpen(f)) return true;
+  WarnCannotOpen(path);
+  return false;
+}
+
+bool CreateBlankRecordFile(const std::string& path, int32_t recordSize, int32_t count) {
+  const std::string temp = path + "." + std::to_string(::getpid()) + ".tmp";
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    WarnOpenFailed(path, errno);
+    WarnCannotOpen(path);
+    return false;
+  }
+  const std::vector<char> zeros(static_cast<size_t>(recordSize) * count, 0);
+  size_t done = 0;
+  int err = 0;
+  while (done < zeros.size()) {
+    ssize_t w = ::write(fd, zeros.data() + done, zeros.size() - done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      break;
+    }
+    done += static_cast<size_t>(w);
+  }
+  if (!err && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && !err) err = errno;
+  // Move into place only while the name is still free.
+  if (!err && ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+    err = errno;
+    if ((err == EINVAL || err == ENOSYS) && !Exists(path))  // file system without no-replace
+      err = ::rename(temp.c_str(), path.c_str()) == 0 ? 0 : errno;
+  }
+  if (err) {
+    ::unlink(temp.c_str());
+    if (err == EEXIST) return true;  // someone else made it meanwhile; it is not ours to replace
+    ReportWriteFailed(path, err);
+    return false;
+  }
+  return true;
+}
+
+bool OpenOrCreateRecordFile(RecordFile& f, const std::string& path, int32_t count) {
+  if (!Exists(path)) {
+    std::memset(f.buffer, 0, static_cast<size_t>(f.recordSize));
+    if (!CreateBlankRecordFile(path, f.recordSize, count)) {
+      f.path = path;
+      RecordFileClose(f);
+      return false;
+    }
+  }
+  return OpenRecordFile(f, path);
+}

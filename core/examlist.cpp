@@ -8,19 +8,19 @@ ExamListData ExamListRecord;
 RecordFile ExamListFile(sizeof(ExamListData), &ExamListRecord);
 
 std::string ExamSlotName(const ExamListData& rec, int slot) {
-  return ReadFieldText(rec.ExamNames[slot], sizeof rec.ExamNames[slot], kExamNameBytes);
+  return ReadFieldText(rec.ExamNames[slot], sizeof rec.ExamNames[slot], kExamSlotNameBytes);
 }
 
 std::string ExamSlotDate(const ExamListData& rec, int slot) {
-  return ReadFieldText(rec.ExamDates[slot], sizeof rec.ExamDates[slot], kExamDateBytes);
+  return ReadFieldText(rec.ExamDates[slot], sizeof rec.ExamDates[slot], kExamSlotDateBytes);
 }
 
 void SetExamSlotName(ExamListData& rec, int slot, std::string_view utf8) {
-  WriteFieldText(rec.ExamNames[slot], kExamNameBytes, utf8);
+  WriteFieldText(rec.ExamNames[slot], kExamSlotNameBytes, utf8);
 }
 
 void SetExamSlotDate(ExamListData& rec, int slot, std::string_view utf8) {
-  WriteFieldText(rec.ExamDates[slot], kExamDateBytes, utf8);
+  WriteFieldText(rec.ExamDates[slot], kExamSlotDateBytes, utf8);
 }
 
 bool OpenExamListFile() { return OpenOrCreateRecordFile(ExamListFile, Work.ExamListPath, kExamListRecords); }

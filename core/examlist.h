@@ -10,13 +10,13 @@
 #include "core/recordfile.h"
 
 constexpr int kExamSlots = 100;
-constexpr int kExamNameBytes = 50;
-constexpr int kExamDateBytes = 20;
+constexpr int kExamSlotNameBytes = 50;
+constexpr int kExamSlotDateBytes = 20;
 constexpr int32_t kExamListRecords = 100;
 
 struct ExamListData {
-  char ExamNames[kExamSlots][kExamNameBytes + 1];
-  char ExamDates[kExamSlots][kExamDateBytes + 1];
+  char ExamNames[kExamSlots][kExamSlotNameBytes + 1];
+  char ExamDates[kExamSlots][kExamSlotDateBytes + 1];
 };
 static_assert(sizeof(ExamListData) == 7200);
 

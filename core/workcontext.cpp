@@ -1,3 +1,62 @@
 #include "core/workcontext.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "core/fileutil.h"
+#include "core/inifile.h"
+
 WorkContext Work;
+
+bool IsUsableExamName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (unsigned char c : name)
+    if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') return false;
+  return true;
+}
+
+namespace {
+
+// One level; a failure shows later, when a file below it is opened.
+void MakeFolder(const std::string& path) {
+  if (!FolderExists(path)) ::mkdir(path.c_str(), 0777);
+}
+
+}  // namespace
+
+int BuildWorkPaths() {
+  if (Work.ContextReady == 0) return -1;
+  WriteConfigString(Work.OmrIniPath, "menu_year", std::to_string(Work.SchoolYear));
+  WriteConfigString(Work.OmrIniPath, "menu_hak", std::to_string(Work.Grade - 1));
+  WriteConfigString(Work.OmrIniPath, "menu_gosa", std::to_string(Work.ExamIndex));
+  WriteConfigString(Work.OmrIniPath, "menu_gosa_text", Work.ExamName);
+
+  char year[16];
+  std::snprintf(year, sizeof year, "%04d", Work.SchoolYear);
+  std::string gradeName(Work.Grade >= 0 && Work.Grade < 4 ? GradeNames[Work.Grade] : "");
+
+  Work.WorkFolder = Work.ProgramFolder + year + "/";
+  MakeFolder(Work.WorkFolder);
+  Work.ExamListPath = Work.WorkFolder + "고사명.Dat";
+
+  Work.WorkFolder = Work.ProgramFolder + year + "/" + gradeName + "/";
+  MakeFolder(Work.WorkFolder);
+  Work.RosterDbfPath = Work.WorkFolder + "Name" + std::to_string(Work.Grade) + ".dbf";
+  Work.RosterCdxPath = Work.WorkFolder + "Name" + std::to_string(Work.Grade) + ".cdx";
+
+  if (!IsUsableExamName(Work.ExamName)) return -1;
+
+  Work.WorkFolder = Work.ProgramFolder + year + "/" + gradeName + "/" + Work.ExamName + "/";
+  MakeFolder(Work.WorkFolder);
+  Work.AnswerKeyPath = Work.WorkFolder + "정답.dat";
+  Work.GradeCutPath = Work.WorkFolder + "등급컷.dat";
+  Work.CardDbfPath = Work.WorkFolder + "omr.dbf";
+  Work.CardCdxPath = Work.WorkFolder + "omr.cdx";
+  // The doubled separator is kept as the paths have always been stored.
+  Work.CardImageFolder = Work.WorkFolder + "/" + Work.ExamName + "_답안지/";
+  MakeFolder(Work.CardImageFolder);
+  Work.ReportCardFolder = Work.WorkFolder + "/" + Work.ExamName + "_성적표/";
+  MakeFolder(Work.ReportCardFolder);
+  return 0;
+}

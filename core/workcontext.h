@@ -1,8 +1,10 @@
 #pragma once
 // The application-wide working state: which year, grade and exam the user works
 // on, and every path derived from them. Texts are UTF-8; folder paths end in '/'.
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct WorkContext {
   std::string ProgramFolder;    // folder of the executable, ending in '/'
@@ -23,8 +25,26 @@ struct WorkContext {
   std::string GradeCutPath;
   std::string CardDbfPath;
   std::string CardCdxPath;
-  std::string CardImageFolder;
-  std::string ReportCardFolder;
+  std::string CardImageFolder;   // exam folder + "/" + name + "_답안지/" (separator doubled)
+  std::string ReportCardFolder;  // exam folder + "/" + name + "_성적표/" (separator doubled)
 };
 
 extern WorkContext Work;
+
+// Folder names of the grades, indexed by Grade; index 0 is no grade.
+inline constexpr std::array<std::string_view, 4> GradeNames = {"", "1학년", "2학년", "3학년"};
+
+// Longest exam name, in CP949 bytes.
+inline constexpr size_t kExamNameBytes = 50;
+
+// False for a name that cannot name the exam folder safely: empty, "." or "..",
+// or holding '/', '\' or a control character. Such a name counts as no exam.
+bool IsUsableExamName(std::string_view name);
+
+// Writes the working context to omr.ini (menu_year, menu_hak, menu_gosa,
+// menu_gosa_text), then builds the paths of the year, the grade and, when there
+// is a usable exam name, the exam, creating missing folders one level at a time.
+// Returns 0 when the exam-level paths were built; -1 when ContextReady is 0
+// (nothing done) or there is no usable exam (exam-level paths left as they were).
+// Throws std::runtime_error when omr.ini cannot be written.
+int BuildWorkPaths();

@@ -1,0 +1,25 @@
+#include "core/messages.h"
+
+#include "core/workcontext.h"
+
+int ConfirmSaveChanges() {
+  if (Work.Modified != 1) return ui::kAnswerNo;
+  int answer = ui::MessageBox("수정된 정답 내용을 보관할까요?", "정답 내용이 수정되었습니다", ui::kFlagQuestion);
+  if (answer != ui::kAnswerYes) Work.Modified = 0;
+  return answer;
+}
+
+void ShowNotice(const std::string& text) { ui::MessageBox(text, "알림", ui::kFlagOk); }
+
+void ShowCaptionedMessage(const std::string& text, const std::string& caption) {
+  ui::MessageBox(text, caption, ui::kFlagOk);
+}
+
+int AskOpenSavedFile(const std::string& path, const std::string& second) {
+  std::string text = path + " 저장 완료 " + second + "\n\n지금 연결 프로그램으로 열까요? (엑셀, 메모장, ...)";
+  int answer = ui::MessageBox(text, "확인", ui::kFlagQuestion);
+  if (answer != ui::kAnswerYes) return answer;
+  return ui::OpenFile(path) ? 1 : 0;
+}
+
+void ShowException(const std::exception& e) { ui::MessageBox(e.what(), "오류", ui::kFlagError); }

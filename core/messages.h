@@ -1,0 +1,43 @@
+#pragma once
+// The program's own message boxes, shown through the ui hooks (core/uihooks.h),
+// and the guard that keeps an exception from crossing the event loop.
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "core/uihooks.h"
+
+// Asks "수정된 정답 내용을 보관할까요?" when Work.Modified is 1 and returns the
+// answer (6 or 7); any answer but Yes clears Modified. Returns 7 at once when
+// nothing is modified.
+int ConfirmSaveChanges();
+
+// A notice under "알림", OK only.
+void ShowNotice(const std::string& text);
+
+// A box with the given caption, OK only.
+void ShowCaptionedMessage(const std::string& text, const std::string& caption);
+
+// Tells that path was saved and offers to open it with the desktop's program.
+// Returns the answer (7) when declined; when accepted, 1 if the desktop took the
+// file and 0 if it did not.
+int AskOpenSavedFile(const std::string& path, const std::string& second = {});
+
+// Shows an exception's message under "오류" with the stop icon.
+void ShowException(const std::exception& e);
+
+// Runs handler; an exception it throws is shown under "오류" and swallowed, so
+// the program goes on. Returns true when the handler finished normally.
+template <class F>
+bool RunGuarded(F&& handler) {
+  try {
+    std::forward<F>(handler)();
+    return true;
+  } catch (const std::exception& e) {
+    ShowException(e);
+  } catch (...) {
+    ShowException(std::runtime_error("알 수 없는 오류가 발생했습니다."));
+  }
+  return false;
+}

@@ -1,0 +1,130 @@
+#include <QtTest>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/cp949.h"
+#include "core/inifile.h"
+
+namespace {
+std::string Slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+void Spit(const std::string& path, const std::string& data) {
+  std::ofstream(path, std::ios::binary) << data;
+}
+}  // namespace
+
+class TestIniFile : public QObject {
+  Q_OBJECT
+  QTemporaryDir dir_;
+  std::string path_;
+
+ private slots:
+  void init() { path_ = dir_.filePath("t.ini").toStdString(), std::remove(path_.c_str()); }
+
+  void missingFileGivesDefault() {
+    QCOMPARE(ReadConfigString(path_, "menu_year", "2021"), std::string("2021"));
+    QVERIFY(!QFileInfo::exists(QString::fromStdString(path_)));
+  }
+
+  void read_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QString>("expected");
+    const QByteArray base = "[CONFIG]\r\nmenu_year=2022\r\nMenu_Hak = 2 \r\nempty=\r\nq=\"a b\"\r\n";
+    QTest::newRow("plain") << base << QByteArray("menu_year") << "2022";
+    QTest::newRow("key without case") << base << QByteArray("MENU_YEAR") << "2022";
+    QTest::newRow("blanks trimmed") << base << QByteArray("menu_hak") << "2";
+    QTest::newRow("empty value is not the default") << base << QByteArray("empty") << "";
+    QTest::newRow("quotes removed") << base << QByteArray("q") << "a b";
+    QTest::newRow("missing key") << base << QByteArray("nope") << "dflt";
+    QTest::newRow("other section ignored")
+        << QByteArray("[OTHER]\nk=1\n[config]\nk=2\n") << QByteArray("k") << "2";
+    QTest::newRow("key before any section ignored") << QByteArray("k=1\n[CONFIG]\n") << QByteArray("k") << "dflt";
+    QTest::newRow("no section") << QByteArray("k=1\n") << QByteArray("k") << "dflt";
+    QTest::newRow("comment ignored") << QByteArray("[CONFIG]\n;k=1\nk=3") << QByteArray("k") << "3";
+    QTest::newRow("first of two")
+        << QByteArray("[CONFIG]\nk=1\nk=2\n") << QByteArray("k") << "1";
+    QTest::newRow("value with equals") << QByteArray("[CONFIG]\nk=a=b\n") << QByteArray("k") << "a=b";
+    QTest::newRow("cp949 value")
+        << QByteArray("[CONFIG]\nmenu_gosa_text=\xB8\xF0\xC0\xC7\xB0\xED\xBB\xE7\n") << QByteArray("menu_gosa_text")
+        << "모의고사";
+  }
+  void read() {
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, key);
+    QFETCH(QString, expected);
+    Spit(path_, file.toStdString());
+    QCOMPARE(QString::fromStdString(ReadConfigString(path_, key.toStdString(), "dflt")), expected);
+  }
+
+  void write_data() {
+    QTest::addColumn<QByteArray>("before");  // "<none>": no file
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("new file") << QByteArray("<none>") << QByteArray("menu_year") << "2021"
+                              << QByteArray("[CONFIG]\nmenu_year=2021\n");
+    QTest::newRow("replaced in place, other lines kept")
+        << QByteArray("; note\r\n[CONFIG]\r\na=1\r\nMENU_YEAR = 2020\r\nb=2\r\n\r\n[X]\r\nc=3\r\n")
+        << QByteArray("menu_year") << "2021"
+        << QByteArray("; note\r\n[CONFIG]\r\na=1\r\nmenu_year=2021\r\nb=2\r\n\r\n[X]\r\nc=3\r\n");
+    QTest::newRow("new key after last entry of section")
+        << QByteArray("[CONFIG]\na=1\n\n[X]\nc=3\n") << QByteArray("b") << "2"
+        << QByteArray("[CONFIG]\na=1\nb=2\n\n[X]\nc=3\n");
+    QTest::newRow("section added at end")
+        << QByteArray("[X]\nc=3") << QByteArray("b") << "2" << QByteArray("[X]\nc=3\n[CONFIG]\nb=2\n");
+    QTest::newRow("last line without end")
+        << QByteArray("[CONFIG]\na=1") << QByteArray("b") << "2" << QByteArray("[CONFIG]\na=1\nb=2\n");
+    QTest::newRow("crlf file gets crlf")
+        << QByteArray("[CONFIG]\r\na=1\r\n") << QByteArray("b") << "2" << QByteArray("[CONFIG]\r\na=1\r\nb=2\r\n");
+    QTest::newRow("value stored as cp949")
+        << QByteArray("<none>") << QByteArray("menu_gosa_text") << "모의고사"
+        << QByteArray("[CONFIG]\nmenu_gosa_text=\xB8\xF0\xC0\xC7\xB0\xED\xBB\xE7\n");
+    QTest::newRow("line breaks cannot add lines")
+        << QByteArray("[CONFIG]\n") << QByteArray("k") << "a\r\nx=1" << QByteArray("[CONFIG]\nk=a  x=1\n");
+    QTest::newRow("empty value") << QByteArray("[CONFIG]\nk=1\n") << QByteArray("k") << ""
+                                 << QByteArray("[CONFIG]\nk=\n");
+  }
+  void write() {
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, key);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, after);
+    if (before != "<none>") Spit(path_, before.toStdString());
+    WriteConfigString(path_, key.toStdString(), value.toStdString());
+    QCOMPARE(QByteArray::fromStdString(Slurp(path_)), after);
+    QCOMPARE(QString::fromStdString(ReadConfigString(path_, key.toStdString(), "dflt")),
+             value.replace('\r', ' ').replace('\n', ' ').trimmed());
+  }
+
+  void manyKeysRoundTrip() {
+    for (int i = 0; i < 200; ++i) WriteConfigString(path_, "k_" + std::to_string(i), std::to_string(i * 7));
+    for (int i = 0; i < 200; i += 3) WriteConfigString(path_, "K_" + std::to_string(i), "v" + std::to_string(i));
+    for (int i = 0; i < 200; ++i)
+      QCOMPARE(ReadConfigString(path_, "k_" + std::to_string(i), ""),
+               i % 3 == 0 ? "v" + std::to_string(i) : std::to_string(i * 7));
+    // No temporary file is left beside it.
+    QCOMPARE(QDir(dir_.path()).entryList(QDir::Files).size(), 1);
+  }
+
+  void unreadableFileIsReportedNotReplaced() {
+    // Something at the path that exists but does not read as a file.
+    QVERIFY(QDir(dir_.path()).mkdir("t.ini"));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, ReadConfigString(path_, "k", "d"));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, WriteConfigString(path_, "k", "2"));
+    QVERIFY(QFileInfo(QString::fromStdString(path_)).isDir());
+    QDir(dir_.path()).rmdir("t.ini");
+  }
+
+  void unwritableFolderThrows() {
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, WriteConfigString("/nonexistent-folder/x.ini", "k", "1"));
+  }
+};
+
+QTEST_APPLESS_MAIN(TestIniFile)
+#include "tst_inifile.moc"

@@ -1,0 +1,344 @@
+#include "scoring/score.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "scoring/stats.h"
+
+namespace scoring {
+
+namespace {
+
+constexpr std::array<SubjectEntry, 28> kSubjects{{
+    {101, "국어"},       {111, "화법과작문"}, {112, "언어와매체"}, {201, "수학"},
+    {211, "확률과통계"}, {212, "미적분"},     {213, "기하"},       {301, "영어"},
+    {401, "한국사"},     {411, "통합사회"},   {412, "통합과학"},   {413, "생활과윤리"},
+    {414, "윤리와사상"}, {415, "한국지리"},   {416, "세계지리"},   {417, "동아시아사"},
+    {418, "세계사"},     {420, "경제"},       {419, "정치와법"},   {421, "사회문화"},
+    {422, "물리학1"},    {423, "화학1"},      {424, "생명과학1"},  {425, "지구과학1"},
+    {426, "물리학2"},    {427, "화학2"},      {428, "생명과학2"},  {429, "지구과학2"},
+}};
+
+// Questions of the mathematics slot that are short answers (16-22, 29, 30).
+bool IsShortAnswer(int slot, int q) { return slot == 1 && ((q >= 15 && q <= 21) || q == 28 || q == 29); }
+
+std::string_view TrimRight(std::string_view t) {
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  return t;
+}
+
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The digits of the number at the start of the text, as a set of choices (bit d for digit d).
+unsigned ChoiceSet(std::string_view t) {
+  size_t i = 0;
+  while (i < t.size() && IsSpace(t[i])) ++i;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  unsigned set = 0;
+  for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) set |= 1u << (t[i] - '0');
+  return set;
+}
+
+// Splits a comma-separated answer list into its first `count` fields in one
+// pass; line-end bytes belong to no field; a missing field is empty. Each
+// field is kept to 10 bytes.
+void SplitAnswers(std::string_view line, int count, std::array<ShortText, kQuestions + 20>& out) {
+  int field = 0;
+  char buf[kAnswerBytes];
+  int len = 0;
+  for (char ch : line) {
+    if (ch == '\r' || ch == '\n') continue;
+    if (ch == ',') {
+      out[field].assign({buf, static_cast<size_t>(len)});
+      if (++field == count) return;
+      len = 0;
+      continue;
+    }
+    if (len < kAnswerBytes) buf[len++] = ch;
+  }
+  out[field].assign({buf, static_cast<size_t>(len)});
+  for (++field; field < count; ++field) out[field].assign({});
+}
+
+std::string StudentKey(int classNo, int studentNo) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02d%02d", classNo, studentNo);
+  return buf;
+}
+
+void ResetSlots(StudentResult& s) {
+  for (int k = 0; k < kSlots; ++k) {
+    s.SlotCode[k] = 0;
+    s.Scored[k] = 0;
+    s.Raw[k] = 0;
+    s.Absent[k] = 1;
+    s.SubjectRank[k] = 0;
+    s.SubjectTies[k] = 0;
+    s.Standard[k] = 0;
+    s.Percentile[k] = 0;
+    s.ScoreGrade[k] = 0;
+  }
+}
+
+void ClearSlotAnswers(StudentResult& s, int slot) {
+  for (auto& a : s.AnswerText[slot]) a.assign({});
+  s.Verdict[slot].fill(kNotScored);
+}
+
+// Card pass: one pass per period over the cards in key order. Students are
+// found by their class-and-number key; a new one takes its name from the roster.
+void CardPass(const ExamInputs& in, ScoreData& d, LimitNotice onLimit) {
+  std::unordered_map<std::string, int> held;
+  std::unordered_map<std::string, const RosterRecord*> rosterByKey;
+  for (const RosterRecord& r : in.Roster) rosterByKey.emplace(r.BAN + r.BUNHO, &r);  // first in order wins
+  std::array<ShortText, kQuestions + 20> fields;
+
+  for (int p = 0; p < kPeriods; ++p) {
+    for (const CardRecord& card : in.Cards) {
+      if (ReadNumber(card.KYOSI) != p + 1) continue;
+      const int classNo = ReadNumber(card.BAN), studentNo = ReadNumber(card.BUNHO);
+      std::string key = StudentKey(classNo, studentNo);
+      auto it = held.find(key);
+      int index;
+      if (it == held.end()) {
+        if (d.StudentCount() >= kMaxStudents) {
+          ++d.CardLimitMessages;
+          if (onLimit) onLimit();
+          break;
+        }
+        index = d.StudentCount();
+        StudentResult& s = d.Students.emplace_back();
+        s.ClassNo = classNo;
+        s.StudentNo = studentNo;
+        if (auto r = rosterByKey.find(key); r != rosterByKey.end()) {
+          s.Track = ReadNumber(r->second->KYE);
+          s.StudentName = std::string(TrimRight(r->second->IRUM));
+        }
+        ResetSlots(s);
+        held.emplace(std::move(key), index);
+      } else {
+        index = it->second;
+      }
+      StudentResult& s = d.Students[index];
+      s.ClassNo = classNo;
+      s.StudentNo = studentNo;
+      s.CardImage[p] = std::string(TrimRight(card.IMAGE1));
+      s.SlotCode[p] = 100 * (p + 1) + 1;
+      s.Absent[p] = 0;
+      if (in.Grade == 3) {
+        if (p == 0 && in.KoreanElective) s.SlotCode[0] = ReadNumber(card.YHYUNG) + 110;
+        if (p == 1) s.SlotCode[1] = ReadNumber(card.YHYUNG) + 210;
+        if (p == 4) {
+          s.Absent[4] = 1;
+          s.SlotCode[4] = 0;
+          s.Absent[5] = 1;
+          if (int g1 = ReadNumber(card.GWA1); g1 != 0) {
+            s.SlotCode[4] = g1 + 412;
+            s.Absent[4] = 0;
+          }
+          if (int g2 = ReadNumber(card.GWA2); g2 != 0) {
+            s.SlotCode[5] = g2 + 412;
+            s.Absent[5] = 0;
+          }
+        }
+      }
+      if (p != 4) {
+        ClearSlotAnswers(s, p);
+        SplitAnswers(card.MUNHANG, kQuestions, fields);
+        for (int q = 0; q < kQuestions; ++q) s.AnswerText[p][q] = fields[q];
+      } else {
+        ClearSlotAnswers(s, 4);
+        ClearSlotAnswers(s, 5);
+        SplitAnswers(card.MUNHANG, 40, fields);
+        for (int q = 0; q < 20; ++q) {
+          s.AnswerText[4][q] = fields[q];
+          s.AnswerText[5][q] = fields[q + 20];
+        }
+      }
+    }
+  }
+}
+
+// Roster pass: every roster student without a card of any period is added
+// after the card students, with every slot absent.
+void RosterPass(const ExamInputs& in, ScoreData& d) {
+  std::unordered_set<std::string> cardKeys;
+  cardKeys.reserve(in.Cards.size());
+  for (const CardRecord& c : in.Cards) cardKeys.insert(c.KYOSI + c.BAN + c.BUNHO);
+  for (const RosterRecord& r : in.Roster) {
+    if (d.StudentCount() >= kMaxStudents) break;
+    bool found = false;
+    for (int t = 1; t <= kPeriods && !found; ++t) found = cardKeys.count(std::to_string(t) + r.BAN + r.BUNHO) > 0;
+    if (found) continue;
+    StudentResult& s = d.Students.emplace_back();
+    s.Track = ReadNumber(r.KYE);
+    s.ClassNo = ReadNumber(r.BAN);
+    s.StudentNo = ReadNumber(r.BUNHO);
+    s.StudentName = std::string(TrimRight(r.IRUM));
+    ResetSlots(s);
+  }
+}
+
+void Mark(const ExamInputs& in, ScoreData& d) {
+  static const ScoringKey kNoKey;
+  for (StudentResult& s : d.Students) {
+    for (int slot = 0; slot < kSlots; ++slot) {
+      const int c = s.SlotCode[slot];
+      if (c <= 0) continue;
+      const bool inRange = c < kCodeCount;
+      if (inRange) ++d.Stats[c].Takers;
+      s.Scored[slot] = 1;
+      const ScoringKey& key = (inRange && !in.Keys.empty()) ? in.Keys[c] : kNoKey;
+      for (int q = 0; q < kQuestions; ++q) {
+        const int8_t v = MarkQuestion(slot, q, key.KeyText[q], key.KeyMethod[q], s.AnswerText[slot][q]);
+        s.Verdict[slot][q] = v;
+        if (v == kNotScored || !inRange) continue;
+        QuestionStats& qs = d.Questions[c][q];
+        ++qs.Responses;
+        if (v == kCorrect) {
+          s.Raw[slot] += key.KeyPoints[q];
+          d.Stats[c].SumRaw += key.KeyPoints[q];
+          ++qs.Correct;
+        }
+      }
+    }
+  }
+  for (int c = 1; c < kCodeCount; ++c)
+    for (QuestionStats& qs : d.Questions[c])
+      if (qs.Responses > 0) qs.CorrectRate = RoundDiv(int64_t{qs.Correct} * 100, qs.Responses);
+}
+
+}  // namespace
+
+void ShortText::assign(std::string_view t) {
+  len_ = static_cast<uint8_t>(std::min<size_t>(t.size(), kAnswerBytes));
+  std::copy_n(t.data(), len_, data_);
+}
+
+std::string StudentResult::Key() const { return StudentKey(ClassNo, StudentNo); }
+
+ScoreData::ScoreData()
+    : Keys(kCodeCount),
+      Stats(kCodeCount),
+      GradeCutTable(kCodeCount),
+      Questions(kCodeCount),
+      DistributionFloor(kCodeCount),
+      CutFloor(kCodeCount) {}
+
+int RoundDiv(int64_t a, int64_t b) {
+  if (b == 0) return 0;
+  return static_cast<int>((a * 10 / b + 5) / 10);
+}
+
+int ReadNumber(std::string_view t) {
+  size_t i = 0;
+  while (i < t.size() && IsSpace(t[i])) ++i;
+  bool negative = false;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+  int64_t v = 0;
+  for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
+    v = v * 10 + (t[i] - '0');
+    if (v > int64_t{std::numeric_limits<int32_t>::max()} + 1) return 0;
+  }
+  if (negative) v = -v;
+  if (v > std::numeric_limits<int32_t>::max() || v < std::numeric_limits<int32_t>::min()) return 0;
+  return static_cast<int>(v);
+}
+
+const std::array<SubjectEntry, 28>& SubjectTable() { return kSubjects; }
+
+bool IsTableSubject(int code) {
+  return std::any_of(kSubjects.begin(), kSubjects.end(), [code](const SubjectEntry& e) { return e.code == code; });
+}
+
+std::string SubjectName(int code) {
+  for (const SubjectEntry& e : kSubjects)
+    if (e.code == code) return e.name;
+  return {};
+}
+
+std::vector<std::array<int, 10>> ParseGradeCuts(std::string_view content) {
+  std::vector<std::array<int, 10>> table(kCodeCount);
+  size_t pos = 0;
+  while (pos < content.size()) {
+    // Lines are read 254 bytes at a time, as the file was always read.
+    size_t end = pos;
+    while (end < content.size() && end - pos < 254 && content[end] != '\n') ++end;
+    if (end < content.size() && content[end] == '\n' && end - pos < 254) ++end;
+    std::string_view line = content.substr(pos, end - pos);
+    pos = end;
+
+    std::array<std::string_view, 11> field{};
+    size_t start = 0;
+    int n = 0;
+    for (size_t k = 0; k <= line.size() && n < 11; ++k) {
+      if (k == line.size() || line[k] == ',') {
+        field[n++] = line.substr(start, k - start);
+        start = k + 1;
+      }
+    }
+    auto number = [&](int i) {
+      std::string clean;
+      for (char ch : field[i])
+        if (ch != '\r' && ch != '\n') clean += ch;
+      return ReadNumber(clean);
+    };
+    const int code = number(0);
+    if (code < 1 || code > 999) continue;
+    std::array<int, 10> row{};
+    row[0] = 10100;
+    bool any = false;
+    for (int g = 1; g <= 9; ++g) {
+      const int64_t cut = int64_t{number(g + 1)} * 100;
+      row[g] = static_cast<int>(std::clamp<int64_t>(cut, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+      any = any || row[g] != 0;
+    }
+    // A line without any cut grades nobody (rather than everybody grade 1).
+    if (any) table[code] = row;
+  }
+  return table;
+}
+
+bool ChoicesWithinKey(std::string_view key, std::string_view answer) {
+  const unsigned k = ChoiceSet(key), a = ChoiceSet(answer);
+  return a != 0 && (a & ~k) == 0;
+}
+
+int8_t MarkQuestion(int slot, int question, std::string_view key, int method, std::string_view answer) {
+  if (IsShortAnswer(slot, question)) {
+    if (key.empty()) return kNotScored;
+    return ReadNumber(key) == ReadNumber(answer) ? kCorrect : kWrong;
+  }
+  const int a = ReadNumber(key);
+  if (a == 0) return kNotScored;
+  const int b = ReadNumber(answer);
+  bool correct;
+  if (b > 0) {
+    if (method == kMethodAll)
+      correct = true;
+    else if (method == kMethodAnd)
+      correct = a == b;
+    else
+      correct = ChoicesWithinKey(key, answer);
+  } else {
+    correct = method == kMethodAll;
+  }
+  return correct ? kCorrect : kWrong;
+}
+
+void ScoreInputs(const ExamInputs& in, ScoreData& d, LimitNotice onLimit) {
+  d = ScoreData();
+  d.Grade = in.Grade;
+  if (!in.Keys.empty()) d.Keys = in.Keys;
+  if (!in.GradeCutTable.empty()) d.GradeCutTable = in.GradeCutTable;
+  CardPass(in, d, onLimit);
+  RosterPass(in, d);
+  Mark(in, d);
+  ComputeStatistics(d);
+}
+
+}  // namespace scoring

@@ -1,1 +1,0 @@
-// Scoring, statistics, report writers and the report form.

@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/answerkey.h"
+#include "core/textutil.h"
 #include "scoring/stats.h"
 
 namespace scoring {
@@ -30,12 +32,10 @@ std::string_view TrimRight(std::string_view t) {
   return t;
 }
 
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 // The digits of the number at the start of the text, as a set of choices (bit d for digit d).
 unsigned ChoiceSet(std::string_view t) {
   size_t i = 0;
-  while (i < t.size() && IsSpace(t[i])) ++i;
+  while (i < t.size() && (t[i] == ' ' || (t[i] >= '\t' && t[i] <= '\r'))) ++i;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
   unsigned set = 0;
   for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) set |= 1u << (t[i] - '0');
@@ -233,20 +233,7 @@ int RoundDiv(int64_t a, int64_t b) {
   return static_cast<int>((a * 10 / b + 5) / 10);
 }
 
-int ReadNumber(std::string_view t) {
-  size_t i = 0;
-  while (i < t.size() && IsSpace(t[i])) ++i;
-  bool negative = false;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
-  int64_t v = 0;
-  for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
-    v = v * 10 + (t[i] - '0');
-    if (v > int64_t{std::numeric_limits<int32_t>::max()} + 1) return 0;
-  }
-  if (negative) v = -v;
-  if (v > std::numeric_limits<int32_t>::max() || v < std::numeric_limits<int32_t>::min()) return 0;
-  return static_cast<int>(v);
-}
+int ReadNumber(std::string_view t) { return ParseLeadingInt(t.substr(0, 99), 99); }
 
 const std::array<SubjectEntry, 28>& SubjectTable() { return kSubjects; }
 

@@ -48,9 +48,6 @@ class ShortText {
 // Marking outcome of one question of one slot.
 enum Verdict : int8_t { kNotScored = 0, kCorrect = 1, kWrong = 2 };
 
-// Scoring methods of a key question.
-enum Method : int { kMethodAnd = 0, kMethodOr = 1, kMethodAll = 2 };
-
 // One student of the run. Unfilled slots keep the defaults below.
 struct StudentResult {
   std::array<std::string, kSlots> CardImage;  // image file name of the card that filled the slot
@@ -83,7 +80,7 @@ struct StudentResult {
 struct ScoringKey {
   std::array<ShortText, kQuestions> KeyText;  // right-trimmed
   std::array<int, kQuestions> KeyPoints{};       // hundredths
-  std::array<int, kQuestions> KeyMethod{};       // scoring::Method (other values: as OR)
+  std::array<int, kQuestions> KeyMethod{};       // kMethodAnd, kMethodOr, kMethodAll (core/answerkey.h); others as OR
   int TotalPoints = 0;  // points of the questions with a key text; 0 = no key
 };
 

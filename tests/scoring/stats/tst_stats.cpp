@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 
+#include "core/answerkey.h"
 #include "scoring/score.h"
 #include "scoring/stats.h"
 

@@ -1,0 +1,14 @@
+#pragma once
+#include <cstdint>
+
+// Dark pixels of the bubble box (mark 1-based from the right, line 1 to
+// LineCount) with level 0's threshold and margins, the box clamped to the
+// page; 0 for a box outside the grid. A marked box is framed in red.
+int32_t CountDarkPixels(int32_t mark, int32_t line);
+
+// Index of the only marked choice among count boxes down one mark column at
+// line + i * step; -1 none, -2 two or more (stops at the second).
+int32_t ReadSingleMarkInternal(int32_t mark, int32_t line, int32_t count, int32_t step);
+
+// Bit i set when the box at (mark + i * step, line) is marked, i < count.
+int32_t ReadMarkMaskInternal(int32_t mark, int32_t line, int32_t count, int32_t step);

@@ -1,1 +1,0 @@
-// The mark-reading engine.

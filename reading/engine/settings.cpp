@@ -1,0 +1,4 @@
+#include "reading/engine/settings.h"
+
+ReaderSettingsRecord ReaderSettings;
+int32_t LineCount = 100;

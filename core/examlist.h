@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "core/recordfile.h"
+#include "core/workcontext.h"
 
 constexpr int kExamSlots = 100;
-constexpr int kExamSlotNameBytes = 50;
-constexpr int kExamSlotDateBytes = 20;
+constexpr size_t kExamDateBytes = 20;  // names: kExamNameBytes
 constexpr int32_t kExamListRecords = 100;
 
 struct ExamListData {
-  char ExamNames[kExamSlots][kExamSlotNameBytes + 1];
-  char ExamDates[kExamSlots][kExamSlotDateBytes + 1];
+  char ExamNames[kExamSlots][kExamNameBytes + 1];
+  char ExamDates[kExamSlots][kExamDateBytes + 1];
 };
 static_assert(sizeof(ExamListData) == 7200);
 
@@ -45,7 +45,3 @@ struct ExamChoices {
   int place = 0;
 };
 ExamChoices ListExamNames(const ExamListData& rec, const std::string& current);
-
-// Why a typed exam name cannot name the exam's folder, or empty when it can:
-// "." and "..", '/', '\' and control characters are refused.
-std::string ExamNameProblem(std::string_view utf8);

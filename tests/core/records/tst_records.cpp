@@ -299,25 +299,6 @@ class TestRecords : public QObject {
     QCOMPARE(got, names);
     QCOMPARE(c.place, place);
   }
-
-  void examNameProblems_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("refused");
-    QTest::newRow("korean") << "2021 3월 모의고사" << false;
-    QTest::newRow("leading dot") << ".3월" << false;
-    QTest::newRow("three dots") << "..." << false;
-    QTest::newRow("dot") << "." << true;
-    QTest::newRow("dot dot") << ".." << true;
-    QTest::newRow("slash") << "3/24 모의" << true;
-    QTest::newRow("backslash") << "3\\24" << true;
-    QTest::newRow("tab") << "3월\t모의" << true;
-    QTest::newRow("delete") << QString("a") + QChar(0x7F) << true;
-  }
-  void examNameProblems() {
-    QFETCH(QString, name);
-    QFETCH(bool, refused);
-    QCOMPARE(!ExamNameProblem(name.toStdString()).empty(), refused);
-  }
 };
 
 QTEST_GUILESS_MAIN(TestRecords)

@@ -87,8 +87,10 @@ std::FILE* RecordFileOpen(RecordFile& f) {
 
 int RecordFileClose(RecordFile& f) {
   if (!f.handle) return 0;
+  errno = 0;
   int r = std::fclose(f.handle);
   f.handle = nullptr;
+  if (r != 0) ReportWriteFailed(f.path, errno);  // data still buffered may be lost
   return r;
 }
 

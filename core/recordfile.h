@@ -25,8 +25,8 @@ struct RecordFile {
 // missing; an existing file is never emptied. On failure warns the user and
 // returns null (the object then has no handle).
 std::FILE* RecordFileOpen(RecordFile& f);
-// Closes the file when open; the close's result (non-zero: data may be lost),
-// 0 when not open.
+// Closes the file when open; the close's result, 0 when not open. A failed
+// close (data may be lost) is reported to the user.
 int RecordFileClose(RecordFile& f);
 // Blanks the buffer, then reads record n into it. Returns 1, or 0 (buffer left
 // blank) when not open, n < 1, past the end or on a short read.

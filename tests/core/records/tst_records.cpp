@@ -4,27 +4,16 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "core/answerkey.h"
 #include "core/cp949.h"
 #include "core/examlist.h"
 #include "core/recordfile.h"
 #include "core/workcontext.h"
+#include "tests/support/filebytes.h"
 #include "tests/support/responder.h"
 
 namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void Spit(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 // A file of n records whose every byte differs from zero and from its neighbours.
 std::string Pattern(size_t n) {
@@ -67,7 +56,7 @@ class TestRecords : public QObject {
       QCOMPARE(ExamSlotDate(ExamListRecord, slot), std::string());
     }
     QCOMPARE(CloseExamListFile(), 0);
-    QCOMPARE(Slurp(Work.ExamListPath), std::string(720000, '\0'));
+    QCOMPARE(ReadBytes(Work.ExamListPath), std::string(720000, '\0'));
 
     QVERIFY(OpenAnswerKeyFile());
     for (int code : {1, 101, 429, 2010}) {
@@ -81,7 +70,7 @@ class TestRecords : public QObject {
     }
     QCOMPARE(RecordFileRead(AnswerKeyFile, 2011), 0);
     CloseAnswerKeyFile();
-    QCOMPARE(Slurp(Work.AnswerKeyPath), std::string(1455240, '\0'));
+    QCOMPARE(ReadBytes(Work.AnswerKeyPath), std::string(1455240, '\0'));
     QVERIFY(r.shown.empty());
     QVERIFY(QDir(dir_.path()).entryList(QDir::Files).size() == 2);  // no temporary left
   }
@@ -89,7 +78,7 @@ class TestRecords : public QObject {
   void writeChangesOnlyItsRecord() {
     ScriptedResponder r;
     const std::string before = Pattern(1455240);
-    Spit(Work.AnswerKeyPath, before);
+    WriteBytes(Work.AnswerKeyPath, before);
     QVERIFY(OpenAnswerKeyFile());
     QCOMPARE(RecordFileRead(AnswerKeyFile, 101), 1);
     QCOMPARE(std::memcmp(&AnswerKeyRecord, before.data() + 72400, 724), 0);
@@ -101,7 +90,7 @@ class TestRecords : public QObject {
     QCOMPARE(RecordFileWrite(AnswerKeyFile, 101), 1);
     CloseAnswerKeyFile();
 
-    const std::string after = Slurp(Work.AnswerKeyPath);
+    const std::string after = ReadBytes(Work.AnswerKeyPath);
     QCOMPARE(after.size(), before.size());
     QCOMPARE(after.substr(0, 72400), before.substr(0, 72400));
     QCOMPARE(after.substr(73124), before.substr(73124));
@@ -116,17 +105,17 @@ class TestRecords : public QObject {
   void existingFileIsOpenedForUpdate() {
     ScriptedResponder r;
     const std::string stored = Pattern(7200 * 3 + 100);  // not a whole number of records
-    Spit(Work.ExamListPath, stored);
+    WriteBytes(Work.ExamListPath, stored);
     QVERIFY(OpenExamListFile());
     QCOMPARE(RecordFileRead(ExamListFile, 2), 1);
     CloseExamListFile();
-    QCOMPARE(Slurp(Work.ExamListPath), stored);
+    QCOMPARE(ReadBytes(Work.ExamListPath), stored);
 
-    Spit(Work.ExamListPath, "");
+    WriteBytes(Work.ExamListPath, "");
     QVERIFY(OpenExamListFile());  // an empty file is the user's, not re-created
     QCOMPARE(RecordFileRead(ExamListFile, 1), 0);
     CloseExamListFile();
-    QCOMPARE(Slurp(Work.ExamListPath), std::string());
+    QCOMPARE(ReadBytes(Work.ExamListPath), std::string());
     QVERIFY(r.shown.empty());
   }
 
@@ -146,7 +135,7 @@ class TestRecords : public QObject {
     SetExamSlotName(first, 0, "3월 모의고사");
     std::string bytes(reinterpret_cast<const char*>(&first), sizeof first);
     bytes += std::string(3000, 'z');  // a torn second record
-    Spit(Work.ExamListPath, bytes);
+    WriteBytes(Work.ExamListPath, bytes);
     ScriptedResponder r;
     QVERIFY(OpenExamListFile());
     QCOMPARE(RecordFileRead(ExamListFile, 1), 1);
@@ -166,7 +155,7 @@ class TestRecords : public QObject {
     QVERIFY(OpenExamListFile());
     QCOMPARE(RecordFileRead(ExamListFile, 1), 1);
     CloseExamListFile();
-    const std::string stored = Slurp(Work.ExamListPath);
+    const std::string stored = ReadBytes(Work.ExamListPath);
 
     QVERIFY(QDir().mkpath(QString::fromStdString(Path("folder"))));
     QVERIFY(!OpenRecordFile(ExamListFile, Path("folder")));  // a folder cannot be opened as a file
@@ -177,7 +166,7 @@ class TestRecords : public QObject {
     QCOMPARE(RecordFileWrite(ExamListFile, 1), 0);
     QCOMPARE(RecordFileAppend(ExamListFile), 0);
     QCOMPARE(RecordFileClose(ExamListFile), 0);
-    QCOMPARE(Slurp(Work.ExamListPath), stored);
+    QCOMPARE(ReadBytes(Work.ExamListPath), stored);
   }
 
   // A file that exists but cannot be opened for update is reported and left as it is.
@@ -195,11 +184,11 @@ class TestRecords : public QObject {
     if (::geteuid() != 0) {  // permissions do not bind root
       r.shown.clear();
       const std::string stored = Pattern(7200);
-      Spit(Work.AnswerKeyPath, stored);
+      WriteBytes(Work.AnswerKeyPath, stored);
       ::chmod(Work.AnswerKeyPath.c_str(), 0);
       QVERIFY(!OpenAnswerKeyFile());
       ::chmod(Work.AnswerKeyPath.c_str(), 0644);
-      QCOMPARE(Slurp(Work.AnswerKeyPath), stored);
+      QCOMPARE(ReadBytes(Work.AnswerKeyPath), stored);
       QVERIFY(Contains(r, "파일 열기 실패"));
     }
   }

@@ -1,0 +1,45 @@
+#pragma once
+// The exam schedule screen: names and dates of the year's 100 exam slots,
+// edited in a grid and stored in the year's exam list.
+#include <QDialog>
+
+namespace Ui {
+class TFormNsGosa;
+}
+
+class TFormNsGosa : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TFormNsGosa(QWidget* parent = nullptr);
+  ~TFormNsGosa() override;
+
+  void FormCreate();
+  void FormShow();
+  void InitExamGrid();
+  void LoadExamSchedule();
+  // True when the 100 slots were stored; otherwise the user has been told why
+  // and Work.Modified is left as it was.
+  bool SaveExamSchedule();
+  void AdvGlowButton2Click();
+  void AdvGrid1EditChange();
+  // Asks whether to store unsaved edits; false keeps the screen open because
+  // the asked-for save did not happen.
+  bool FormClose();
+
+  void done(int result) override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void CommitOpenEditor();
+  std::string CellText(int slot, int column) const;
+  bool CheckSlotTexts();
+
+  Ui::TFormNsGosa* ui;
+  bool listRead_ = false;  // the stored list was read, so the grid may replace it
+  bool loading_ = false;
+};
+
+extern TFormNsGosa* FormNsGosa;

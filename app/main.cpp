@@ -1,6 +1,23 @@
 #include <QApplication>
+#include <QMessageBox>
+#include <exception>
+
+#include "app/ns_menu.h"
+#include "app/qtuihooks.h"
+#include "app/startup.h"
+#include "core/workcontext.h"
 
 int main(int argc, char** argv) {
+  Work.ProgramFolder = ExecutableFolder();
   QApplication app(argc, argv);
+  ui::Install(QtUiHooks());
+  try {
+    // The main window first; the forms that live for the whole run follow it.
+    TFormNsMenu menu;
+    menu.show();
+    app.exec();
+  } catch (const std::exception& e) {
+    QMessageBox::critical(nullptr, "오류", QString::fromStdString(e.what()));
+  }
   return 0;
 }

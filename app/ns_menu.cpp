@@ -1,1 +1,157 @@
-// main window
+#include "app/ns_menu.h"
+
+#include <QShowEvent>
+
+#include "core/inifile.h"
+#include "core/messages.h"
+#include "core/tables.h"
+#include "core/textutil.h"
+#include "core/workcontext.h"
+#include "reading/readersettings.h"
+#include "ui_ns_menu.h"
+
+TFormNsMenu* FormNsMenu = nullptr;
+
+namespace {
+
+std::string ComboText(const QComboBox* combo) {
+  return CopyTrimmed(combo->currentText().toStdString(), kExamNameBytes);
+}
+
+int DecimalValue(const std::string& text) {
+  return ParseLeadingInt(text, static_cast<int>(std::min<size_t>(text.size(), 99)));
+}
+
+}  // namespace
+
+TFormNsMenu::TFormNsMenu(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::TFormNsMenu>()) {
+  ui_->setupUi(this);
+
+  auto guarded = [this](void (TFormNsMenu::*handler)()) {
+    return [this, handler] { RunGuarded([&] { (this->*handler)(); }); };
+  };
+  connect(ui_->YearEdit, &QSpinBox::valueChanged, this, guarded(&TFormNsMenu::HakComboChange));
+  connect(ui_->HakCombo, &QComboBox::currentIndexChanged, this, guarded(&TFormNsMenu::HakComboChange));
+  // Only the user's choice: filling the list must not overwrite ExamName.
+  connect(ui_->GosaCombo, &QComboBox::activated, this, guarded(&TFormNsMenu::GosaComboChange));
+
+  const std::pair<QAction*, void (TFormNsMenu::*)()> commands[] = {
+      {ui_->Ninit, &TFormNsMenu::NinitClick}, {ui_->N7, &TFormNsMenu::N7Click},
+      {ui_->N6, &TFormNsMenu::N6Click},       {ui_->NCreading, &TFormNsMenu::NCreadingClick},
+      {ui_->N12, &TFormNsMenu::N12Click},     {ui_->N8, &TFormNsMenu::N8Click},
+      {ui_->N14, &TFormNsMenu::N14Click},     {ui_->N3, &TFormNsMenu::N3Click},
+      {ui_->N15, &TFormNsMenu::N15Click},     {ui_->N13, &TFormNsMenu::N13Click},
+  };
+  for (const auto& [action, handler] : commands) connect(action, &QAction::triggered, this, guarded(handler));
+
+  // Commands whose screens are not part of the program yet stay disabled; each
+  // screen's own change enables its command.
+  for (QAction* a : {ui_->Ninit, ui_->N7, ui_->N6, ui_->NCreading, ui_->N12, ui_->N8, ui_->N14, ui_->N3,
+                     ui_->N15, ui_->N13})
+    a->setEnabled(false);
+
+  if (!FormNsMenu) FormNsMenu = this;
+  RunGuarded([this] { FormCreate(); });
+}
+
+TFormNsMenu::~TFormNsMenu() {
+  RunGuarded([this] { FormDestroy(); });
+  if (FormNsMenu == this) FormNsMenu = nullptr;
+}
+
+void TFormNsMenu::FormCreate() {
+  TableEngineStart();
+  move(2, 2);
+  PowersOfTwo[0] = 1;
+  for (size_t i = 1; i < PowersOfTwo.size(); ++i) PowersOfTwo[i] = PowersOfTwo[i - 1] * 2;
+}
+
+void TFormNsMenu::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shown_ || event->spontaneous()) return;
+  shown_ = true;
+  RunGuarded([this] { FormShow(); });
+}
+
+void TFormNsMenu::FormShow() {
+  shown_ = true;
+  Work.OmrSetupIniPath = Work.ProgramFolder + "omr_setup.ini";
+  Work.ContextReady = 0;
+  Work.OmrIniPath = Work.ProgramFolder + "omr.ini";
+
+  // The controls clamp what they cannot show: a year outside 2019 to 2099 takes
+  // the nearest bound, a grade outside 0 to 2 becomes grade 1.
+  ui_->YearEdit->setValue(DecimalValue(ReadConfigString(Work.OmrIniPath, "menu_year", "2021")));
+  int hak = DecimalValue(ReadConfigString(Work.OmrIniPath, "menu_hak", "0"));
+  ui_->HakCombo->setCurrentIndex(hak >= 0 && hak < ui_->HakCombo->count() ? hak : 0);
+  Work.ExamName = CopyTrimmed(ReadConfigString(Work.OmrIniPath, "menu_gosa_text", ""), kExamNameBytes);
+
+  LoadReaderSettings();
+  Work.SchoolYear = ui_->YearEdit->value();
+  Work.Grade = ui_->HakCombo->currentIndex() + 1;
+  Work.ContextReady = 1;
+  LoadCardLayout();
+  BuildWorkPaths();
+  LoadExamList();
+  ui_->HakCombo->setFocus();
+}
+
+void TFormNsMenu::HakComboChange() {
+  Work.SchoolYear = ui_->YearEdit->value();
+  Work.Grade = ui_->HakCombo->currentIndex() + 1;
+  Work.ExamIndex = ui_->GosaCombo->currentIndex();
+  LoadExamList();
+}
+
+void TFormNsMenu::GosaComboChange() { Work.ExamName = ComboText(ui_->GosaCombo); }
+
+void TFormNsMenu::FormDestroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  TableEngineEnd();
+  // Until the window was shown there is no context of the user's to keep.
+  if (Work.OmrIniPath.empty()) return;
+  WriteConfigString(Work.OmrIniPath, "menu_year", std::to_string(ui_->YearEdit->value()));
+  WriteConfigString(Work.OmrIniPath, "menu_hak", std::to_string(ui_->HakCombo->currentIndex()));
+  WriteConfigString(Work.OmrIniPath, "menu_gosa", std::to_string(ui_->GosaCombo->currentIndex()));
+  WriteConfigString(Work.OmrIniPath, "menu_gosa_text", ui_->GosaCombo->currentText().toStdString());
+}
+
+int TFormNsMenu::LoadExamList() {
+  // Filled in with the exam list's record file.
+  return 0;
+}
+
+void TFormNsMenu::LoadCardLayout() { LoadCardLayoutFrom(Work.OmrSetupIniPath); }
+
+void TFormNsMenu::TakeSelectedExam() {
+  Work.ExamName = ComboText(ui_->GosaCombo);
+  BuildWorkPaths();
+}
+
+// Settings: scanner, sensitivity and card layout. Works on no exam.
+void TFormNsMenu::NinitClick() {}
+
+// Exam schedule; the list may have changed afterwards.
+void TFormNsMenu::N7Click() {
+  TakeSelectedExam();
+  LoadExamList();
+}
+
+// Class roster.
+void TFormNsMenu::N6Click() { TakeSelectedExam(); }
+
+// Card reading.
+void TFormNsMenu::NCreadingClick() { TakeSelectedExam(); }
+
+// Answer keys.
+void TFormNsMenu::N12Click() { TakeSelectedExam(); }
+
+// Expected grade cuts.
+void TFormNsMenu::N8Click() { TakeSelectedExam(); }
+
+// Reports: score list (1), item analysis (3), grade cuts (4), report cards (2).
+void TFormNsMenu::N14Click() { TakeSelectedExam(); }
+void TFormNsMenu::N3Click() { TakeSelectedExam(); }
+void TFormNsMenu::N15Click() { TakeSelectedExam(); }
+void TFormNsMenu::N13Click() { TakeSelectedExam(); }

@@ -8,6 +8,7 @@
 #include "core/inifile.h"
 
 WorkContext Work;
+std::array<int32_t, 20> PowersOfTwo{};
 
 bool IsUsableExamName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;

@@ -31,6 +31,10 @@ struct WorkContext {
 
 extern WorkContext Work;
 
+// 1, 2, 4, ... 2^19; filled when the main window is created, read by the item
+// analysis.
+extern std::array<int32_t, 20> PowersOfTwo;
+
 // Folder names of the grades, indexed by Grade; index 0 is no grade.
 inline constexpr std::array<std::string_view, 4> GradeNames = {"", "1학년", "2학년", "3학년"};
 

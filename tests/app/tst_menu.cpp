@@ -1,0 +1,249 @@
+#include <QtTest>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QMenuBar>
+#include <QSpinBox>
+
+#include "app/ns_menu.h"
+#include "app/qtuihooks.h"
+#include "app/startup.h"
+#include "core/inifile.h"
+#include "core/workcontext.h"
+#include "tests/support/responder.h"
+#include "ui_ns_menu.h"
+
+class TestMenu : public QObject {
+  Q_OBJECT
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::string ini_;
+
+  // A fresh program folder and a clean context, as at the program's start.
+  void freshStart() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    Work = WorkContext();
+    Work.ProgramFolder = dir_->path().toStdString() + "/";
+    ini_ = Work.ProgramFolder + "omr.ini";
+  }
+  bool exists(const QString& rel) { return QFileInfo::exists(dir_->path() + "/" + rel); }
+  std::string ini(const char* key) { return ReadConfigString(ini_, key, "<missing>"); }
+
+ private slots:
+  void init() { freshStart(); }
+
+  void firstStartWithoutIni() {
+    ScriptedResponder r;
+    auto w = std::make_unique<TFormNsMenu>();
+    QCOMPARE(FormNsMenu, w.get());
+    w->FormShow();
+    Ui::TFormNsMenu* ui = w->ui();
+    QCOMPARE(ui->YearEdit->value(), 2021);
+    QCOMPARE(ui->HakCombo->currentIndex(), 0);
+    QCOMPARE(ui->GosaCombo->count(), 0);
+    QCOMPARE(Work.SchoolYear, 2021);
+    QCOMPARE(Work.Grade, 1);
+    QCOMPARE(Work.ExamName, std::string());
+    QCOMPARE(Work.ContextReady, 1);
+    QCOMPARE(Work.OmrIniPath, ini_);
+    QCOMPARE(Work.OmrSetupIniPath, Work.ProgramFolder + "omr_setup.ini");
+    QVERIFY(exists("2021"));
+    QVERIFY(exists("2021/1학년"));
+    QCOMPARE(Work.WorkFolder, Work.ProgramFolder + "2021/1학년/");
+    QVERIFY(r.shown.empty());
+
+    w.reset();  // closing the window stores the context
+    QCOMPARE(FormNsMenu, nullptr);
+    QCOMPARE(ini("menu_year"), std::string("2021"));
+    QCOMPARE(ini("menu_hak"), std::string("0"));
+    QCOMPARE(ini("menu_gosa"), std::string("-1"));
+    QCOMPARE(ini("menu_gosa_text"), std::string());
+  }
+
+  void storedContext_data() {
+    QTest::addColumn<QString>("year");
+    QTest::addColumn<QString>("hak");
+    QTest::addColumn<int>("shownYear");
+    QTest::addColumn<int>("shownIndex");
+    QTest::newRow("in range") << "2030" << "2" << 2030 << 2;
+    QTest::newRow("year below range") << "1999" << "1" << 2019 << 1;
+    QTest::newRow("year above range") << "2150" << "0" << 2099 << 0;
+    QTest::newRow("year not a number") << "abc" << "0" << 2019 << 0;
+    QTest::newRow("grade index too high") << "2021" << "3" << 2021 << 0;
+    QTest::newRow("grade index negative") << "2021" << "-1" << 2021 << 0;
+  }
+  void storedContext() {
+    QFETCH(QString, year);
+    QFETCH(QString, hak);
+    QFETCH(int, shownYear);
+    QFETCH(int, shownIndex);
+    WriteConfigString(ini_, "menu_year", year.toStdString());
+    WriteConfigString(ini_, "menu_hak", hak.toStdString());
+    WriteConfigString(ini_, "menu_gosa_text", std::string(60, 'x') + "  ");
+    ScriptedResponder r;
+    auto w = std::make_unique<TFormNsMenu>();
+    w->FormShow();
+    QCOMPARE(w->ui()->YearEdit->value(), shownYear);
+    QCOMPARE(w->ui()->HakCombo->currentIndex(), shownIndex);
+    QCOMPARE(Work.SchoolYear, shownYear);
+    QCOMPARE(Work.Grade, shownIndex + 1);
+    QCOMPARE(Work.ExamName, std::string(50, 'x'));
+    // Written back as shown, at start-up already.
+    QCOMPARE(ini("menu_year"), std::to_string(shownYear));
+    QCOMPARE(ini("menu_hak"), std::to_string(shownIndex));
+    QVERIFY(exists(QString::number(shownYear) + "/" + QString::number(shownIndex + 1) + "학년"));
+  }
+
+  void controlsAndMenu() {
+    ScriptedResponder r;
+    TFormNsMenu w;
+    for (const char* name : {"RzPanel1", "YearEdit", "RzLabel1", "RzLabel2", "HakCombo", "RzLabel3", "GosaCombo",
+                             "Panel6", "AdvMainMenu1"})
+      QVERIFY2(w.findChild<QWidget*>(name), name);
+    QCOMPARE(w.ui()->YearEdit->minimum(), 2019);
+    QCOMPARE(w.ui()->YearEdit->maximum(), 2099);
+    QCOMPARE(w.ui()->HakCombo->count(), 3);
+    QCOMPARE(w.ui()->HakCombo->itemText(2), QString("3학년"));
+    QCOMPARE(w.size(), QSize(950, 369));
+    QCOMPARE(w.pos(), QPoint(2, 2));
+
+    // Top-level captions keep their blanks; separators stand where they do.
+    QStringList menus;
+    QStringList items;
+    for (QAction* top : w.ui()->AdvMainMenu1->actions()) {
+      menus << top->text();
+      for (QAction* a : top->menu()->actions())
+        items << (a->isSeparator() ? QString("-") : a->objectName() + "=" + a->text());
+    }
+    QCOMPARE(menus, (QStringList{" 환경설정 ", " 연명부 ", " 채점작업 ", " 성적결과  "}));
+    QCOMPARE(items, (QStringList{"Ninit=스캐너 / 답안지 설정", "-", "N7=시험일정 등록", "N6=명단등록",
+                                 "NCreading=학생카드 답안지 리딩", "-", "N12=정답 입력", "N8=예상 등급컷 입력",
+                                 "N14=성적 일람표", "N3=문항분석 일람표", "N15=구간별 등급컷", "-",
+                                 "N13=개인별 성적표"}));
+  }
+
+  void powersOfTwo() {
+    PowersOfTwo.fill(0);
+    TFormNsMenu w;
+    QCOMPARE(PowersOfTwo[0], 1);
+    QCOMPARE(PowersOfTwo[1], 2);
+    QCOMPARE(PowersOfTwo[4], 16);
+    QCOMPARE(PowersOfTwo[19], 524288);
+  }
+
+  void changesFollowTheControls() {
+    ScriptedResponder r;
+    TFormNsMenu w;
+    w.FormShow();
+    w.ui()->YearEdit->setValue(2024);
+    QCOMPARE(Work.SchoolYear, 2024);
+    w.ui()->HakCombo->setCurrentIndex(2);
+    QCOMPARE(Work.Grade, 3);
+    QCOMPARE(Work.ExamIndex, -1);
+    // A change alone builds no path; the next command does.
+    QVERIFY(!exists("2024/3학년"));
+
+    const QString longName = QString(30, QChar(u'가')) + " ";
+    w.ui()->GosaCombo->addItem(longName);
+    w.ui()->GosaCombo->addItem("3월 모의고사  ");
+    w.ui()->GosaCombo->setCurrentIndex(1);
+    QCOMPARE(Work.ExamName, std::string());  // only the user's choice counts
+    w.GosaComboChange();
+    QCOMPARE(Work.ExamName, std::string("3월 모의고사"));
+    w.ui()->GosaCombo->setCurrentIndex(0);
+    w.GosaComboChange();
+    QCOMPARE(Work.ExamName, QString(25, QChar(u'가')).toStdString());
+  }
+
+  void commandsTakeTheSelectedExam() {
+    ScriptedResponder r;
+    TFormNsMenu w;
+    w.FormShow();
+    w.ui()->GosaCombo->addItem("X");
+    w.ui()->GosaCombo->setCurrentIndex(0);
+
+    w.NinitClick();  // the settings command builds nothing
+    QVERIFY(!exists("2021/1학년/X"));
+    QCOMPARE(Work.ExamName, std::string());
+
+    w.N6Click();
+    QCOMPARE(Work.ExamName, std::string("X"));
+    QVERIFY(exists("2021/1학년/X/X_답안지"));
+    QVERIFY(exists("2021/1학년/X/X_성적표"));
+    QCOMPARE(Work.CardImageFolder, Work.ProgramFolder + "2021/1학년/X//X_답안지/");
+    QCOMPARE(ini("menu_gosa_text"), std::string("X"));
+  }
+
+  // An omr.ini that cannot be read is an error message, and the program goes on.
+  void failureIsShownAndTheWindowGoesOn() {
+    ScriptedResponder r;
+    QVERIFY(QDir(dir_->path()).mkdir("omr.ini"));  // a folder where the file belongs
+    {
+      TFormNsMenu w;
+      w.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&w));
+      QVERIFY(w.isVisible());
+    }
+    QVERIFY(r.shown.size() >= 1);
+    QCOMPARE(r.shown[0].caption, std::string("오류"));
+    QCOMPARE(r.shown[0].flags, 16);
+    QVERIFY(QString::fromStdString(r.shown[0].text).contains("omr.ini"));
+  }
+
+  void executableFolder() {
+    QCOMPARE(QString::fromStdString(ExecutableFolder()), QCoreApplication::applicationDirPath() + "/");
+  }
+
+  void messageBoxFlags_data() {
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<int>("buttons");
+    QTest::newRow("notice") << 0 << int(QMessageBox::NoIcon) << int(QMessageBox::Ok);
+    QTest::newRow("error") << 16 << int(QMessageBox::Critical) << int(QMessageBox::Ok);
+    QTest::newRow("question") << 36 << int(QMessageBox::Question) << int(QMessageBox::Yes | QMessageBox::No);
+    QTest::newRow("warning") << 48 << int(QMessageBox::Warning) << int(QMessageBox::Ok);
+  }
+  void messageBoxFlags() {
+    QFETCH(int, flags);
+    QFETCH(int, icon);
+    QFETCH(int, buttons);
+    MessageBoxStyle s = StyleOfFlags(flags);
+    QCOMPARE(int(s.icon), icon);
+    QCOMPARE(int(s.buttons), buttons);
+  }
+  void messageBoxAnswers() {
+    QCOMPARE(AnswerOfButton(QMessageBox::Yes), 6);
+    QCOMPARE(AnswerOfButton(QMessageBox::No), 7);
+    QCOMPARE(AnswerOfButton(QMessageBox::Ok), 1);
+  }
+  void qtMessageBoxAnswersThroughTheHook() {
+    ui::Hooks previous = ui::Install(QtUiHooks());
+    QTimer::singleShot(0, [] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      QVERIFY(box);
+      QCOMPARE(box->windowTitle(), QString("확인"));
+      box->button(QMessageBox::Yes)->click();
+    });
+    QCOMPARE(ui::MessageBox("열까요?", "확인", 36), 6);
+    QTimer::singleShot(0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); });
+    QCOMPARE(ui::MessageBox("열까요?", "확인", 36), 7);
+    ui::Install(previous);
+  }
+
+  void fileFilters_data() {
+    QTest::addColumn<QString>("in");
+    QTest::addColumn<QString>("out");
+    QTest::newRow("pipe pairs") << "엑셀 파일|*.xls;*.xlsx|모든 파일|*.*"
+                                << "엑셀 파일 (*.xls *.xlsx);;모든 파일 (*.*)";
+    QTest::newRow("qt filter kept") << "Ini (*.ini)" << "Ini (*.ini)";
+    QTest::newRow("empty") << "" << "";
+  }
+  void fileFilters() {
+    QFETCH(QString, in);
+    QFETCH(QString, out);
+    QCOMPARE(QtFileFilter(in.toStdString()), out);
+  }
+};
+
+QTEST_MAIN(TestMenu)
+#include "tst_menu.moc"

@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/OmrAutogen.cmake)
+
 # omr_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>])
 # One Qt Test executable, registered with CTest and run without a display.
 set(OMR_PYTHON /usr/bin/python3 CACHE FILEPATH "Debian's python3 with xlrd, openpyxl, olefile, dbfread")

@@ -1,0 +1,35 @@
+# Ninja's automoc/autouic step knows only the sources it scanned last time: a
+# source added later (the folders glob their files) would not be scanned and its
+# ui_*.h never made in an existing build folder. So when a target's source list
+# changes, its autogen stamp is removed at configure time and the scan reruns.
+function(_omr_autogen_refresh dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t IN LISTS targets)
+    get_target_property(moc ${t} AUTOMOC)
+    get_target_property(uic ${t} AUTOUIC)
+    if(moc OR uic)
+      get_target_property(bin ${t} BINARY_DIR)
+      get_target_property(sources ${t} SOURCES)
+      string(SHA1 hash "${sources}")
+      set(record ${bin}/CMakeFiles/${t}_autogen_sources.sha1)
+      set(old "")
+      if(EXISTS ${record})
+        file(READ ${record} old)
+      endif()
+      if(NOT old STREQUAL hash)
+        file(REMOVE ${bin}/${t}_autogen/timestamp)
+        file(WRITE ${record} ${hash})
+      endif()
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(d IN LISTS subdirs)
+    _omr_autogen_refresh(${d})
+  endforeach()
+endfunction()
+
+function(omr_autogen_refresh_all)
+  _omr_autogen_refresh(${CMAKE_SOURCE_DIR})
+endfunction()
+
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL omr_autogen_refresh_all)

@@ -7,7 +7,7 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   fonts-nanum
-  zlib1g-dev libjpeg62-turbo-dev libzip-dev libpugixml-dev libcurl4-openssl-dev
+  zlib1g-dev libjpeg62-turbo-dev libpng-dev libzip-dev libpugixml-dev libcurl4-openssl-dev
   libsane-dev libsane1 sane-utils
   libcpp-httplib-dev
   python3 python3-xlrd python3-openpyxl python3-olefile python3-dbfread

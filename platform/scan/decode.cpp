@@ -1,0 +1,231 @@
+#include "platform/scan/decode.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include "platform/scan/frames.h"
+
+namespace scan {
+namespace {
+
+const char kBroken[] = "이미지 파일이 손상되었습니다.";
+
+// --- PNM ----------------------------------------------------------------
+
+struct PnmCursor {
+  const uint8_t* p;
+  const uint8_t* end;
+
+  void SkipSpaceAndComments() {
+    while (p < end) {
+      if (*p == '#') {
+        while (p < end && *p != '\n' && *p != '\r') ++p;
+      } else if (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f') {
+        ++p;
+      } else {
+        return;
+      }
+    }
+  }
+  bool Number(int& out) {
+    SkipSpaceAndComments();
+    if (p >= end || *p < '0' || *p > '9') return false;
+    int64_t v = 0;
+    while (p < end && *p >= '0' && *p <= '9') {
+      v = v * 10 + (*p++ - '0');
+      if (v > 1'000'000) return false;
+    }
+    out = int(v);
+    return true;
+  }
+  // P1 allows its bits without separators.
+  bool Bit(int& out) {
+    SkipSpaceAndComments();
+    if (p >= end || (*p != '0' && *p != '1')) return false;
+    out = *p++ - '0';
+    return true;
+  }
+};
+
+Status DecodePnm(const uint8_t* data, size_t size, Image& out) {
+  PnmCursor c{data + 2, data + size};
+  const char type = char(data[1]);
+  const bool bitmap = type == '1' || type == '4';
+  const bool color = type == '3' || type == '6';
+  const bool ascii = type <= '3';
+  int width = 0, height = 0, maxval = 1;
+  if (!c.Number(width) || !c.Number(height) || (!bitmap && !c.Number(maxval)))
+    return Status::Fail(kBroken);
+  if (maxval < 1 || maxval > 65535 || width < 1 || height < 1 || width > kMaxSide || height > kMaxSide ||
+      int64_t(width) * height > kMaxPixels)
+    return Status::Fail(kBroken);
+  if (!ascii) {
+    // Exactly one whitespace byte separates the header from the samples.
+    if (c.p >= c.end) return Status::Fail(kBroken);
+    ++c.p;
+  }
+
+  const int channels = color ? 3 : 1;
+  FrameFormat f;
+  f.kind = color ? FrameKind::Rgb : FrameKind::Gray;
+  f.pixelsPerLine = width;
+  f.lines = height;
+  f.bigEndian = true;
+  // Raw rows in a depth the assembler knows are fed as they are; the other
+  // kinds are scaled to 8 bits row by row.
+  const bool raw = !ascii && (bitmap || maxval == 255 || maxval == 65535);
+  if (raw) {
+    f.depth = bitmap ? 1 : maxval == 255 ? 8 : 16;
+  } else {
+    f.depth = 8;
+  }
+  f.bytesPerLine = int((int64_t(width) * channels * f.depth + 7) / 8);
+  FrameAssembler assembler;
+  if (Status s = assembler.Begin(f); !s.ok()) return s;
+
+  if (raw) {
+    const size_t need = size_t(f.bytesPerLine) * height;
+    if (size_t(c.end - c.p) < need) return Status::Fail(kBroken);
+    assembler.Feed(c.p, need);
+  } else {
+    std::vector<uint8_t> row(size_t(width) * channels);
+    const int bytesPerSample = maxval > 255 ? 2 : 1;
+    for (int y = 0; y < height; ++y) {
+      for (auto& v : row) {
+        int s = 0;
+        if (type == '1') {
+          if (!c.Bit(s)) return Status::Fail(kBroken);
+          v = s ? 0 : 255;  // a 1 of a bitmap is black
+          continue;
+        }
+        if (ascii) {
+          if (!c.Number(s)) return Status::Fail(kBroken);
+        } else {
+          if (c.end - c.p < bytesPerSample) return Status::Fail(kBroken);
+          s = bytesPerSample == 2 ? (c.p[0] << 8 | c.p[1]) : c.p[0];
+          c.p += bytesPerSample;
+        }
+        if (s > maxval) s = maxval;
+        v = uint8_t((s * 255 + maxval / 2) / maxval);
+      }
+      assembler.Feed(row.data(), row.size());
+    }
+  }
+  if (Status s = assembler.End(); !s.ok()) return s;
+  out = assembler.Take();
+  return {};
+}
+
+// --- JPEG ---------------------------------------------------------------
+
+struct JpegError {
+  jpeg_error_mgr mgr;
+  jmp_buf jump;
+};
+
+void JpegFail(j_common_ptr info) { longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
+void JpegQuiet(j_common_ptr, int) {}
+
+Status DecodeJpeg(const uint8_t* data, size_t size, Image& out) {
+  jpeg_decompress_struct info;
+  JpegError err;
+  info.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = JpegFail;
+  err.mgr.emit_message = JpegQuiet;
+  Image image;  // outside the jump's reach: nothing with a destructor lives across setjmp
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&info);
+    return Status::Fail(kBroken);
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&info, TRUE);
+  if (info.jpeg_color_space != JCS_GRAYSCALE && info.jpeg_color_space != JCS_YCbCr &&
+      info.jpeg_color_space != JCS_RGB) {
+    jpeg_destroy_decompress(&info);
+    return Status::Fail("지원하지 않는 JPEG 색 형식입니다.");
+  }
+  info.out_color_space = JCS_EXT_BGR;
+  jpeg_start_decompress(&info);
+  if (info.output_width > unsigned(kMaxSide) || info.output_height > unsigned(kMaxSide) ||
+      int64_t(info.output_width) * info.output_height > kMaxPixels) {
+    jpeg_destroy_decompress(&info);
+    return Status::Fail(kBroken);
+  }
+  image.width = int(info.output_width);
+  image.height = int(info.output_height);
+  image.bgr.resize(size_t(image.width) * image.height * 3);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = image.Row(int(info.output_scanline));
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  out = std::move(image);
+  return {};
+}
+
+// --- PNG ----------------------------------------------------------------
+
+Status DecodePng(const uint8_t* data, size_t size, Image& out) {
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&png, data, size)) return Status::Fail(kBroken);
+  if (png.width > unsigned(kMaxSide) || png.height > unsigned(kMaxSide) ||
+      int64_t(png.width) * png.height > kMaxPixels) {
+    png_image_free(&png);
+    return Status::Fail(kBroken);
+  }
+  png.format = PNG_FORMAT_BGR;
+  Image image;
+  image.width = int(png.width);
+  image.height = int(png.height);
+  image.bgr.resize(size_t(image.width) * image.height * 3);
+  // Transparent parts of a page are paper: compose them onto white.
+  png_color white{255, 255, 255};
+  if (!png_image_finish_read(&png, &white, image.bgr.data(), image.width * 3, nullptr)) {
+    png_image_free(&png);
+    return Status::Fail(kBroken);
+  }
+  out = std::move(image);
+  return {};
+}
+
+}  // namespace
+
+Status DecodeImage(const uint8_t* data, size_t size, Image& out) {
+  if (size >= 3 && data[0] == 'P' && data[1] >= '1' && data[1] <= '6') return DecodePnm(data, size, out);
+  if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return DecodeJpeg(data, size, out);
+  if (size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0) return DecodePng(data, size, out);
+  return Status::Fail("지원하지 않는 이미지 형식입니다.");
+}
+
+Status DecodeImageFile(const std::string& path, Image& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Status::Fail("파일을 열 수 없습니다: " + path);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return Status::Fail("파일을 읽을 수 없습니다: " + path);
+  Status s = DecodeImage(bytes.data(), bytes.size(), out);
+  if (!s.ok()) s.error = path + ": " + s.error;
+  return s;
+}
+
+bool IsImageFileName(const std::string& name) {
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string ext = name.substr(dot + 1);
+  for (auto& ch : ext) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+  for (const char* known : {"png", "jpg", "jpeg", "pnm", "pbm", "pgm", "ppm"})
+    if (ext == known) return true;
+  return false;
+}
+
+}  // namespace scan

@@ -1,0 +1,62 @@
+#include <algorithm>
+
+#include "platform/xl/xls_book.h"
+#include "platform/xl/xlsx_book.h"
+
+namespace xl {
+namespace {
+
+template <class S>
+SheetText Collect(const S& sheet) {
+  SheetText t;
+  int r1, r2, c1, c2;
+  if (!sheet.usedRange(r1, r2, c1, c2)) return t;
+  t.rows.resize(size_t(r2 - r1 + 1));
+  for (int r = r1; r <= r2; ++r) {
+    auto& row = t.rows[size_t(r - r1)];
+    row.resize(size_t(c2 - c1 + 1));
+    for (int c = c1; c <= c2; ++c) row[size_t(c - c1)] = sheet.readStr(r, c);
+  }
+  return t;
+}
+
+}  // namespace
+
+SheetText ReadActiveSheet(const std::string& path) {
+  SheetText t;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    t.error = "파일을 열 수 없습니다: " + path;
+    return t;
+  }
+  uint8_t magic[4] = {};
+  size_t n = std::fread(magic, 1, 4, f);
+  std::fclose(f);
+  std::unique_ptr<Book> book;
+  if (n == 4 && magic[0] == 0xD0 && magic[1] == 0xCF && magic[2] == 0x11 && magic[3] == 0xE0) {
+    book = Book::create(Kind::Xls);
+  } else if (n == 4 && magic[0] == 'P' && magic[1] == 'K' && magic[2] == 3 && magic[3] == 4) {
+    book = Book::create(Kind::Xlsx);
+  } else {
+    t.error = "엑셀 파일(.xls, .xlsx)이 아닙니다: " + path;
+    return t;
+  }
+  if (Status st = book->load(path); !st) {
+    t.error = st.error;
+    return t;
+  }
+  Sheet* sheet = book->getSheet(book->activeSheet());
+  if (!sheet) {
+    t.error = "읽을 시트가 없습니다: " + path;
+    return t;
+  }
+  if (auto* xs = dynamic_cast<XlsSheet*>(sheet)) return Collect(*xs);
+  auto* xx = static_cast<XlsxSheet*>(sheet);
+  if (Status st = xx->ensureLoaded(); !st) {
+    t.error = st.error + ": " + path;
+    return t;
+  }
+  return Collect(*xx);
+}
+
+}  // namespace xl

@@ -1,0 +1,74 @@
+#pragma once
+// The .xlsx book: the parts of the package are kept as read; the sheets that
+// are written to are parsed with pugixml and replaced on save.
+#include <map>
+#include <memory>
+
+#include <pugixml.hpp>
+
+#include "platform/xl/bytes.h"
+#include "platform/xl/xl.h"
+
+namespace xl {
+
+class XlsxBook;
+
+class XlsxSheet : public Sheet {
+ public:
+  XlsxSheet(XlsxBook* book, std::string name, std::string part) : book_(book), name_(std::move(name)), part_(std::move(part)) {}
+  std::string name() const override { return name_; }
+  Status writeStr(int row, int col, std::string_view utf8) override;
+  Status writeNum(int row, int col, double value) override;
+  Status copyCell(int srcRow, int srcCol, int dstRow, int dstCol) override;
+  Status setMerge(int rowFirst, int rowLast, int colFirst, int colLast) override;
+  Status removeRow(int rowFirst, int rowLast) override;
+  std::string readStr(int row, int col) const override;
+  std::optional<double> readNum(int row, int col) const override;
+  int cellFormat(int row, int col) const override;
+  std::vector<std::vector<int>> merges() const override;
+
+  bool usedRange(int& r1, int& r2, int& c1, int& c2) const;
+  Status ensureLoaded() const;
+
+ private:
+  friend class XlsxBook;
+  pugi::xml_node findCell(int row, int col) const;
+  pugi::xml_node placeCell(int row, int col);
+
+  XlsxBook* book_;
+  std::string name_, part_;  // the sheet's part in the package, e.g. "xl/worksheets/sheet1.xml"
+  mutable std::unique_ptr<pugi::xml_document> doc_;
+  mutable pugi::xml_node data_;
+  mutable std::map<int, pugi::xml_node> rows_;
+  bool dirty_ = false;
+};
+
+class XlsxBook : public Book {
+ public:
+  Kind kind() const override { return Kind::Xlsx; }
+  Status load(const std::string& path) override;
+  Status save(const std::string& path) override;
+  int sheetCount() const override { return int(sheets_.size()); }
+  Sheet* getSheet(int index) override;
+  Sheet* addSheet(std::string_view name, int copyOf, Status* status) override;
+  Status delSheet(int index) override;
+  int activeSheet() const override { return active_; }
+  Status setActiveSheet(int index) override;
+
+  // The text of a part of the package; error text when it is missing or too large.
+  std::string part(const std::string& name, std::string& out) const;
+  const std::string& sharedString(size_t i) const;
+  std::string formatCode(int style) const;
+
+ private:
+  std::string loadStyles();
+  bool loaded_ = false;
+  Bytes file_;  // the package as read; parts not changed are copied from it
+  std::vector<std::unique_ptr<XlsxSheet>> sheets_;
+  std::vector<std::string> shared_;
+  std::vector<int> styleFormat_;
+  std::map<int, std::string> formats_;
+  int active_ = 0;
+};
+
+}  // namespace xl

@@ -1,0 +1,52 @@
+"""Describes a workbook as JSON, read by an independent reader, for the tests.
+
+usage: dump.py xls|xlsx|ole PATH
+  xls:  xlrd with formatting info: sheets (name, selected, shown), cells
+        [type, value, xf], merges.
+  xlsx: openpyxl: sheets (name), active index, cells [value, number format,
+        left border style, bold], merges.
+  ole:  olefile: streams and sizes, count of FAT sectors.
+"""
+import json
+import sys
+
+
+def dump_xls(path):
+    import xlrd
+    book = xlrd.open_workbook(path, formatting_info=True)
+    sheets = []
+    for s in book.sheets():
+        cells = [[[s.cell_type(r, c), s.cell_value(r, c), s.cell_xf_index(r, c)]
+                  for c in range(s.ncols)] for r in range(s.nrows)]
+        sheets.append({"name": s.name, "selected": s.sheet_selected, "shown": s.sheet_visible,
+                       "merges": [list(m) for m in s.merged_cells], "cells": cells,
+                       "heights": {str(r): i.height for r, i in s.rowinfo_map.items()}})
+    return {"sheets": sheets}
+
+
+def dump_xlsx(path):
+    import openpyxl
+    book = openpyxl.load_workbook(path)
+    sheets = []
+    for s in book.worksheets:
+        cells = []
+        for row in s.iter_rows(min_row=1, max_row=s.max_row, max_col=s.max_column):
+            cells.append([[c.value, c.number_format, c.border.left.style, bool(c.font.b)] for c in row])
+        sheets.append({"name": s.title, "cells": cells,
+                       "merges": [[m.min_row - 1, m.max_row - 1, m.min_col - 1, m.max_col - 1]
+                                  for m in s.merged_cells.ranges]})
+    return {"sheets": sheets, "active": book.worksheets.index(book.active)}
+
+
+def dump_ole(path):
+    import olefile
+    ole = olefile.OleFileIO(path)
+    streams = {"/".join(e): ole.get_size("/".join(e)) for e in ole.listdir()}
+    data = ole.openstream("Workbook").read()
+    return {"streams": streams, "fatSectors": ole.num_fat_sectors, "workbookRead": len(data)}
+
+
+if __name__ == "__main__":
+    kind, path = sys.argv[1], sys.argv[2]
+    out = {"xls": dump_xls, "xlsx": dump_xlsx, "ole": dump_ole}[kind](path)
+    json.dump(out, sys.stdout, ensure_ascii=False)

@@ -1,0 +1,286 @@
+// The spreadsheet library, checked by independent readers: xlrd and olefile
+// for .xls, openpyxl for .xlsx (through dump.py).
+#include <QtTest>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "platform/xl/bytes.h"
+#include "platform/xl/cfb.h"
+#include "platform/xl/xl.h"
+
+namespace {
+
+QString SourceDir() { return qEnvironmentVariable("OMR_SOURCE_DIR", OMR_SOURCE_DIR); }
+std::string Fixture(const char* name) { return (SourceDir() + "/tests/platform/xl/fixtures/" + name).toStdString(); }
+
+// The workbook as another program reads it.
+QJsonObject Dump(const char* kind, const std::string& path) {
+  QProcess p;
+  p.start(qEnvironmentVariable("OMR_PYTHON", "/usr/bin/python3"),
+          {SourceDir() + "/tests/platform/xl/dump.py", kind, QString::fromStdString(path)});
+  if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+    qWarning() << p.readAllStandardError();
+    return {};
+  }
+  return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+QJsonArray Cell(const QJsonObject& dump, int sheet, int row, int col) {
+  QJsonArray rows = dump["sheets"].toArray()[sheet].toObject()["cells"].toArray();
+  if (row >= rows.size()) return {};
+  QJsonArray cols = rows[row].toArray();
+  return col < cols.size() ? cols[col].toArray() : QJsonArray{};
+}
+
+QStringList SheetNames(const QJsonObject& dump) {
+  QStringList out;
+  for (const auto& s : dump["sheets"].toArray()) out << s.toObject()["name"].toString();
+  return out;
+}
+
+std::unique_ptr<xl::Book> Load(xl::Kind kind, const std::string& path) {
+  auto b = xl::Book::create(kind);
+  auto st = b->load(path);
+  if (!st) qWarning() << QString::fromStdString(st.error);
+  return st ? std::move(b) : nullptr;
+}
+
+xl::Bytes ReadBytes(const std::string& path) {
+  xl::Bytes b;
+  xl::ReadWholeFile(path, size_t(1) << 30, b);
+  return b;
+}
+
+void WriteBytes(const std::string& path, const xl::Bytes& b) {
+  QFile f(QString::fromStdString(path));
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(reinterpret_cast<const char*>(b.data()), qint64(b.size()));
+}
+
+}  // namespace
+
+class TestXl : public QObject {
+  Q_OBJECT
+  QTemporaryDir tmp_;
+  std::string out(const char* name) { return (tmp_.path() + "/" + name).toStdString(); }
+
+ private slots:
+  void unchangedXlsRoundTripsCellForCell() {
+    auto b = Load(xl::Kind::Xls, Fixture("fixture.xls"));
+    QVERIFY(b);
+    QVERIFY(b->save(out("same.xls")));
+    QJsonObject before = Dump("xls", Fixture("fixture.xls")), after = Dump("xls", out("same.xls"));
+    QVERIFY(!before.isEmpty());
+    QCOMPARE(after, before);
+    QJsonObject ole = Dump("ole", out("same.xls"));
+    QCOMPARE(ole["streams"].toObject().keys(), Dump("ole", Fixture("fixture.xls"))["streams"].toObject().keys());
+  }
+
+  void writtenCellsKeepTheTemplateFormat() {
+    auto b = Load(xl::Kind::Xls, Fixture("fixture.xls"));
+    QVERIFY(b);
+    xl::Sheet* s = b->getSheet(0);
+    QVERIFY(s);
+    const int nameXf = s->cellFormat(2, 3), avgXf = s->cellFormat(2, 5);
+    QVERIFY(s->writeStr(2, 3, "홍길동"));
+    QVERIFY(s->writeNum(2, 5, 76.54));
+    QVERIFY(s->writeNum(2, 0, 2));  // a cell that held a number
+    QVERIFY(s->writeStr(0, 0, "2026학년도 3월 성적 일람표 ☆"));
+    QVERIFY(s->writeNum(40, 7, 123456789.125));  // a cell the template does not have
+    QVERIFY(!s->writeNum(0, 256, 1));
+    QVERIFY(!s->writeStr(65536, 0, "x"));
+    QVERIFY(b->save(out("write.xls")));
+    QJsonObject d = Dump("xls", out("write.xls"));
+    QCOMPARE(Cell(d, 0, 2, 3), (QJsonArray{1, "홍길동", nameXf}));
+    QCOMPARE(Cell(d, 0, 2, 5), (QJsonArray{2, 76.54, avgXf}));
+    QCOMPARE(Cell(d, 0, 2, 0)[1].toDouble(), 2.0);
+    QCOMPARE(Cell(d, 0, 0, 0)[1].toString(), QString("2026학년도 3월 성적 일람표 ☆"));
+    QCOMPARE(Cell(d, 0, 40, 7), (QJsonArray{2, 123456789.125, 15}));
+    QCOMPARE(d["sheets"].toArray()[0].toObject()["merges"].toArray(), (QJsonArray{QJsonArray{0, 1, 0, 6}}));
+  }
+
+  // The score list carries the template's first data row down, one copy per student.
+  void copyCellCarriesValueFormatAndRowHeight() {
+    auto b = Load(xl::Kind::Xls, Fixture("fixture.xls"));
+    QVERIFY(b);
+    xl::Sheet* s = b->getSheet(0);
+    for (int r = 2; r < 7; ++r) {
+      for (int c = 0; c < 6; ++c) QVERIFY(s->copyCell(r, c, r + 1, c));
+      QVERIFY(s->writeNum(r, 1, r));
+      QVERIFY(s->writeStr(r, 3, "학생" + std::to_string(r)));
+    }
+    QVERIFY(s->copyCell(1, 0, 30, 0));
+    QVERIFY(s->copyCell(50, 0, 1, 5));  // an empty source empties the target
+    QVERIFY(b->save(out("copy.xls")));
+    QJsonObject d = Dump("xls", out("copy.xls"));
+    QJsonArray tmpl = Dump("xls", Fixture("fixture.xls"))["sheets"].toArray()[0].toObject()["cells"].toArray()[2].toArray();
+    for (int r = 3; r <= 7; ++r)
+      for (int c = 0; c < 6; ++c) QCOMPARE(Cell(d, 0, r, c)[2], tmpl[c].toArray()[2]);
+    QCOMPARE(Cell(d, 0, 7, 0)[1].toDouble(), 3.0);  // the template row's value travels along
+    QCOMPARE(Cell(d, 0, 6, 3)[1].toString(), QString("학생6"));
+    QCOMPARE(Cell(d, 0, 30, 0)[1].toString(), QString("학년"));
+    QCOMPARE(Cell(d, 0, 1, 5)[0].toInt(), 0);
+    QJsonObject heights = d["sheets"].toArray()[0].toObject()["heights"].toObject();
+    QCOMPARE(heights["7"], heights["2"]);
+  }
+
+  void addAndDeleteSheets_data() {
+    QTest::addColumn<QList<int>>("deletes");
+    QTest::addColumn<int>("activeBefore");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("active");
+    QTest::newRow("added only") << QList<int>{} << 0 << QStringList{"명단", "1교시데이타", "2교시데이타", "4교시_선택1"} << 0;
+    QTest::newRow("first deleted, active was it") << QList<int>{0} << 0 << QStringList{"1교시데이타", "2교시데이타", "4교시_선택1"} << 0;
+    QTest::newRow("active after deleted moves down") << QList<int>{1} << 2 << QStringList{"명단", "2교시데이타", "4교시_선택1"} << 1;
+    QTest::newRow("last deleted while active") << QList<int>{3} << 3 << QStringList{"명단", "1교시데이타", "2교시데이타"} << 2;
+  }
+  void addAndDeleteSheets() {
+    QFETCH(QList<int>, deletes);
+    QFETCH(int, activeBefore);
+    QFETCH(QStringList, names);
+    QFETCH(int, active);
+    auto b = Load(xl::Kind::Xls, Fixture("fixture.xls"));
+    QVERIFY(b);
+    QVERIFY(b->addSheet("2교시데이타", 1));
+    QVERIFY(b->addSheet("4교시_선택1", 1));
+    xl::Status st;
+    QVERIFY(!b->addSheet("2교시데이타", 0, &st));  // the name is taken
+    QVERIFY(!st.error.empty());
+    QVERIFY(!b->addSheet("a/b", 0));
+    QVERIFY(!b->addSheet("x", 9));
+    QVERIFY(b->setActiveSheet(activeBefore));
+    b->getSheet(2)->writeStr(2, 0, "사본");
+    for (int i : deletes) QVERIFY(b->delSheet(i));
+    QCOMPARE(b->activeSheet(), active);
+    QVERIFY(b->save(out("sheets.xls")));
+    QJsonObject d = Dump("xls", out("sheets.xls"));
+    QCOMPARE(SheetNames(d), names);
+    QJsonArray sheets = d["sheets"].toArray();
+    for (int i = 0; i < sheets.size(); ++i) {
+      QCOMPARE(sheets[i].toObject()["selected"].toInt(), i == active ? 1 : 0);
+      QCOMPARE(sheets[i].toObject()["shown"].toInt(), i == active ? 1 : 0);
+    }
+    // A copy holds the model's cells, formats and merges.
+    int copy = names.indexOf("4교시_선택1"), model = names.indexOf("1교시데이타");
+    if (copy >= 0 && model >= 0) {
+      QCOMPARE(sheets[copy].toObject()["cells"], sheets[model].toObject()["cells"]);
+      QCOMPARE(sheets[copy].toObject()["merges"], sheets[model].toObject()["merges"]);
+    }
+  }
+
+  void lastSheetCannotBeDeleted() {
+    auto b = Load(xl::Kind::Xls, Fixture("fixture.xls"));
+    QVERIFY(b->delSheet(1));
+    QVERIFY(!b->delSheet(0));
+    QVERIFY(!b->delSheet(5));
+    QCOMPARE(b->sheetCount(), 1);
+  }
+
+  // The grade-cut sheets carry a merged block down and remove the spare one.
+  void mergesMoveWithRemovedRows() {
+    auto b = Load(xl::Kind::Xls, Fixture("fixture.xls"));
+    xl::Sheet* s = b->getSheet(0);
+    QVERIFY(s->setMerge(3, 5, 0, 0));
+    QVERIFY(s->setMerge(6, 8, 0, 0));
+    QVERIFY(s->setMerge(9, 11, 0, 1));
+    QVERIFY(s->setMerge(9, 10, 0, 0));  // replaces the merge it overlaps
+    QVERIFY(!s->setMerge(5, 4, 0, 0));
+    QVERIFY(s->writeStr(9, 0, "아래"));
+    QVERIFY(s->removeRow(6, 8));
+    QCOMPARE(s->readStr(6, 0), std::string("아래"));
+    QVERIFY(s->removeRow(4, 4));  // inside a merge: the merge shrinks
+    QVERIFY(b->save(out("merge.xls")));
+    QJsonObject d = Dump("xls", out("merge.xls"));
+    QJsonArray merges = d["sheets"].toArray()[0].toObject()["merges"].toArray();
+    QCOMPARE(merges, (QJsonArray{QJsonArray{0, 1, 0, 6}, QJsonArray{3, 5, 0, 1}, QJsonArray{5, 7, 0, 1}}));
+  }
+
+  void largeWorkbookNeedsDifat() {
+    auto b = Load(xl::Kind::Xls, Fixture("fixture.xls"));
+    xl::Sheet* s = b->getSheet(1);
+    for (int r = 0; r < 6000; ++r)
+      for (int c = 0; c < 95; ++c) QVERIFY(s->writeNum(r, c, r + c * 1e-7 + 0.3));
+    QVERIFY(b->save(out("large.xls")));
+    QJsonObject ole = Dump("ole", out("large.xls"));
+    QVERIFY(ole["fatSectors"].toInt() > 109);
+    QVERIFY(ole["workbookRead"].toInt() > 7 * 1024 * 1024);
+    QCOMPARE(ole["workbookRead"], ole["streams"].toObject()["Workbook"]);
+    auto again = Load(xl::Kind::Xls, out("large.xls"));
+    QVERIFY(again);
+    QCOMPARE(*again->getSheet(1)->readNum(5999, 94), 5999 + 94 * 1e-7 + 0.3);
+    QJsonObject d = Dump("xls", out("large.xls"));
+    QCOMPARE(Cell(d, 1, 5999, 94)[1].toDouble(), 5999 + 94 * 1e-7 + 0.3);
+  }
+
+  void failedSaveLeavesTheOldFile() {
+    auto b = Load(xl::Kind::Xls, Fixture("fixture.xls"));
+    QVERIFY(QDir(tmp_.path()).mkpath("adir"));
+    QVERIFY(!b->save(out("adir")));
+    QVERIFY(QFileInfo(QString::fromStdString(out("adir"))).isDir());
+    QCOMPARE(QDir(tmp_.path()).entryList({"adir.tmp*"}).size(), 0);
+    QVERIFY(!b->save("/nonexistent-folder/x.xls"));
+    QVERIFY(!xl::Book::create(xl::Kind::Xls)->save(out("never.xls")));
+  }
+
+  // Damaged files give an error, never a crash or a hang.
+  void damagedXlsIsRefused_data() {
+    QTest::addColumn<int>("damage");
+    QTest::newRow("not a compound file") << 0;
+    QTest::newRow("truncated") << 1;
+    QTest::newRow("FAT chain loops") << 2;
+    QTest::newRow("directory sector out of range") << 3;
+    QTest::newRow("record longer than the stream") << 4;
+    QTest::newRow("no workbook stream") << 5;
+    QTest::newRow("string index beyond the table") << 6;
+    QTest::newRow("empty file") << 7;
+  }
+  void damagedXlsIsRefused() {
+    QFETCH(int, damage);
+    xl::Bytes f = ReadBytes(Fixture("fixture.xls"));
+    auto rewriteWorkbook = [&](auto change) {
+      xl::cfb::File cf;
+      QVERIFY(xl::cfb::Read(f.data(), f.size(), cf).empty());
+      change(cf);
+      xl::ReplacingFile w(out("damaged.xls"));
+      QVERIFY(w.open().empty());
+      QVERIFY(xl::cfb::Write(cf, w).empty());
+      QVERIFY(w.commit().empty());
+      f = ReadBytes(out("damaged.xls"));
+    };
+    switch (damage) {
+      case 0: f.assign(f.begin() + 512, f.end()); break;
+      case 1: f.resize(1000); break;
+      case 2: {  // the directory's sector is its own successor
+        uint32_t fat0 = xl::Get32(&f[76]), dir = xl::Get32(&f[48]);
+        xl::Put32(&f[512 * (fat0 + 1) + 4 * dir], dir);
+        break;
+      }
+      case 3: xl::Put32(&f[48], 0x00FFFFF0); break;
+      case 4: rewriteWorkbook([](xl::cfb::File& cf) { xl::Put16(&cf.find(u"Workbook")->data[22], 0xFFF0); }); break;
+      case 5: rewriteWorkbook([](xl::cfb::File& cf) { cf.find(u"Workbook")->name = u"Other"; }); break;
+      case 6: rewriteWorkbook([](xl::cfb::File& cf) {
+        // Every LABELSST points past the end of the string table.
+        xl::Bytes& w = cf.find(u"Workbook")->data;
+        for (size_t i = 0; i + 4 <= w.size();) {
+          uint16_t t = xl::Get16(&w[i]), n = xl::Get16(&w[i + 2]);
+          if (t == 0x00FD) xl::Put32(&w[i + 4 + 6], 999999);
+          i += 4 + n;
+        }
+      }); break;
+      case 7: f.clear(); break;
+    }
+    WriteBytes(out("damaged.xls"), f);
+    auto b = xl::Book::create(xl::Kind::Xls);
+    xl::Status st = b->load(out("damaged.xls"));
+    QVERIFY(!st);
+    QVERIFY2(!st.error.empty(), st.error.c_str());
+    QVERIFY(!xl::ReadActiveSheet(out("damaged.xls")));
+  }
+};
+
+QTEST_MAIN(TestXl)
+#include "tst_xl.moc"

@@ -1,0 +1,564 @@
+#include <QtTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "core/cp949.h"
+#include "platform/dbf/dbf.h"
+
+using Rows = QList<QStringList>;
+Q_DECLARE_METATYPE(Rows)
+
+namespace {
+
+const dbf::FieldInfo kFields[] = {
+    {"KYOSI", 'C', 1, 0, 0}, {"BAN", 'C', 2, 0, 0},        {"BUNHO", 'C', 2, 0, 0},
+    {"IRUM", 'C', 20, 0, 0}, {"MUNHANG", 'C', 300, 0, 0}, {nullptr, 0, 0, 0, 0},
+};
+const dbf::TagInfo kTags[] = {
+    {"TAG_HAKBUN", "KYOSI+BAN+BUNHO", nullptr, 0, 0},
+    {"TAG_IRUM", "IRUM", nullptr, 0, 0},
+    {nullptr, nullptr, nullptr, 0, 0},
+};
+constexpr int kHeaderLength = 32 + 5 * 32 + 1;
+constexpr int kRecordLength = 1 + 1 + 2 + 2 + 20 + 300;
+
+std::string Cp(const QString& s) { return cp949::FromUtf8(s.toStdString()).value(); }
+QString Utf(const std::string& bytes) { return QString::fromStdString(cp949::ToUtf8(bytes)); }
+
+QByteArray ReadBytes(const QString& path) {
+  QFile f(path);
+  f.open(QIODevice::ReadOnly);
+  return f.readAll();
+}
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+}
+uint32_t Le32(const QByteArray& b, int at) {
+  return uint8_t(b[at]) | uint8_t(b[at + 1]) << 8 | uint8_t(b[at + 2]) << 16 | uint32_t(uint8_t(b[at + 3])) << 24;
+}
+
+// Appends one record: the values (UTF-8) go to fields 1, 2, ... in order.
+void Append(dbf::Table* t, const QStringList& values) {
+  QCOMPARE(dbf::TableAppendPrepare(t), 0);
+  QCOMPARE(dbf::TableAppendStart(t, 0), 0);
+  QCOMPARE(dbf::TableBlank(t), 0);
+  for (int j = 0; j < values.size(); ++j) QCOMPARE(dbf::FieldAssign(dbf::TableField(t, j + 1), Cp(values[j])), 0);
+  QCOMPARE(dbf::TableAppend(t), 0);
+}
+
+// Record numbers from the top in the selected order.
+QList<int> Walk(dbf::Table* t) {
+  QList<int> seen;
+  for (int rc = dbf::TableTop(t); rc == 0; rc = dbf::TableSkip(t, 1)) seen << int(dbf::TableRecordNumber(t));
+  return seen;
+}
+
+// Field j of the current record, blanks cut, as UTF-8.
+QString Text(dbf::Table* t, int j) { return Utf(dbf::FieldGetText(dbf::TableField(t, j))).trimmed(); }
+
+// The table as Python's dbfread reads it.
+QJsonObject Dbfread(const QString& path) {
+  QProcess p;
+  p.start(qEnvironmentVariable("OMR_PYTHON", "/usr/bin/python3"),
+          {qEnvironmentVariable("OMR_SOURCE_DIR") + "/tests/platform/dbf/dump_dbf.py", path});
+  if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+    qWarning() << p.readAllStandardError();
+    return {};
+  }
+  return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+Rows DbfreadRows(const QString& path) {
+  Rows rows;
+  for (const QJsonValue& r : Dbfread(path)["records"].toArray()) {
+    QStringList row;
+    for (const QJsonValue& v : r.toArray()) row << v.toString();
+    rows << row;
+  }
+  return rows;
+}
+
+// The class number and number of the students in the fixture, in record order.
+const Rows kStudents = {
+    {"2", "03", "07", "홍길동"}, {"1", "01", "02", "김철수"}, {"2", "01", "01", "이영희"},
+    {"1", "03", "07", "박민수"}, {"2", "03", "07", "최지우"}, {"1", "01", "01", "정하늘"},
+};
+
+}  // namespace
+
+class TestDbf : public QObject {
+  Q_OBJECT
+  QTemporaryDir dir_;
+  dbf::Engine engine_;
+  QString path_;
+
+  dbf::Table* CreateFixture(const Rows& rows = kStudents) {
+    dbf::Table* t = dbf::TableCreate(&engine_, path_.toStdString(), kFields, kTags);
+    if (!t) return nullptr;
+    for (const QStringList& r : rows) Append(t, r);
+    return t;
+  }
+  dbf::Table* Open() { return dbf::TableOpen(&engine_, path_.toStdString(), kTags); }
+  dbf::Table* Reopen(dbf::Table* t) {
+    dbf::TableClose(t);
+    return Open();
+  }
+
+ private slots:
+  void init() {
+    QVERIFY(dir_.isValid());
+    dbf::EngineStart(&engine_);
+    path_ = dir_.filePath("t.dbf");
+    for (const QString& f : QDir(dir_.path()).entryList(QDir::Files)) QFile::remove(dir_.filePath(f));
+  }
+  void cleanup() { dbf::EngineEnd(&engine_); }
+
+  void writesDbaseThreeHeaderWithKoreanCodePage() {
+    dbf::Table* t = CreateFixture({});
+    QVERIFY(t);
+    dbf::TableFlush(t);
+    QByteArray b = ReadBytes(path_);
+    QCOMPARE(b.size(), kHeaderLength + 1);
+    QCOMPARE(uint8_t(b[0]), 0x03);
+    QCOMPARE(Le32(b, 4), 0u);
+    QCOMPARE(uint8_t(b[8]) | uint8_t(b[9]) << 8, kHeaderLength);
+    QCOMPARE(uint8_t(b[10]) | uint8_t(b[11]) << 8, kRecordLength);
+    QCOMPARE(uint8_t(b[28]), 0);     // no production index
+    QCOMPARE(uint8_t(b[29]), 0x79);  // Korean, code page 949
+    QCOMPARE(b.mid(32 + 4 * 32, 11), QByteArray("MUNHANG\0\0\0\0", 11));
+    QCOMPARE(char(b[32 + 4 * 32 + 11]), 'C');
+    // 300 = 1 * 256 + 44: the high byte sits where the decimal count would.
+    QCOMPARE(uint8_t(b[32 + 4 * 32 + 16]), 44);
+    QCOMPARE(uint8_t(b[32 + 4 * 32 + 17]), 1);
+    QCOMPARE(char(b[kHeaderLength - 1]), '\x0D');
+    QCOMPARE(char(b[kHeaderLength]), '\x1A');
+
+    Append(t, {"1", "02", "03", "홍길동"});
+    b = ReadBytes(path_);
+    QCOMPARE(b.size(), kHeaderLength + kRecordLength + 1);
+    QCOMPARE(Le32(b, 4), 1u);
+    QCOMPARE(b.mid(kHeaderLength, 6), QByteArray(" 10203"));
+    QCOMPARE(b.mid(kHeaderLength + 6, 7), QByteArray::fromStdString(Cp("홍길동") + " "));
+    QCOMPARE(char(b.back()), '\x1A');
+  }
+
+  void roundTripAgreesWithDbfread() {
+    dbf::Table* t = CreateFixture();
+    QVERIFY(t);
+    const QString answers = QString("1,2,3,").repeated(50);
+    QVERIFY(dbf::TableGo(t, 2) == 0);
+    QCOMPARE(dbf::FieldAssign(dbf::TableField(t, 5), Cp(answers)), 0);
+    QCOMPARE(dbf::TableFlush(t), 0);
+
+    QJsonObject seen = Dbfread(path_);
+    QCOMPARE(seen["codepage"].toInt(), 0x79);
+    QCOMPARE(seen["count"].toInt(), kStudents.size());
+    QJsonArray fields = seen["fields"].toArray();
+    QCOMPARE(fields.size(), 5);
+    QCOMPARE(fields[4].toArray()[0].toString(), QString("MUNHANG"));
+    QCOMPARE(fields[4].toArray()[2].toInt(), 300);
+
+    Rows expected;
+    for (const QStringList& s : kStudents) expected << (s + QStringList{""});
+    expected[1][4] = answers;
+    QCOMPARE(DbfreadRows(path_), expected);
+
+    t = Reopen(t);
+    QVERIFY(t);
+    Rows ours;
+    for (int rc = dbf::TableTop(t); rc == 0; rc = dbf::TableSkip(t, 1))
+      ours << QStringList{Text(t, 1), Text(t, 2), Text(t, 3), Text(t, 4), Text(t, 5)};
+    QCOMPARE(ours, expected);
+    QCOMPARE(dbf::FieldGetText(dbf::TableField(t, 5)).size(), size_t(300));  // full width, blank padded
+  }
+
+  void seek_data() {
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QList<int>>("deleted");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("record");
+    QTest::newRow("exact key") << "TAG_HAKBUN" << "10102" << QList<int>{} << 0 << 2;
+    QTest::newRow("repeated key finds the first record") << "TAG_HAKBUN" << "20307" << QList<int>{} << 0 << 1;
+    QTest::newRow("deleted record is passed over") << "TAG_HAKBUN" << "20307" << QList<int>{1} << 0 << 5;
+    QTest::newRow("every record of the key deleted") << "TAG_HAKBUN" << "20307" << QList<int>{1, 5} << 2 << 0;
+    QTest::newRow("missing key") << "TAG_HAKBUN" << "30307" << QList<int>{} << 2 << 0;
+    QTest::newRow("prefix is not a match") << "TAG_HAKBUN" << "2" << QList<int>{} << 2 << 0;
+    QTest::newRow("shorter key is blank padded") << "TAG_IRUM" << "김철수" << QList<int>{} << 0 << 2;
+    QTest::newRow("padded key") << "TAG_IRUM" << "김철수     " << QList<int>{} << 0 << 2;
+    QTest::newRow("blanks beyond the width") << "TAG_HAKBUN" << "10102      " << QList<int>{} << 0 << 2;
+    QTest::newRow("text beyond the width") << "TAG_HAKBUN" << "101029" << QList<int>{} << 2 << 0;
+    QTest::newRow("no tag selected") << "" << "10102" << QList<int>{} << 2 << 0;
+  }
+  void seek() {
+    QFETCH(QString, tag);
+    QFETCH(QString, key);
+    QFETCH(QList<int>, deleted);
+    QFETCH(int, result);
+    QFETCH(int, record);
+    dbf::Table* t = CreateFixture();
+    QVERIFY(t);
+    for (int r : deleted) {
+      dbf::TableGo(t, r);
+      QCOMPARE(dbf::TableDelete(t), 0);
+    }
+    QCOMPARE(dbf::TableSelectTag(t, tag.isEmpty() ? nullptr : dbf::TableTag(t, tag.toStdString())), 0);
+    QCOMPARE(dbf::TableSeek(t, Cp(key)), result);
+    QCOMPARE(dbf::TableRecordNumber(t), long(record));
+  }
+
+  void walk_data() {
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QList<int>>("deleted");
+    QTest::addColumn<QList<int>>("order");
+    QTest::newRow("record order") << "" << QList<int>{} << QList<int>{1, 2, 3, 4, 5, 6};
+    QTest::newRow("record order without deleted") << "" << QList<int>{1, 6} << QList<int>{2, 3, 4, 5};
+    // Period, class, number ascending; a repeated key in record order.
+    QTest::newRow("key order") << "TAG_HAKBUN" << QList<int>{} << QList<int>{6, 2, 4, 3, 1, 5};
+    QTest::newRow("key order without deleted") << "tag_hakbun" << QList<int>{6, 1} << QList<int>{2, 4, 3, 5};
+    QTest::newRow("everything deleted") << "TAG_HAKBUN" << QList<int>{1, 2, 3, 4, 5, 6} << QList<int>{};
+  }
+  void walk() {
+    QFETCH(QString, tag);
+    QFETCH(QList<int>, deleted);
+    QFETCH(QList<int>, order);
+    dbf::Table* t = CreateFixture();
+    QVERIFY(t);
+    for (int r : deleted) {
+      dbf::TableGo(t, r);
+      dbf::TableDelete(t);
+    }
+    if (!tag.isEmpty()) QCOMPARE(dbf::TableSelectTag(t, dbf::TableTag(t, tag.toStdString())), 0);
+    QCOMPARE(Walk(t), order);
+    QCOMPARE(dbf::TableSkip(t, 1), 1);  // past the last stays past
+  }
+
+  void emptyTableHasNoRecords() {
+    dbf::Table* t = CreateFixture({});
+    QVERIFY(t);
+    QCOMPARE(dbf::TableTop(t), 1);
+    QCOMPARE(dbf::TableRecordNumber(t), 0L);
+    QCOMPARE(dbf::FieldGetText(dbf::TableField(t, 2)), std::string("  "));
+    QCOMPARE(dbf::FieldAssign(dbf::TableField(t, 2), "01"), -1);  // no record to change
+  }
+
+  // Deleting while walking in key order (the reset of one period) visits every record.
+  void deleteWhileWalkingInKeyOrder() {
+    dbf::Table* t = CreateFixture();
+    QVERIFY(t);
+    dbf::TableSelectTag(t, dbf::TableTag(t, "TAG_HAKBUN"));
+    for (int rc = dbf::TableTop(t); rc == 0; rc = dbf::TableSkip(t, 1))
+      if (Text(t, 1) == "2") QCOMPARE(dbf::TableDelete(t), 0);
+    QCOMPARE(dbf::TablePack(t), 0);
+    QCOMPARE(dbf::TableRecordCount(t), 3L);
+    QCOMPARE(Walk(t), (QList<int>{3, 1, 2}));
+    QCOMPARE(dbf::TableFlush(t), 0);
+    QCOMPARE(DbfreadRows(path_), (Rows{kStudents[1] + QStringList{""}, kStudents[3] + QStringList{""},
+                                       kStudents[5] + QStringList{""}}));
+  }
+
+  void packRewritesTheFileAndRebuildsTags() {
+    dbf::Table* t = CreateFixture();
+    QVERIFY(t);
+    for (int r : {2, 5}) {
+      dbf::TableGo(t, r);
+      dbf::TableDelete(t);
+    }
+    QCOMPARE(dbf::TablePack(t), 0);
+    QCOMPARE(dbf::TableRecordNumber(t), 1L);  // first record current
+    dbf::TableSelectTag(t, dbf::TableTag(t, "TAG_HAKBUN"));
+    QCOMPARE(dbf::TableSeek(t, "20307"), 0);
+    QCOMPARE(Text(t, 4), QString("홍길동"));
+    QCOMPARE(dbf::TableSeek(t, "10102"), 2);
+    QCOMPARE(Walk(t), (QList<int>{4, 3, 2, 1}));
+    t = Reopen(t);
+    QVERIFY(t);
+    QCOMPARE(dbf::TableRecordCount(t), 4L);
+    QCOMPARE(ReadBytes(path_).size(), kHeaderLength + 4 * kRecordLength + 1);
+    QCOMPARE(Le32(ReadBytes(path_), 4), 4u);
+    QCOMPARE(QDir(dir_.path()).entryList(QDir::Files), QStringList{"t.dbf"});  // no temporary left
+    // Pack of a table without deleted records changes nothing.
+    QCOMPARE(dbf::TablePack(t), 0);
+    QCOMPARE(dbf::TableRecordCount(t), 4L);
+  }
+
+  // Changing a key field of a stored record moves it in the tag (a card's
+  // class and number corrected in place).
+  void assigningAKeyFieldMovesTheRecordInItsTag() {
+    dbf::Table* t = CreateFixture();
+    QVERIFY(t);
+    dbf::TableSelectTag(t, dbf::TableTag(t, "TAG_HAKBUN"));
+    QCOMPARE(dbf::TableSeek(t, "10102"), 0);
+    long r = dbf::TableRecordNumber(t);
+    QCOMPARE(dbf::TableSeek(t, "10508"), 2);
+    QCOMPARE(dbf::TableGo(t, r), 0);
+    QCOMPARE(dbf::FieldAssign(dbf::TableField(t, 2), "05"), 0);
+    QCOMPARE(dbf::FieldAssign(dbf::TableField(t, 3), "08"), 0);
+    QCOMPARE(dbf::TableFlush(t), 0);
+    QCOMPARE(dbf::TableSeek(t, "10102"), 2);
+    QCOMPARE(dbf::TableSeek(t, "10508"), 0);
+    QCOMPARE(dbf::TableRecordNumber(t), r);
+    QCOMPARE(Walk(t), (QList<int>{6, 4, 2, 3, 1, 5}));
+    t = Reopen(t);
+    dbf::TableSelectTag(t, dbf::TableTag(t, "TAG_HAKBUN"));
+    QCOMPARE(dbf::TableSeek(t, "10508"), 0);
+    QCOMPARE(Text(t, 4), QString("김철수"));
+  }
+
+  void assignPadsAndCuts_data() {
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("shorter is blank padded") << 4 << "김" << "김                  ";
+    QTest::newRow("longer is cut") << 2 << "123" << "12";
+    QTest::newRow("cut never splits a character") << 4 << "가나다라마바사아자차카" << "가나다라마바사아자차";
+    QTest::newRow("cut before a half character") << 4 << "a가나다라마바사아자차" << "a가나다라마바사아자 ";
+    QTest::newRow("exact width") << 3 << "07" << "07";
+    QTest::newRow("empty") << 3 << "" << "  ";
+  }
+  void assignPadsAndCuts() {
+    QFETCH(int, field);
+    QFETCH(QString, text);
+    QFETCH(QString, stored);
+    dbf::Table* t = CreateFixture({{"1", "01", "01", "x"}});
+    QVERIFY(t);
+    QCOMPARE(dbf::TableGo(t, 1), 0);
+    QCOMPARE(dbf::FieldAssign(dbf::TableField(t, field), Cp(text)), 0);
+    QCOMPARE(Utf(dbf::FieldGetText(dbf::TableField(t, field))), stored);
+  }
+
+  void appendStartsFromABlankRecordAndBecomesCurrent() {
+    dbf::Table* t = CreateFixture();
+    QVERIFY(t);
+    dbf::TableGo(t, 1);
+    QCOMPARE(dbf::TableAppendStart(t, 0), 0);
+    QCOMPARE(dbf::TableBlank(t), 0);
+    QCOMPARE(dbf::FieldGetText(dbf::TableField(t, 4)), std::string(20, ' '));
+    dbf::FieldAssign(dbf::TableField(t, 1), "3");
+    // Nothing reaches the table before the append.
+    QCOMPARE(dbf::TableRecordCount(t), 6L);
+    QCOMPARE(dbf::TableAppend(t), 0);
+    QCOMPARE(dbf::TableRecordNumber(t), 7L);
+    QCOMPARE(dbf::TableAppend(t), -1);  // one append per start
+    // A blank without an append under way does not blank a stored record.
+    QCOMPARE(dbf::TableBlank(t), -1);
+    dbf::TableSelectTag(t, dbf::TableTag(t, "TAG_HAKBUN"));
+    QCOMPARE(dbf::TableSeek(t, "3"), 0);
+  }
+
+  // A crash between writing a record and its count, or in the middle of a
+  // record: every whole record is kept, a partial tail dropped.
+  void tornAppendKeepsWholeRecords_data() {
+    QTest::addColumn<int>("headerCount");
+    QTest::addColumn<int>("bytesOfLastRecord");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("record written, count not") << 5 << kRecordLength << 6;
+    QTest::newRow("half a record") << 6 << kRecordLength / 2 << 5;
+    QTest::newRow("only its deletion flag") << 5 << 1 << 5;
+    QTest::newRow("count beyond the file") << 9 << kRecordLength << 6;
+    QTest::newRow("absurd count") << -1 << kRecordLength << 6;
+  }
+  void tornAppendKeepsWholeRecords() {
+    QFETCH(int, headerCount);
+    QFETCH(int, bytesOfLastRecord);
+    QFETCH(int, kept);
+    dbf::TableClose(CreateFixture());
+    QByteArray b = ReadBytes(path_);
+    b.truncate(kHeaderLength + 5 * kRecordLength + bytesOfLastRecord);  // no end-of-file byte either
+    for (int i = 0; i < 4; ++i) b[4 + i] = char(uint32_t(headerCount) >> (8 * i));
+    WriteBytes(path_, b);
+
+    dbf::Table* t = Open();
+    QVERIFY2(t, dbf::ErrorText(engine_.lastError));
+    QCOMPARE(dbf::TableRecordCount(t), long(kept));
+    Append(t, {"3", "09", "09", "새학생"});
+    QCOMPARE(dbf::TableClose(t), 0);
+    Rows expected;
+    for (int i = 0; i < kept; ++i) expected << (kStudents[i] + QStringList{""});
+    expected << QStringList{"3", "09", "09", "새학생", ""};
+    QCOMPARE(DbfreadRows(path_), expected);
+    QCOMPARE(Le32(ReadBytes(path_), 4), uint32_t(kept + 1));
+    QCOMPARE(ReadBytes(path_).size(), kHeaderLength + (kept + 1) * kRecordLength + 1);
+  }
+
+  void rejectsWhatIsNotATable_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("error");
+    QByteArray good = [] {
+      QByteArray h(32, '\0');
+      h[0] = 0x03;
+      h[4] = 1;
+      h[8] = 65;  // header: one field
+      h[10] = 3;  // record: flag and two bytes
+      QByteArray d(32, '\0');
+      d.replace(0, 3, "BAN");
+      d[11] = 'C';
+      d[16] = 2;
+      return h + d + "\x0D" + " 01\x1A";
+    }();
+    auto with = [&good](int at, char c) {
+      QByteArray b = good;
+      b[at] = c;
+      return b;
+    };
+    QTest::newRow("empty file") << QByteArray() << int(dbf::Error::kNotATable);
+    QTest::newRow("text file") << QByteArray("BAN,BUNHO,IRUM\r\n01,02,Kim\r\n").repeated(3)
+                               << int(dbf::Error::kNotATable);
+    QTest::newRow("short header") << good.left(20) << int(dbf::Error::kNotATable);
+    QTest::newRow("unknown version") << with(0, 0x02) << int(dbf::Error::kNotATable);
+    QTest::newRow("header longer than the file") << with(9, 0x10) << int(dbf::Error::kDamaged);
+    QTest::newRow("record shorter than its fields") << with(10, 2) << int(dbf::Error::kDamaged);
+    QTest::newRow("no fields") << with(32, 0x0D) << int(dbf::Error::kNotATable);
+    QTest::newRow("field without a name") << with(32, 0) << int(dbf::Error::kDamaged);
+    QTest::newRow("field of width 0") << with(32 + 16, 0) << int(dbf::Error::kDamaged);
+    QTest::newRow("header too short for a field") << with(8, 40) << int(dbf::Error::kNotATable);
+    QTest::newRow("the good one opens") << good << int(dbf::Error::kNone);
+  }
+  void rejectsWhatIsNotATable() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, error);
+    WriteBytes(path_, bytes);
+    dbf::Table* t = dbf::TableOpen(&engine_, path_.toStdString(), nullptr);
+    QCOMPARE(int(engine_.lastError), error);
+    QCOMPARE(t != nullptr, error == int(dbf::Error::kNone));
+    if (t) dbf::TableClose(t);
+    QCOMPARE(ReadBytes(path_), bytes);  // a file that is not opened is left as it was
+  }
+
+  void openFailures() {
+    QVERIFY(!dbf::TableOpen(&engine_, path_.toStdString(), kTags));
+    QCOMPARE(engine_.lastError, dbf::Error::kMissing);
+
+    dbf::Table* t = CreateFixture();
+    QVERIFY(t);
+    QVERIFY(!dbf::TableOpen(&engine_, path_.toStdString(), kTags));
+    QCOMPARE(engine_.lastError, dbf::Error::kAlreadyOpen);
+    QVERIFY(!dbf::TableCreate(&engine_, path_.toStdString(), kFields, kTags));
+    QCOMPARE(engine_.lastError, dbf::Error::kExists);
+    dbf::TableClose(t);
+
+    const dbf::TagInfo unknownField[] = {{"T", "BAN+GRADE", nullptr, 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
+    QVERIFY(!dbf::TableOpen(&engine_, path_.toStdString(), unknownField));
+    QCOMPARE(engine_.lastError, dbf::Error::kBadTag);
+
+    QFile::setPermissions(path_, QFile::ReadOwner);
+    if (::access(path_.toLocal8Bit().constData(), W_OK) != 0) {  // root may write anyway
+      QVERIFY(!Open());
+      QCOMPARE(engine_.lastError, dbf::Error::kCannotOpen);
+    }
+    QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner);
+
+    const dbf::FieldInfo longName[] = {{"ELEVENCHARS", 'C', 2, 0, 0}, {nullptr, 0, 0, 0, 0}};
+    QVERIFY(!dbf::TableCreate(&engine_, dir_.filePath("x.dbf").toStdString(), longName, nullptr));
+    QCOMPARE(engine_.lastError, dbf::Error::kBadField);
+    QVERIFY(!QFile::exists(dir_.filePath("x.dbf")));
+
+    dbf::EngineEnd(&engine_);
+    QVERIFY(!Open());
+    QCOMPARE(engine_.lastError, dbf::Error::kNotStarted);
+  }
+
+  void opensTablesOfOtherWriters() {
+    // LibreOffice Calc's dBASE export (CP949 text, no code-page byte); a
+    // copy, since tables open for writing.
+    QVERIFY(QFile::copy(qEnvironmentVariable("OMR_SOURCE_DIR") + "/tests/platform/dbf/data/libreoffice_roster.dbf",
+                        path_));
+    QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner);
+    const dbf::TagInfo roster[] = {{"TAG_HAKBUN", "ban + bunho", nullptr, 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
+    dbf::Table* t = dbf::TableOpen(&engine_, path_.toStdString(), roster);
+    QVERIFY2(t, dbf::ErrorText(engine_.lastError));
+    QCOMPARE(dbf::TableRecordCount(t), 2L);
+    dbf::TableSelectTag(t, dbf::TableTag(t, "TAG_HAKBUN"));
+    QCOMPARE(dbf::TableSeek(t, "0307"), 0);
+    QCOMPARE(Text(t, 3), QString("김철수"));
+    dbf::TableClose(t);
+
+    // A FoxPro table: version 0x30, lower-case names with rubbish after the
+    // NUL, the 263-byte back link after the terminator, no end-of-file byte.
+    QByteArray h(32, '\0');
+    h[0] = 0x30;
+    h[4] = 2;
+    int headerLength = 32 + 2 * 32 + 1 + 263;
+    h[8] = char(headerLength & 0xFF);
+    h[9] = char(headerLength >> 8);
+    h[10] = 1 + 2 + 4;
+    QByteArray f1(32, '\0'), f2(32, '\0');
+    f1.replace(0, 5, QByteArray("ban\0x", 5));
+    f1[11] = 'C';
+    f1[16] = 2;
+    f2.replace(0, 4, "irum");
+    f2[11] = 'C';
+    f2[12] = 3;  // displacement, as FoxPro stores it
+    f2[16] = 4;
+    QByteArray file = h + f1 + f2 + "\x0D" + QByteArray(263, '\0') + " 02ab  " + "*01cd  ";
+    WriteBytes(path_, file);
+    const dbf::TagInfo tags[] = {{"IRUM", "IRUM", nullptr, 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
+    t = dbf::TableOpen(&engine_, path_.toStdString(), tags);
+    QVERIFY2(t, dbf::ErrorText(engine_.lastError));
+    QCOMPARE(dbf::FieldName(dbf::TableField(t, 1)), std::string("ban"));
+    QCOMPARE(Walk(t), QList<int>{1});
+    dbf::TableSelectTag(t, dbf::TableTag(t, "irum"));
+    QCOMPARE(dbf::TableSeek(t, "ab"), 0);
+    QCOMPARE(dbf::TableSeek(t, "cd"), 2);  // deleted
+    Append(t, {"03", "ef"});
+    QCOMPARE(dbf::TablePack(t), 0);
+    dbf::TableClose(t);
+    QByteArray after = ReadBytes(path_);
+    QCOMPARE(after.left(4).at(0), '\x30');  // still a FoxPro table
+    QCOMPARE(after.mid(headerLength), QByteArray(" 02ab  ") + " 03ef  " + "\x1A");
+  }
+
+  void nullHandlesDoNothingAndFail() {
+    QCOMPARE(dbf::EngineStart(nullptr), -1);
+    QCOMPARE(dbf::EngineCloseAll(nullptr), -1);
+    QCOMPARE(dbf::EngineEnd(nullptr), -1);
+    QVERIFY(!dbf::TableCreate(nullptr, path_.toStdString(), kFields, kTags));
+    QVERIFY(!dbf::TableOpen(nullptr, path_.toStdString(), kTags));
+    QCOMPARE(dbf::TableClose(nullptr), -1);
+    QCOMPARE(dbf::TableFlush(nullptr), -1);
+    QVERIFY(!dbf::TableTag(nullptr, "TAG_HAKBUN"));
+    QCOMPARE(dbf::TableSelectTag(nullptr, nullptr), -1);
+    QCOMPARE(dbf::TableTop(nullptr), -1);
+    QCOMPARE(dbf::TableSkip(nullptr, 1), -1);
+    QCOMPARE(dbf::TableSeek(nullptr, "1"), -1);
+    QCOMPARE(dbf::TableRecordNumber(nullptr), -1L);
+    QCOMPARE(dbf::TableGo(nullptr, 1), -1);
+    QCOMPARE(dbf::TableRecordCount(nullptr), -1L);
+    QVERIFY(!dbf::TableField(nullptr, 1));
+    QCOMPARE(dbf::FieldGetText(nullptr), std::string());
+    QCOMPARE(dbf::FieldAssign(nullptr, "x"), -1);
+    QCOMPARE(dbf::TableAppendPrepare(nullptr), -1);
+    QCOMPARE(dbf::TableAppendStart(nullptr, 0), -1);
+    QCOMPARE(dbf::TableBlank(nullptr), -1);
+    QCOMPARE(dbf::TableAppend(nullptr), -1);
+    QCOMPARE(dbf::TableDelete(nullptr), -1);
+    QCOMPARE(dbf::TablePack(nullptr), -1);
+    QVERIFY(!QFile::exists(path_));
+
+    // A tag of another table is refused too.
+    dbf::Table* t = CreateFixture({});
+    dbf::Table* other = dbf::TableCreate(&engine_, dir_.filePath("o.dbf").toStdString(), kFields, kTags);
+    QCOMPARE(dbf::TableSelectTag(t, dbf::TableTag(other, "TAG_HAKBUN")), -1);
+    QVERIFY(!dbf::TableField(t, 0));
+    QVERIFY(!dbf::TableField(t, 6));
+  }
+
+  void closeAllClosesEveryTable() {
+    CreateFixture();
+    dbf::TableCreate(&engine_, dir_.filePath("o.dbf").toStdString(), kFields, kTags);
+    QCOMPARE(engine_.tables.size(), size_t(2));
+    QCOMPARE(dbf::EngineCloseAll(&engine_), 0);
+    QVERIFY(engine_.tables.empty());
+    QVERIFY(Open());  // closed, so it opens again
+  }
+};
+
+QTEST_APPLESS_MAIN(TestDbf)
+#include "tst_dbf.moc"

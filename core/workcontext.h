@@ -35,6 +35,16 @@ extern WorkContext Work;
 // analysis.
 extern std::array<int32_t, 20> PowersOfTwo;
 
+// Lowers ContextReady while a screen sets its controls (their change events then
+// build no path and load no list) and raises it again on every way out.
+class ContextPause {
+ public:
+  ContextPause() { Work.ContextReady = 0; }
+  ~ContextPause() { Work.ContextReady = 1; }
+  ContextPause(const ContextPause&) = delete;
+  ContextPause& operator=(const ContextPause&) = delete;
+};
+
 // Folder names of the grades, indexed by Grade; index 0 is no grade.
 inline constexpr std::array<std::string_view, 4> GradeNames = {"", "1학년", "2학년", "3학년"};
 

@@ -157,6 +157,18 @@ class TestWorkPaths : public QObject {
     QCOMPARE(IsUsableExamName(name.toStdString()), usable);
   }
 
+  void contextPauseRaisesOnEveryWayOut() {
+    Work.ContextReady = 1;
+    try {
+      ContextPause pause;
+      QCOMPARE(Work.ContextReady, 0);
+      QCOMPARE(BuildWorkPaths(), -1);
+      throw std::runtime_error("x");
+    } catch (const std::runtime_error&) {
+    }
+    QCOMPARE(Work.ContextReady, 1);
+  }
+
   void unwritableIniThrows() {
     setContext(2021, 1, "X");
     Work.OmrIniPath = root_.toStdString() + "/missing-folder/omr.ini";

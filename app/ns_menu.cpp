@@ -1,12 +1,17 @@
 #include "app/ns_menu.h"
 
+#include <QDir>
 #include <QShowEvent>
 
+#include <cstdio>
+
+#include "core/examlist.h"
 #include "core/inifile.h"
 #include "core/messages.h"
 #include "core/tables.h"
 #include "core/textutil.h"
 #include "core/workcontext.h"
+#include "examdata/ns_gosa.h"
 #include "reading/readersettings.h"
 #include "ui_ns_menu.h"
 
@@ -46,7 +51,7 @@ TFormNsMenu::TFormNsMenu(QWidget* parent) : QMainWindow(parent), ui_(std::make_u
 
   // Commands whose screens are not part of the program yet stay disabled; each
   // screen's own change enables its command.
-  for (QAction* a : {ui_->Ninit, ui_->N7, ui_->N6, ui_->NCreading, ui_->N12, ui_->N8, ui_->N14, ui_->N3,
+  for (QAction* a : {ui_->Ninit, ui_->N6, ui_->NCreading, ui_->N12, ui_->N8, ui_->N14, ui_->N3,
                      ui_->N15, ui_->N13})
     a->setEnabled(false);
 
@@ -118,7 +123,25 @@ void TFormNsMenu::FormDestroy() {
 }
 
 int TFormNsMenu::LoadExamList() {
-  // Filled in with the exam list's record file.
+  if (Work.ContextReady == 0) return -1;
+  // The list belongs to the year shown, whatever the working context says.
+  char year[16];
+  std::snprintf(year, sizeof year, "%04d", ui_->YearEdit->value());
+  Work.WorkFolder = Work.ProgramFolder + year + "/";
+  QDir().mkdir(QString::fromStdString(Work.WorkFolder));
+  Work.ExamListPath = Work.WorkFolder + "고사명.Dat";
+
+  QComboBox* combo = ui_->GosaCombo;
+  combo->clear();
+  OpenExamListFile();
+  RecordFileRead(ExamListFile, 1);  // blank when the list could not be read
+  const ExamChoices choices = ListExamNames(ExamListRecord, Work.ExamName);
+  CloseExamListFile();
+  for (const std::string& name : choices.names) combo->addItem(QString::fromStdString(name));
+  if (combo->count() > 0) combo->setCurrentIndex(choices.place);
+  Work.ExamIndex = choices.place;
+  Work.ExamName = ComboText(combo);
+  ui_->Panel6->setFocus();
   return 0;
 }
 
@@ -135,6 +158,12 @@ void TFormNsMenu::NinitClick() {}
 // Exam schedule; the list may have changed afterwards.
 void TFormNsMenu::N7Click() {
   TakeSelectedExam();
+  {
+    TFormNsGosa form(this);
+    FormNsGosa = &form;
+    form.exec();
+    FormNsGosa = nullptr;
+  }
   LoadExamList();
 }
 

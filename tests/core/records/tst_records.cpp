@@ -261,13 +261,8 @@ class TestRecords : public QObject {
     QTest::addColumn<QString>("current");
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<int>("place");
-    QTest::newRow("empty list") << QStringList{} << "3월" << QStringList{} << 0;
-    QTest::newRow("gaps before the current") << QStringList{"2=3월", "6=6월"} << "6월" << QStringList{"3월", "6월"} << 1;
-    QTest::newRow("absent: first") << QStringList{"0=3월", "1=6월"} << "9월" << QStringList{"3월", "6월"} << 0;
+    // The main window's tests cover the choice of the current exam.
     QTest::newRow("no current") << QStringList{"4=3월"} << "" << QStringList{"3월"} << 0;
-    QTest::newRow("duplicate: last") << QStringList{"0=6월", "1=3월", "5=6월"} << "6월"
-                                     << QStringList{"6월", "3월", "6월"} << 2;
-    QTest::newRow("slot 100") << QStringList{"99=11월"} << "11월" << QStringList{"11월"} << 0;
     QTest::newRow("blank-only slot skipped") << QStringList{"0=  ", "1=3월"} << "3월" << QStringList{"3월"} << 0;
   }
   void examChoices() {

@@ -1,4 +1,159 @@
 #include "reading/readersettings.h"
 
-void LoadReaderSettings() {}
-void LoadCardLayoutFrom(const std::string&) {}
+#include <charconv>
+#include <cstdio>
+#include <stdexcept>
+
+#include "core/inifile.h"
+#include "core/textutil.h"
+#include "core/workcontext.h"
+#include "reading/currentcard.h"
+
+CardLayoutRecord CardLayout;
+
+#define FIELD(name, label) PeriodField{#name, label, &PeriodLayout::name}
+const std::array<PeriodField, kPeriodFields> kPeriodFieldTable = {{
+    FIELD(time_col, "카드 전체칼럼수"),
+    FIELD(ban_col, "[반] 시작칼럼"),
+    FIELD(ban_lin, "[반] 시작라인"),
+    FIELD(skip_ban_col, "[반] Skip칼럼"),
+    FIELD(skip_ban_lin, "[반] Skip라인"),
+    FIELD(bun_col, "[번호] 시작칼럼"),
+    FIELD(bun_lin, "[번호] 시작라인"),
+    FIELD(skip_bun_col, "[번호] Skip칼럼"),
+    FIELD(skip_bun_lin, "[번호] Skip라인"),
+    FIELD(yh_col, "[선택과목] 시작칼럼"),
+    FIELD(yh_lin, "[선택과목] 시작라인"),
+    FIELD(skip_yh_col, "[선택과목] Skip칼럼"),
+    FIELD(skip_yh_lin, "[선택과목] Skip라인"),
+    FIELD(gwa1_col, "[과목코드1] 컬럼"),
+    FIELD(gwa1_lin, "[과목코드1] 라인"),
+    FIELD(gwa2_col, "[과목코드2] 칼럼"),
+    FIELD(gwa2_lin, "[과목코드2] 라인"),
+    FIELD(skip_gwa_col, "[과목코드] Skip칼럼"),
+    FIELD(skip_gwa_lin, "[과목코드] Skip라인"),
+    FIELD(gwa_pos, "[과목코드] 자리수"),
+    FIELD(gwa_mark_num, "[과목코드] 개수"),
+    FIELD(munhang1_num, "[객관식블럭1] 문항개수"),
+    FIELD(munhang1_col, "[객관식블럭1] 칼럼"),
+    FIELD(munhang1_lin, "[객관식블럭1] 라인"),
+    FIELD(munhang2_num, "[객관식블럭2] 문항개수"),
+    FIELD(munhang2_col, "[객관식블럭2] 칼럼"),
+    FIELD(munhang2_lin, "[객관식블럭2] 라인"),
+    FIELD(munhang3_num, "[객관식블럭3] 문항개수"),
+    FIELD(munhang3_col, "[객관식블럭3] 칼럼"),
+    FIELD(munhang3_lin, "[객관식블럭3] 라인"),
+    FIELD(skip_munhang_col, "[객관식] Skip칼럼"),
+    FIELD(skip_munhang_lin, "[객관식] Skip라인"),
+}};
+#undef FIELD
+
+namespace {
+
+std::string Key(const char* name, int a) { return std::string(name) + "_" + std::to_string(a); }
+std::string Key(const char* name, int a, int b) { return Key(name, a) + "_" + std::to_string(b); }
+
+// Every value of a file that exists but cannot be read is its default.
+struct IniReader {
+  const std::string& path;
+  bool readable = true;
+  std::string text(const std::string& key, const std::string& def) {
+    if (!readable) return def;
+    try {
+      return ReadConfigString(path, key, def);
+    } catch (const std::runtime_error&) {
+      readable = false;
+      return def;
+    }
+  }
+  int32_t integer(const std::string& key, const char* def) { return ParseIntText(text(key, def)); }
+  double real(const std::string& key, const char* def) { return ParseRealText(text(key, def)); }
+};
+
+}  // namespace
+
+int32_t ParseIntText(std::string_view text) { return ParseLeadingInt(text, 99); }
+
+double ParseRealText(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  double value = 0;
+  std::from_chars(text.data() + i, text.data() + text.size(), value, std::chars_format::general);
+  return negative ? -value : value;
+}
+
+std::string FormatRealText(double value) {
+  char buf[400];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 3);
+  std::string digits(buf, r.ptr);
+  return digits.size() < 7 ? std::string(7 - digits.size(), ' ') + digits : digits;
+}
+
+void LoadReaderSettingsFrom(const std::string& path) {
+  LineCount = 100;
+  QuestionCount = 60;
+  ReaderSettingsRecord& s = ReaderSettings;
+  s.scaner = 1;
+  IniReader ini{path};
+  s.scaner = ini.integer("scaner", "1");
+  s.side = ini.integer("side", "0");
+  s.dpi = ini.integer("dpi", "0");
+  s.time_sen = ini.integer("time_sen", "4");
+  s.mark_sen = ini.integer("mark_sen", "4");
+  s.time_start = ini.integer("time_start", "20");
+  s.time_last = ini.integer("time_last", "34");
+  s.time_left = ini.integer("time_left", "10");
+  s.time_right = ini.integer("time_right", "10");
+  s.start_line = ini.real("start_line", "6");
+  s.line_height = ini.real("line_height", "16.68");
+  s.mark_width = ini.integer("mark_width", "3");
+  s.mark_height = ini.integer("mark_height", "1");
+  s.mark_num = ini.integer("mark_num", "10");
+}
+
+void LoadReaderSettings() { LoadReaderSettingsFrom(Work.OmrIniPath); }
+
+void LoadCardLayoutFrom(const std::string& path) {
+  IniReader ini{path};
+  for (int g = 1; g <= kGrades; ++g) {
+    GradeLayout& grade = CardLayout.grades[g - 1];
+    for (int p = 1; p <= kPeriods; ++p)
+      for (const PeriodField& f : kPeriodFieldTable) CardLayout.at(g, p).*f.member = ini.integer(Key(f.key, g, p), "0");
+    for (int n = 1; n <= kShortAnswers; ++n) {
+      grade.ju_col[n - 1] = ini.integer(Key("ju_col", g, n), "0");
+      grade.ju_lin[n - 1] = ini.integer(Key("ju_lin", g, n), "0");
+    }
+    grade.skip_ju_col = ini.integer(Key("skip_ju_col", g), "0");
+    grade.skip_ju_lin = ini.integer(Key("skip_ju_lin", g), "0");
+  }
+}
+
+void LoadCardLayout() { LoadCardLayoutFrom(Work.OmrSetupIniPath); }
+
+void SaveReaderSettingsTo(const std::string& path) {
+  const ReaderSettingsRecord& s = ReaderSettings;
+  const std::pair<const char*, int32_t> before[] = {{"side", s.side},           {"dpi", s.dpi},
+                                                    {"time_sen", s.time_sen},   {"mark_sen", s.mark_sen},
+                                                    {"time_start", s.time_start}, {"time_last", s.time_last},
+                                                    {"time_left", s.time_left}, {"time_right", s.time_right}};
+  for (const auto& [key, value] : before) WriteConfigString(path, key, std::to_string(value));
+  WriteConfigString(path, "start_line", FormatRealText(s.start_line));
+  WriteConfigString(path, "line_height", FormatRealText(s.line_height));
+  WriteConfigString(path, "mark_width", std::to_string(s.mark_width));
+  WriteConfigString(path, "mark_height", std::to_string(s.mark_height));
+  WriteConfigString(path, "mark_num", std::to_string(s.mark_num));
+}
+
+void SaveCardLayoutTo(const std::string& path, int grade, int period) {
+  const GradeLayout& gl = CardLayout.grades[grade - 1];
+  for (const PeriodField& f : kPeriodFieldTable)
+    WriteConfigString(path, Key(f.key, grade, period), std::to_string(CardLayout.at(grade, period).*f.member));
+  for (int n = 1; n <= kShortAnswers; ++n) {
+    WriteConfigString(path, Key("ju_col", grade, n), std::to_string(gl.ju_col[n - 1]));
+    WriteConfigString(path, Key("ju_lin", grade, n), std::to_string(gl.ju_lin[n - 1]));
+  }
+  WriteConfigString(path, Key("skip_ju_col", grade), std::to_string(gl.skip_ju_col));
+  WriteConfigString(path, Key("skip_ju_lin", grade), std::to_string(gl.skip_ju_lin));
+}

@@ -1,8 +1,86 @@
 #pragma once
-// Scanner and mark-reading settings (omr.ini) and the card layout (omr_setup.ini).
+// Scanner and mark-reading settings (omr.ini) and the card layout
+// (omr_setup.ini): the application-wide records, their keys and their stored
+// text forms. Both files hold section CONFIG, one key per value, as text.
+#include <array>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "reading/engine/settings.h"
+
+constexpr int kGrades = 3;
+constexpr int kPeriods = 5;
+constexpr int kShortAnswers = 9;
+constexpr int kPeriodFields = 32;
+
+// Positions of the card fields of one grade and period, in timing-mark columns
+// (1 = rightmost mark) and bubble lines (1 = first line under the marks).
+struct PeriodLayout {
+  int32_t time_col = 0;  // number of timing marks the card must show
+  int32_t ban_col = 0, ban_lin = 0, skip_ban_col = 0, skip_ban_lin = 0;
+  int32_t bun_col = 0, bun_lin = 0, skip_bun_col = 0, skip_bun_lin = 0;
+  int32_t yh_col = 0, yh_lin = 0, skip_yh_col = 0, skip_yh_lin = 0;
+  int32_t gwa1_col = 0, gwa1_lin = 0, gwa2_col = 0, gwa2_lin = 0;
+  int32_t skip_gwa_col = 0, skip_gwa_lin = 0, gwa_pos = 0, gwa_mark_num = 0;
+  int32_t munhang1_num = 0, munhang1_col = 0, munhang1_lin = 0;
+  int32_t munhang2_num = 0, munhang2_col = 0, munhang2_lin = 0;
+  int32_t munhang3_num = 0, munhang3_col = 0, munhang3_lin = 0;
+  int32_t skip_munhang_col = 0, skip_munhang_lin = 0;
+  friend bool operator==(const PeriodLayout&, const PeriodLayout&) = default;
+};
+
+struct GradeLayout {
+  std::array<PeriodLayout, kPeriods> periods{};
+  // Short answers 1 to 9 (questions 16 to 22, 29, 30 of period 2): column of
+  // the leftmost digit and line of choice 0.
+  std::array<int32_t, kShortAnswers> ju_col{};
+  std::array<int32_t, kShortAnswers> ju_lin{};
+  int32_t skip_ju_col = 0, skip_ju_lin = 0;
+  friend bool operator==(const GradeLayout&, const GradeLayout&) = default;
+};
+
+struct CardLayoutRecord {
+  std::array<GradeLayout, kGrades> grades{};
+  // grade 1 to 3, period 1 to 5
+  PeriodLayout& at(int grade, int period) { return grades[grade - 1].periods[period - 1]; }
+  const PeriodLayout& at(int grade, int period) const { return grades[grade - 1].periods[period - 1]; }
+  friend bool operator==(const CardLayoutRecord&, const CardLayoutRecord&) = default;
+};
+
+// The 32 fields of a period in key order, with the label of the settings
+// form's layout grid row that edits them (row = index + 1).
+struct PeriodField {
+  const char* key;
+  const char* label;
+  int32_t PeriodLayout::*member;
+};
+extern const std::array<PeriodField, kPeriodFields> kPeriodFieldTable;
+
+extern CardLayoutRecord CardLayout;
+
+// Stored text forms: integers in plain decimal, read like atol (leading
+// blanks, a sign, the digits up to the first other character; none gives 0);
+// the two reals written "%7.3f" and read like strtod, in any process locale.
+int32_t ParseIntText(std::string_view text);
+double ParseRealText(std::string_view text);
+std::string FormatRealText(double value);
+
+// Sets LineCount 100, QuestionCount 60 and scaner 1, then reads the 14 keys of
+// ReaderSettings from Work.OmrIniPath, each with its default.
 void LoadReaderSettings();
-// Reads every card-layout key from the ini file at path (the main window's
-// LoadCardLayout passes OmrSetupIniPath).
+void LoadReaderSettingsFrom(const std::string& path);
+
+// Reads every card-layout key (540) from the ini file at path, each with the
+// default 0 (the main window's LoadCardLayout passes Work.OmrSetupIniPath).
 void LoadCardLayoutFrom(const std::string& path);
+// LoadCardLayoutFrom(Work.OmrSetupIniPath).
+void LoadCardLayout();
+
+// Writes every ReaderSettings key but scaner to the ini file at path, in the
+// order the settings form saves them. Throws std::runtime_error when the file
+// cannot be written.
+void SaveReaderSettingsTo(const std::string& path);
+// Writes the 32 keys of one grade and period, then the grade's 20 short-answer
+// keys. Throws std::runtime_error when the file cannot be written.
+void SaveCardLayoutTo(const std::string& path, int grade, int period);

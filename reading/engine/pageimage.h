@@ -65,6 +65,5 @@ class PageImage {
 // image is not drawn.
 void FrameRect(const PageView& image, int64_t left, int64_t top, int64_t right, int64_t bottom, Rgb colour);
 
-// Halves a page in width and height (trunc of half each) with a cosine
-// filter, the way 200-dpi pages are brought to the 100-dpi geometry.
+// HalvePage24 (halve.h) into a new image: the 100-dpi copy of a 200-dpi page.
 PageImage HalvePage(const PageView& page);

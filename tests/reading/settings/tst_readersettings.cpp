@@ -1,0 +1,171 @@
+#include <QTemporaryDir>
+#include <QtTest>
+#include <clocale>
+#include <fstream>
+
+#include "core/inifile.h"
+#include "core/workcontext.h"
+#include "reading/currentcard.h"
+#include "reading/readersettings.h"
+#include "tests/support/cardgen.h"
+
+namespace {
+
+void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+}  // namespace
+
+class TestReaderSettings : public QObject {
+  Q_OBJECT
+  QTemporaryDir dir;
+  std::string path(const char* name) const { return (dir.path() + "/" + name).toStdString(); }
+
+ private slots:
+  void init() {
+    ReaderSettings = ReaderSettingsRecord{};
+    CardLayout = CardLayoutRecord{};
+    for (const char* f : {"omr.ini", "omr_setup.ini"}) QFile::remove(QString::fromStdString(path(f)));
+  }
+
+  void defaultsWithoutFile() {
+    ReaderSettings.scaner = 7;
+    ReaderSettings.mark_num = 99;
+    LineCount = 3;
+    QuestionCount = 45;
+    Work.OmrIniPath = path("omr.ini");
+    LoadReaderSettings();
+    QCOMPARE(ReaderSettings, ReaderSettingsRecord{});
+    const ReaderSettingsRecord& s = ReaderSettings;
+    QCOMPARE(s.scaner, 1);
+    QCOMPARE(SensitivityThreshold(s.time_sen), 143);
+    QCOMPARE(SensitivityThreshold(s.mark_sen), 143);
+    QCOMPARE(s.time_start, 20);
+    QCOMPARE(s.time_last, 34);
+    QCOMPARE(s.start_line, 6.0);
+    QCOMPARE(s.line_height, 16.68);
+    QCOMPARE(LineCount, 100);
+    QCOMPARE(QuestionCount, 60);
+  }
+
+  void thresholdsSpanTheSensitivities() {
+    QCOMPARE(SensitivityThreshold(0), 79);
+    QCOMPARE(SensitivityThreshold(9), 223);
+  }
+
+  void storedTextForms_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("integer");
+    QTest::addColumn<double>("real");
+    QTest::newRow("digits then letters") << "12abc" << 12 << 12.0;
+    QTest::newRow("letters") << "abc" << 0 << 0.0;
+    QTest::newRow("negative") << "-3" << -3 << -3.0;
+    QTest::newRow("leading blanks") << "  42" << 42 << 42.0;
+    QTest::newRow("stored pitch") << " 16.680" << 16 << 16.68;
+    QTest::newRow("stored offset") << "  6.000" << 6 << 6.0;
+    QTest::newRow("plus sign") << "+7.5x" << 7 << 7.5;
+    QTest::newRow("empty") << "" << 0 << 0.0;
+    QTest::newRow("too large for 32 bits") << "99999999999" << 0 << 99999999999.0;
+  }
+  void storedTextForms() {
+    QFETCH(QString, text);
+    QFETCH(int, integer);
+    QFETCH(double, real);
+    QCOMPARE(ParseIntText(text.toStdString()), integer);
+    QCOMPARE(ParseRealText(text.toStdString()), real);
+  }
+
+  void realsWrittenInSevenColumnsWhateverTheLocale() {
+    const char* german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    QCOMPARE(FormatRealText(16.68), std::string(" 16.680"));
+    QCOMPARE(FormatRealText(6), std::string("  6.000"));
+    QCOMPARE(FormatRealText(1234.5678), std::string("1234.568"));
+    QCOMPARE(ParseRealText("16.68"), 16.68);
+    std::setlocale(LC_NUMERIC, "C");
+    if (!german) qInfo("no de_DE locale here; checked in the C locale only");
+  }
+
+  void saveThenLoadKeepsEverySettingButScaner() {
+    ReaderSettingsRecord s;
+    s.scaner = 5;
+    s.side = 1;
+    s.dpi = 1;
+    s.time_sen = 9;
+    s.mark_sen = 0;
+    s.time_start = 11;
+    s.time_last = 29;
+    s.time_left = 7;
+    s.time_right = 8;
+    s.start_line = 5.5;
+    s.line_height = 16.125;
+    s.mark_width = 2;
+    s.mark_height = 0;
+    s.mark_num = 25;
+    ReaderSettings = s;
+    SaveReaderSettingsTo(path("omr.ini"));
+    QCOMPARE(ReadConfigString(path("omr.ini"), "line_height", ""), std::string("16.125"));  // trimmed on read
+    QCOMPARE(ReadConfigString(path("omr.ini"), "scaner", "none"), std::string("none"));
+    ReaderSettings = ReaderSettingsRecord{};
+    LoadReaderSettingsFrom(path("omr.ini"));
+    s.scaner = 1;
+    QCOMPARE(ReaderSettings, s);
+  }
+
+  void keysNameGradeThenPeriod() {
+    WriteFile(path("omr_setup.ini"), "[CONFIG]\r\nban_col_2_5=17\r\nju_lin_3_9=4\r\nskip_ju_col_1=2\r\ntime_col_1_1=x\r\n");
+    CardLayout.at(1, 2).ban_col = 99;  // every field is overwritten, by its key or 0
+    LoadCardLayoutFrom(path("omr_setup.ini"));
+    QCOMPARE(CardLayout.at(2, 5).ban_col, 17);
+    QCOMPARE(CardLayout.at(1, 2).ban_col, 0);
+    QCOMPARE(CardLayout.grades[2].ju_lin[8], 4);
+    QCOMPARE(CardLayout.grades[0].skip_ju_col, 2);
+    QCOMPARE(CardLayout.at(1, 1).time_col, 0);
+  }
+
+  void missingOrUnreadableLayoutIsAllZero() {
+    CardLayout.at(3, 3).munhang1_col = 5;
+    LoadCardLayoutFrom(path("nothing.ini"));
+    QCOMPARE(CardLayout, CardLayoutRecord{});
+    QDir(dir.path()).mkdir("folder.ini");  // exists, cannot be read as a file
+    CardLayout.at(3, 3).munhang1_col = 5;
+    LoadCardLayoutFrom(path("folder.ini"));
+    QCOMPARE(CardLayout, CardLayoutRecord{});
+  }
+
+  void fixtureHoldsAll540Values() {
+    std::ifstream in(cardgen::FixtureSetupIni());
+    int keys = 0;
+    for (std::string line; std::getline(in, line);) keys += line.find('=') != std::string::npos;
+    QCOMPARE(keys, 541);  // and time_dap
+    Work.OmrSetupIniPath = cardgen::FixtureSetupIni();
+    LoadCardLayout();
+    QCOMPARE(CardLayout.at(3, 5).gwa_pos, 2);
+    QCOMPARE(CardLayout.at(1, 4).munhang2_col, 0);
+    QCOMPARE(CardLayout.grades[1].ju_col[3], 18);
+  }
+
+  void savedPeriodLoadsBack() {
+    cardgen::LoadFixture();
+    const CardLayoutRecord fixture = CardLayout;
+    for (int g = 1; g <= kGrades; ++g)
+      for (int p = 1; p <= kPeriods; ++p) SaveCardLayoutTo(path("omr_setup.ini"), g, p);
+    CardLayout = CardLayoutRecord{};
+    LoadCardLayoutFrom(path("omr_setup.ini"));
+    QCOMPARE(CardLayout, fixture);
+    QCOMPARE(ReadConfigString(path("omr_setup.ini"), "munhang3_lin_2_2", ""), std::string("8"));
+  }
+
+  void fieldTableFollowsTheGridRows() {
+    QCOMPARE(std::string(kPeriodFieldTable[0].key), std::string("time_col"));
+    QCOMPARE(std::string(kPeriodFieldTable[19].label), std::string("[과목코드] 자리수"));
+    QCOMPARE(std::string(kPeriodFieldTable[31].key), std::string("skip_munhang_lin"));
+    PeriodLayout l;
+    int i = 0;
+    for (const PeriodField& f : kPeriodFieldTable) l.*f.member = ++i;
+    QCOMPARE(l.time_col, 1);
+    QCOMPARE(l.gwa_mark_num, 21);
+    QCOMPARE(l.skip_munhang_lin, 32);
+  }
+};
+
+QTEST_APPLESS_MAIN(TestReaderSettings)
+#include "tst_readersettings.moc"

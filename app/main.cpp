@@ -10,6 +10,7 @@
 int main(int argc, char** argv) {
   Work.ProgramFolder = ExecutableFolder();
   QApplication app(argc, argv);
+  SetUpFonts();
   ui::Install(QtUiHooks());
   try {
     // The main window first; the forms that live for the whole run follow it.

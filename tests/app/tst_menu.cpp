@@ -195,6 +195,13 @@ class TestMenu : public QObject {
     QCOMPARE(QString::fromStdString(ExecutableFolder()), QCoreApplication::applicationDirPath() + "/");
   }
 
+  void fontsNamedByTheScreensAreNanumGothic() {
+    SetUpFonts();
+    for (const char* name : {"맑은 고딕", "굴림", "굴림체"})
+      QCOMPARE(QFontInfo(QFont(QString::fromUtf8(name))).family(), QString("NanumGothic"));
+    QCOMPARE(QApplication::font().pixelSize(), 13);
+  }
+
   void messageBoxFlags_data() {
     QTest::addColumn<int>("flags");
     QTest::addColumn<int>("icon");

@@ -1,0 +1,374 @@
+// Acquisition against SANE's test and pnm backends and the image folder: the
+// source choice, the remembered source and its settings file, page hand-over,
+// stop flag, errors, and the settings dialog built from the descriptors.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QtTest>
+
+#include "core/inifile.h"
+#include "core/workcontext.h"
+#include "reading/engine/scanpaths.h"
+#include "reading/im_apis.h"
+#include "reading/scanoptions.h"
+#include "tests/reading/scan/scanfixture.h"
+#include "tests/support/filebytes.h"
+#include "tests/support/responder.h"
+
+using scan::OptionValue;
+
+namespace {
+
+OptionValue Text(const std::string& s) { return {{}, s}; }
+OptionValue Num(double v) { return {{v}, {}}; }
+
+const char kFeeder[] = "Automatic Document Feeder";
+
+}  // namespace
+
+class ScanTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir* dir_ = nullptr;
+  ModalScript* script_ = nullptr;
+  ScriptedResponder* responder_ = nullptr;
+  int dialogShown_ = 0;
+  std::function<bool(scan::Source&)> dialog_;  // the user at the source's settings dialog
+
+  std::string Path(const char* name) const { return Work.ProgramFolder + name; }
+
+  // Chooses the named source in the chooser once it is on screen; an empty
+  // name cancels it.
+  void ChooseWhenAsked(const QString& name) {
+    script_->When([] { return FormImApiSel && FormImApiSel->isVisible(); },
+                  [name] {
+                    auto* list = FormImApiSel->findChild<QListWidget*>("ListBox3");
+                    const auto found = list->findItems(name, Qt::MatchExactly);
+                    if (name.isEmpty() || found.isEmpty()) {
+                      FormImApiSel->AdvGlowButton3Click();
+                      return;
+                    }
+                    list->setCurrentItem(found[0]);
+                    FormImApiSel->BitBtn1Click();
+                  });
+  }
+
+  // test:0 as the source last used, its settings file set for the feeder.
+  void RememberFeederSource() {
+    WriteScanSetting("cur_twain_source", "test:0");
+    ScanKit().OpenSource("test:0");
+    SetSmallTestPage(*ScanKit().OpenedSource(), kFeeder);
+    ScanKit().SaveSettings(SourceSettingsPath("omr1", "test:0"));
+    ScanKit().EndAcquisition();
+  }
+
+  void SetSmallTestPage(scan::Source& s, const char* source) {
+    SetOptionByName(s, "resolution", Num(10));
+    SetOptionByName(s, "br-x", Num(40));
+    SetOptionByName(s, "br-y", Num(30));
+    SetOptionByName(s, "source", Text(source));
+  }
+
+ private slots:
+  void init() {
+    dir_ = new QTemporaryDir;
+    Work.ProgramFolder = dir_->path().toStdString() + "/";
+    CurrentSourceName.clear();
+    script_ = new ModalScript;
+    responder_ = new ScriptedResponder;
+    dialogShown_ = 0;
+    dialog_ = nullptr;
+    ScanKit().SetSettingsDialog([this](scan::Source& s, void*) {
+      ++dialogShown_;
+      return dialog_ ? dialog_(s) : false;
+    });
+    // The test devices keep their options while SANE runs: start each test
+    // from the same small flatbed page.
+    for (const char* name : {"test:0", "test:1"}) {
+      QVERIFY(ScanKit().OpenSource(name));
+      scan::Source& s = *ScanKit().OpenedSource();
+      SetOptionByName(s, "mode", Text("Gray"));
+      SetOptionByName(s, "read-return-value", Text("Default"));
+      SetOptionByName(s, "test-picture", Text("Solid black"));
+      SetSmallTestPage(s, "Flatbed");
+      ScanKit().EndAcquisition();
+    }
+  }
+  void cleanup() {
+    delete responder_;
+    delete script_;
+    delete dir_;
+  }
+
+  void settingsFileName_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("device") << "test:0" << "scan_omr1_0.ini";
+    QTest::newRow("no digits") << "이미지 폴더" << "scan_omr1_.ini";
+    QTest::newRow("digits in order") << "Canon 9000F Mark II 2" << "scan_omr1_90002.ini";
+    QTest::newRow("long name") << QString("a1").repeated(300) << "scan_omr1_" + QString("1").repeated(300) + ".ini";
+  }
+  void settingsFileName() {
+    QFETCH(QString, source);
+    QFETCH(QString, file);
+    QCOMPARE(QString::fromStdString(SourceSettingsPath("omr1", source.toStdString())),
+             QString::fromStdString(Work.ProgramFolder) + file);
+  }
+
+  void scanSettingsRoundTrip() {
+    QCOMPARE(ReadScanSetting("cur_twain_source", "none"), std::string("none"));
+    WriteScanSetting("cur_twain_source", "이미지 폴더");
+    QCOMPARE(ReadScanSetting("cur_twain_source", ""), std::string("이미지 폴더"));
+    // Kept in CP949 like the program's other ini files.
+    QVERIFY(ReadBytes(Path("scan.ini")).find("\xC0\xCC\xB9\xCC\xC1\xF6") != std::string::npos);
+  }
+
+  void chooserListsAndPreselects_data() {
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<bool>("preselected");
+    QTest::newRow("known source") << "test:1" << true;
+    QTest::newRow("folder source") << "이미지 폴더" << true;
+    QTest::newRow("unknown name") << "Test:1" << false;  // byte-exact, case-sensitive
+    QTest::newRow("none yet") << "" << false;
+  }
+  void chooserListsAndPreselects() {
+    QFETCH(QString, current);
+    QFETCH(bool, preselected);
+    CurrentSourceName = current.toStdString();
+    TFormImApiSel form;
+    form.FormShow();
+    QCOMPARE(form.windowTitle(), QString(" 사용할 스캐너를 선택하세요"));
+    QCOMPARE(form.SourceCount, 5);
+    auto* list = form.findChild<QListWidget*>("ListBox3");
+    QCOMPARE(list->count(), 5);
+    QCOMPARE(list->item(4)->text(), QString("이미지 폴더"));
+    const auto chosen = list->selectedItems();
+    QCOMPARE(chosen.size(), preselected ? 1 : 0);
+    if (preselected) QCOMPARE(chosen[0]->text(), current);
+    QCOMPARE(form.Result, 1);
+    // OK without a selection keeps the dialog open and the name unchanged.
+    list->clearSelection();
+    form.BitBtn1Click();
+    QCOMPARE(form.Result, 1);
+    QCOMPARE(CurrentSourceName, current.toStdString());
+    list->item(2)->setSelected(true);
+    form.BitBtn1Click();
+    QCOMPARE(form.Result, 0);
+    QCOMPARE(CurrentSourceName, list->item(2)->text().toStdString());
+    form.AdvGlowButton3Click();
+    QCOMPARE(form.Result, 1);
+  }
+
+  void firstUseAsksForTheSource() {
+    // No scan.ini: even a plain read asks; the name is stored once opened.
+    ChooseWhenAsked("test:0");
+    dialog_ = [](scan::Source&) { return true; };
+    PageRecorder rec;
+    QVERIFY(AcquireImages(0, "omr1", nullptr, rec.Callback()) != 0);
+    QCOMPARE(rec.pages.size(), size_t(1));  // a flatbed gives one page
+    QCOMPARE(rec.pages[0].number, 1);
+    QCOMPARE(PageNumber, 2);
+    QCOMPARE(ReadScanSetting("cur_twain_source", ""), std::string("test:0"));
+    // After a choice the source shows its own dialog before the first page.
+    QCOMPARE(dialogShown_, 1);
+    QVERIFY(responder_->shown.empty());
+    QCOMPARE(ScanKit().OpenedSource(), nullptr);
+  }
+
+  void cancelledChoiceScansNothing() {
+    ChooseWhenAsked("");
+    PageRecorder rec;
+    QCOMPARE(AcquireImages(0, "omr1", nullptr, rec.Callback()), 0);
+    QVERIFY(rec.pages.empty());
+    QVERIFY(responder_->shown.empty());
+    QVERIFY(!QFile::exists(QString::fromStdString(Path("scan.ini"))));
+  }
+
+  void sourceThatDoesNotOpen() {
+    WriteScanSetting("cur_twain_source", "gone:3");
+    PageRecorder rec;
+    QCOMPARE(AcquireImages(0, "omr1", nullptr, rec.Callback()), 0);
+    QVERIFY(rec.pages.empty());
+    QCOMPARE(responder_->shown.size(), size_t(1));
+    QCOMPARE(responder_->shown[0].caption, std::string("스캔할 수 없음"));
+    QVERIFY(responder_->shown[0].text.find("gone:3") != std::string::npos);
+    QCOMPARE(CurrentSourceName, std::string("gone:3"));
+  }
+
+  void setupRunRecordsSettingsThenScansWithoutDialog() {
+    WriteScanSetting("cur_twain_source", "test:1");
+    WriteBytes(Path("scan_omr1_1.ini"), "old settings");
+    ChooseWhenAsked("test:1");
+    dialog_ = [this](scan::Source& s) {
+      SetSmallTestPage(s, kFeeder);
+      return true;
+    };
+    PageRecorder rec;
+    QVERIFY(AcquireImages(1, "omr1", nullptr, rec.Callback()) != 0);
+    QCOMPARE(rec.pages.size(), size_t(10));  // the test feeder holds ten pages
+    for (size_t i = 0; i < rec.pages.size(); ++i) QCOMPARE(rec.pages[i].number, int(i) + 1);
+    QCOMPARE(dialogShown_, 1);
+    QVERIFY(responder_->shown.empty());  // an emptied feeder is the normal end
+    const std::string saved = ReadBytes(Path("scan_omr1_1.ini"));
+    QVERIFY(saved.find("source=Automatic Document Feeder") != std::string::npos);
+    QVERIFY(saved.find("name=test:1") != std::string::npos);
+
+    // A plain read later: no chooser, no dialog, the saved settings.
+    ScanKit().OpenSource("test:1");
+    SetOptionByName(*ScanKit().OpenedSource(), "source", Text("Flatbed"));
+    ScanKit().EndAcquisition();
+    PageRecorder again;
+    QVERIFY(AcquireImages(0, "omr1", nullptr, again.Callback()) != 0);
+    QCOMPARE(again.pages.size(), size_t(10));
+    QCOMPARE(dialogShown_, 1);
+  }
+
+  void declinedSettingsDialogClosesTheSource() {
+    WriteBytes(Path("scan_omr1_0.ini"), "kept");
+    ChooseWhenAsked("test:0");
+    dialog_ = [](scan::Source&) { return false; };
+    PageRecorder rec;
+    QCOMPARE(AcquireImages(1, "omr1", nullptr, rec.Callback()), 0);
+    QVERIFY(rec.pages.empty());
+    QCOMPARE(ScanKit().OpenedSource(), nullptr);
+    QCOMPARE(ReadBytes(Path("scan_omr1_0.ini")), std::string("kept"));
+    // The source was opened, so it is remembered.
+    QCOMPARE(ReadScanSetting("cur_twain_source", ""), std::string("test:0"));
+  }
+
+  void setupWithoutSettingsOnlyDialogDropsOldFile() {
+    ScanKit().SetSettingsDialog(nullptr);  // the source cannot show its settings alone
+    WriteBytes(Path("scan_omr1_0.ini"), "stale");
+    ChooseWhenAsked("test:0");
+    PageRecorder rec;
+    QVERIFY(AcquireImages(1, "omr1", nullptr, rec.Callback()) != 0);
+    QCOMPARE(rec.pages.size(), size_t(1));
+    QVERIFY(!QFile::exists(QString::fromStdString(Path("scan_omr1_0.ini"))));
+  }
+
+  void stopFlagEndsTheRun_data() {
+    QTest::addColumn<int>("stopAfter");
+    QTest::newRow("first page") << 1;
+    QTest::newRow("third page") << 3;
+  }
+  void stopFlagEndsTheRun() {
+    QFETCH(int, stopAfter);
+    RememberFeederSource();
+    PageRecorder rec;
+    rec.stopAfter = size_t(stopAfter);
+    QVERIFY(AcquireImages(0, "omr1", nullptr, rec.Callback()) != 0);
+    QCOMPARE(rec.pages.size(), size_t(stopAfter));
+    QCOMPARE(PageNumber, stopAfter + 1);
+    QVERIFY(responder_->shown.empty());
+    QCOMPARE(ScanKit().OpenedSource(), nullptr);
+  }
+
+  void deviceErrorsEndTheBatchKeepingPages_data() {
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("jammed") << "SANE_STATUS_JAMMED" << "용지가 걸렸습니다";
+    QTest::newRow("cover open") << "SANE_STATUS_COVER_OPEN" << "덮개가 열려";
+    QTest::newRow("i/o error") << "SANE_STATUS_IO_ERROR" << "오류가 났습니다";
+  }
+  void deviceErrorsEndTheBatchKeepingPages() {
+    QFETCH(QString, status);
+    QFETCH(QString, text);
+    RememberFeederSource();
+    PageRecorder rec;
+    // The device fails while the third page comes in.
+    rec.onPage = [status](size_t n) {
+      if (n == 2) SetOptionByName(*ScanKit().OpenedSource(), "read-return-value", Text(status.toStdString()));
+    };
+    QVERIFY(AcquireImages(0, "omr1", nullptr, rec.Callback()) != 0);
+    QCOMPARE(rec.pages.size(), size_t(2));
+    QCOMPARE(responder_->shown.size(), size_t(1));
+    QCOMPARE(responder_->shown[0].caption, std::string("스캔할 수 없음"));
+    QVERIFY2(responder_->shown[0].text.find(text.toStdString()) != std::string::npos,
+             responder_->shown[0].text.c_str());
+    QCOMPARE(ScanKit().OpenedSource(), nullptr);
+  }
+
+  void imageFolderThroughItsFolderDialog() {
+    ScanKit().SetSettingsDialog(ShowSourceSettingsDialog);
+    const QString folder = dir_->filePath("cards");
+    QDir().mkpath(folder);
+    for (int i : {3, 1, 2}) {
+      QImage img(10 * i, 20, QImage::Format_RGB888);
+      img.fill(QColor(i * 10, 0, 0));
+      QVERIFY(img.save(QString("%1/card%2.png").arg(folder).arg(i)));
+    }
+    ChooseWhenAsked("이미지 폴더");
+    script_->When(
+        [] {
+          auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+          return d && d->objectName() == "FolderDialog";
+        },
+        [folder] {
+          auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+          d->setDirectory(folder);
+          d->selectFile(folder);
+          QMetaObject::invokeMethod(d, "accept");
+        });
+    PageRecorder rec;
+    QVERIFY(AcquireImages(1, "omr1", nullptr, rec.Callback()) != 0);
+    QCOMPARE(rec.pages.size(), size_t(3));
+    for (int i = 0; i < 3; ++i) {
+      QCOMPARE(rec.pages[i].width, 10 * (i + 1));
+      QCOMPARE(int(rec.pages[i].first.red), 10 * (i + 1));
+    }
+    QCOMPARE(ReadScanSetting("cur_twain_source", ""), std::string("이미지 폴더"));
+
+    // The next plain read goes to the same folder without any dialog.
+    PageRecorder again;
+    QVERIFY(AcquireImages(0, "omr1", nullptr, again.Callback()) != 0);
+    QCOMPARE(again.pages.size(), size_t(3));
+    QVERIFY(responder_->shown.empty());
+  }
+
+  void leftoverSettingsDialogIsCancelled() {
+    WriteScanSetting("cur_twain_source", "test:0");
+    QDialog leftover;
+    leftover.setWindowTitle("장치 설정 구성");
+    auto* cancel = new QPushButton("취소", &leftover);
+    connect(cancel, &QPushButton::clicked, &leftover, &QDialog::reject);
+    leftover.show();
+    PageRecorder rec;
+    QCOMPARE(AcquireImages(0, "omr1", nullptr, rec.Callback()), 0);
+    QVERIFY(rec.pages.empty());
+    QVERIFY(!leftover.isVisible());
+    QVERIFY(AcquireImages(0, "omr1", nullptr, rec.Callback()) != 0);
+    QCOMPARE(rec.pages.size(), size_t(1));
+  }
+
+  void settingsDialogFollowsTheDescriptors() {
+    scan::Kit kit;
+    QVERIFY(kit.OpenSource("test:0"));
+    scan::Source& s = *kit.OpenedSource();
+    ScanOptionsDialog dialog(s);
+    QCOMPARE(dialog.windowTitle(), QString("장치 설정 구성"));
+    auto* mode = dialog.findChild<QComboBox*>("mode");
+    auto* depth = dialog.findChild<QComboBox*>("depth");
+    auto* resolution = dialog.findChild<QAbstractSpinBox*>("resolution");
+    auto* hand = dialog.findChild<QCheckBox*>("hand-scanner");
+    QVERIFY(mode && depth && resolution && hand);
+    QCOMPARE(mode->currentText(), QString("Gray"));
+    QCOMPARE(depth->count(), 3);
+    QVERIFY(!dialog.findChild<QWidget*>("three-pass")->isEnabled());  // only in colour
+    mode->setCurrentText("Color");
+    emit mode->activated(mode->currentIndex());
+    QCOMPARE(OptionText(s, "mode"), std::string("Color"));
+    QTRY_VERIFY(dialog.findChild<QWidget*>("three-pass") && dialog.findChild<QWidget*>("three-pass")->isEnabled());
+    auto* three = dialog.findChild<QCheckBox*>("three-pass");
+    three->setChecked(true);
+    QCOMPARE(OptionText(s, "three-pass"), std::string("1"));
+  }
+};
+
+QTEST_MAIN(ScanTest)
+#include "tst_scan.moc"

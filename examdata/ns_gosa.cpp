@@ -114,6 +114,7 @@ void TFormNsGosa::InitExamGrid() {
   QFont headerFont = cellFont;
   headerFont.setBold(false);
   grid->horizontalHeader()->setFont(headerFont);
+  grid->horizontalHeader()->setHighlightSections(false);  // the header never turns bold
   const char* headers[] = {"순번", "고사이름", "시험일자"};
   const int widths[] = {80, 200, 100};
   for (int c = 0; c < 3; ++c) {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace xl {
 
@@ -64,6 +65,35 @@ void SerialToDate(long days, int& y, int& m, int& d) {
   d = int(doy - (153 * mp + 2) / 5 + 1);
   m = int(mp < 10 ? mp + 3 : mp - 9);
   y = int(yy + (m <= 2));
+}
+
+// |v| with the given number of decimals, rounded half away from zero on its
+// 15 significant digits, as spreadsheets round what they show.
+std::string FixedDecimals(double v, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.14e", std::fabs(v));
+  std::string digits;
+  digits.push_back(buf[0]);
+  digits.append(buf + 2, 14);
+  int exp = std::atoi(std::strchr(buf, 'e') + 1);
+  // digits[i] has the weight 10^(exp - i); keep those down to 10^-decimals.
+  int keep = exp + 1 + decimals;
+  if (keep < 0) return decimals ? "0." + std::string(size_t(decimals), '0') : "0";
+  while (int(digits.size()) < keep + 1) digits.push_back('0');
+  bool up = digits[size_t(keep)] >= '5';
+  digits.resize(size_t(keep));
+  if (up) {
+    int i = keep - 1;
+    for (; i >= 0 && digits[size_t(i)] == '9'; --i) digits[size_t(i)] = '0';
+    if (i >= 0) ++digits[size_t(i)];
+    else { digits.insert(digits.begin(), '1'); ++exp; }
+  }
+  int intLen = int(digits.size()) - decimals;
+  std::string ip = intLen > 0 ? digits.substr(0, size_t(intLen)) : "0";
+  std::string fp = intLen >= 0 ? digits.substr(size_t(intLen)) : std::string(size_t(-intLen), '0') + digits;
+  size_t nz = ip.find_first_not_of('0');
+  ip = nz == std::string::npos ? "0" : ip.substr(nz);
+  return decimals ? ip + "." + fp : ip;
 }
 
 std::string WithThousands(std::string digits) {
@@ -134,10 +164,9 @@ std::string FormatNumber(double v, std::string_view code) {
     for (size_t i = dot + 1; i < lower.size() && (lower[i] == '0' || lower[i] == '#'); ++i) ++decimals;
   bool thousands = lower.find(',') != std::string::npos && lower.find(',') < (dot == std::string::npos ? lower.size() : dot);
   double x = percent ? v * 100 : v;
-  char buf[400];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, std::fabs(x));
-  std::string s = buf;
-  if (std::strtod(buf, nullptr) == 0) x = 0;
+  if (std::fabs(x) >= 1e300) return FormatGeneral(v);
+  std::string s = FixedDecimals(x, decimals);
+  if (std::strtod(s.c_str(), nullptr) == 0) x = 0;
   std::string intPart = s.substr(0, s.find('.')), frac = s.find('.') == std::string::npos ? "" : s.substr(s.find('.'));
   if (thousands) intPart = WithThousands(intPart);
   return std::string(x < 0 ? "-" : "") + intPart + frac + (percent ? "%" : "");

@@ -14,6 +14,7 @@ namespace xl {
 class XlsxBook;
 
 class XlsxSheet : public Sheet {
+  friend class XlsxBook;
  public:
   XlsxSheet(XlsxBook* book, std::string name, std::string part) : book_(book), name_(std::move(name)), part_(std::move(part)) {}
   std::string name() const override { return name_; }
@@ -31,19 +32,23 @@ class XlsxSheet : public Sheet {
   Status ensureLoaded() const;
 
  private:
-  friend class XlsxBook;
   pugi::xml_node findCell(int row, int col) const;
   pugi::xml_node placeCell(int row, int col);
+  void clearValue(pugi::xml_node c);
+  void flattenSharedGroup(const char* si);
+  std::string cellText(pugi::xml_node c) const;
 
   XlsxBook* book_;
   std::string name_, part_;  // the sheet's part in the package, e.g. "xl/worksheets/sheet1.xml"
   mutable std::unique_ptr<pugi::xml_document> doc_;
   mutable pugi::xml_node data_;
-  mutable std::map<int, pugi::xml_node> rows_;
+  mutable std::map<int, pugi::xml_node> rows_;  // by row index from 0
   bool dirty_ = false;
 };
 
 class XlsxBook : public Book {
+  friend class XlsxSheet;
+
  public:
   Kind kind() const override { return Kind::Xlsx; }
   Status load(const std::string& path) override;
@@ -55,14 +60,18 @@ class XlsxBook : public Book {
   int activeSheet() const override { return active_; }
   Status setActiveSheet(int index) override;
 
+  // Loads a package held in memory (the fuzz target's way in).
+  Status loadBytes(Bytes file);
   // The text of a part of the package; error text when it is missing or too large.
   std::string part(const std::string& name, std::string& out) const;
   const std::string& sharedString(size_t i) const;
   std::string formatCode(int style) const;
 
  private:
-  std::string loadStyles();
+  std::string loadStyles(const std::string& partName);
   bool loaded_ = false;
+  bool formulasRemoved_ = false;
+  std::string calcChain_, workbookRels_;  // part names of the calculation chain (if any) and of the workbook's relationships
   Bytes file_;  // the package as read; parts not changed are copied from it
   std::vector<std::unique_ptr<XlsxSheet>> sheets_;
   std::vector<std::string> shared_;

@@ -8,8 +8,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <zip.h>
+
 #include "platform/xl/bytes.h"
 #include "platform/xl/cfb.h"
+#include "platform/xl/numfmt.h"
 #include "platform/xl/xl.h"
 
 namespace {
@@ -279,6 +282,159 @@ class TestXl : public QObject {
     QVERIFY(!st);
     QVERIFY2(!st.error.empty(), st.error.c_str());
     QVERIFY(!xl::ReadActiveSheet(out("damaged.xls")));
+  }
+
+  // Report cards: sheet 0 of an .xlsx template, text and numbers into styled cells.
+  void xlsxCellsKeepTheirStyle() {
+    auto b = Load(xl::Kind::Xlsx, Fixture("fixture.xlsx"));
+    QVERIFY(b);
+    QCOMPARE(b->sheetCount(), 2);
+    xl::Sheet* s = b->getSheet(0);
+    QVERIFY(s);
+    QCOMPARE(s->name(), std::string("명단"));
+    QVERIFY(s->writeStr(2, 3, "김 철수"));
+    QVERIFY(s->writeNum(2, 4, 87.5));
+    QVERIFY(s->writeNum(2, 5, 0.6));
+    QVERIFY(s->writeStr(0, 0, "3월 모의고사 성적표 [ 시행일자 : 2026-03-12 ]"));
+    QVERIFY(s->writeStr(2, 1, " "));  // a single blank stays a blank
+    QVERIFY(s->writeNum(20, 15, 3));  // a cell the template does not have
+    QVERIFY(s->copyCell(2, 5, 21, 5));
+    QVERIFY(s->setMerge(21, 22, 5, 6));
+    QVERIFY(!s->writeNum(2, 2, std::nan("")));
+    QCOMPARE(s->readStr(2, 4), std::string("87.5"));
+    QCOMPARE(s->readStr(2, 5), std::string("0.60"));
+    QVERIFY(b->save(out("card.xlsx")));
+    QJsonObject before = Dump("xlsx", Fixture("fixture.xlsx")), d = Dump("xlsx", out("card.xlsx"));
+    QVERIFY(!d.isEmpty());
+    QCOMPARE(SheetNames(d), SheetNames(before));
+    QCOMPARE(d["active"], before["active"]);
+    auto style = [](QJsonArray c) { c.removeFirst(); return c; };
+    QCOMPARE(Cell(d, 0, 2, 3)[0].toString(), QString("김 철수"));
+    QCOMPARE(style(Cell(d, 0, 2, 3)), style(Cell(before, 0, 2, 3)));
+    QCOMPARE(Cell(d, 0, 2, 4)[0].toDouble(), 87.5);
+    QCOMPARE(style(Cell(d, 0, 2, 4)), style(Cell(before, 0, 2, 4)));
+    QCOMPARE(Cell(d, 0, 2, 5), (QJsonArray{0.6, "0.00", "thin", false}));
+    QCOMPARE(Cell(d, 0, 0, 0), (QJsonArray{"3월 모의고사 성적표 [ 시행일자 : 2026-03-12 ]", "General", QJsonValue(), true}));
+    QCOMPARE(Cell(d, 0, 2, 1)[0].toString(), QString(" "));
+    QCOMPARE(Cell(d, 0, 20, 15)[0].toDouble(), 3.0);
+    QCOMPARE(Cell(d, 0, 21, 5), (QJsonArray{0.6, "0.00", "thin", false}));
+    QVERIFY(d["sheets"].toArray()[0].toObject()["merges"].toArray().contains(QJsonArray{21, 22, 5, 6}));
+    QCOMPARE(d["sheets"].toArray()[1], before["sheets"].toArray()[1]);
+  }
+
+  void damagedXlsxIsRefused_data() {
+    QTest::addColumn<int>("damage");
+    QTest::newRow("text file") << 0;
+    QTest::newRow("zip without a workbook") << 1;
+    QTest::newRow("zip bomb") << 2;
+    QTest::newRow("truncated") << 3;
+    QTest::newRow("sheet that is not XML") << 4;
+  }
+  void damagedXlsxIsRefused() {
+    QFETCH(int, damage);
+    const std::string path = out("damaged.xlsx");
+    QFile::remove(QString::fromStdString(path));
+    auto zipWith = [&](const char* name, const std::string& content) {
+      QVERIFY(QFile::copy(QString::fromStdString(Fixture("fixture.xlsx")), QString::fromStdString(path)));
+      QFile(QString::fromStdString(path)).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+      zip_t* za = zip_open(path.c_str(), 0, nullptr);
+      QVERIFY(za);
+      zip_source_t* s = zip_source_buffer(za, content.data(), content.size(), 0);
+      QVERIFY(zip_file_add(za, name, s, ZIP_FL_OVERWRITE) >= 0);
+      QCOMPARE(zip_close(za), 0);
+    };
+    switch (damage) {
+      case 0: WriteBytes(path, xl::Bytes{'h', 'e', 'l', 'l', 'o'}); break;
+      case 1: {
+        zip_t* za = zip_open(path.c_str(), ZIP_CREATE, nullptr);
+        std::string t = "x";
+        zip_file_add(za, "a.txt", zip_source_buffer(za, t.data(), 1, 0), 0);
+        QCOMPARE(zip_close(za), 0);
+        break;
+      }
+      case 2: zipWith("xl/worksheets/sheet1.xml", std::string(64 << 20, ' ')); break;
+      case 3: {
+        xl::Bytes f = ReadBytes(Fixture("fixture.xlsx"));
+        f.resize(f.size() / 2);
+        WriteBytes(path, f);
+        break;
+      }
+      case 4: zipWith("xl/worksheets/sheet1.xml", "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v>"); break;
+    }
+    auto b = xl::Book::create(xl::Kind::Xlsx);
+    xl::Status st = b->load(path);
+    if (st) QVERIFY(!b->getSheet(0));  // the sheet's part is read when it is first used
+    xl::SheetText t = xl::ReadActiveSheet(path);
+    QVERIFY(!t);
+    QVERIFY(!t.error.empty());
+  }
+
+  // Imports read the active sheet's used range as texts, whichever format.
+  void readerGivesTheSameTextsForXlsAndXlsx() {
+    auto xls = Load(xl::Kind::Xls, Fixture("fixture.xls"));
+    auto xlsx = Load(xl::Kind::Xlsx, Fixture("fixture.xlsx"));
+    for (xl::Book* b : {xls.get(), xlsx.get()}) {
+      xl::Sheet* s = b->getSheet(0);
+      QVERIFY(s->writeNum(2, 1, 3.3));
+      QVERIFY(s->writeNum(2, 2, 2));
+      QVERIFY(s->writeStr(2, 3, "국어"));
+      QVERIFY(s->writeNum(2, 4, 87.25));  // "0.0" format
+      QVERIFY(s->writeNum(2, 5, 1234567.891));  // "0.00"
+      QVERIFY(s->writeNum(4, 7, 0.1 + 0.2));
+    }
+    // Saved under swapped names: the content decides.
+    QVERIFY(xls->save(out("read-xls.xlsx")));
+    QVERIFY(xlsx->save(out("read-xlsx.xls")));
+    xl::SheetText a = xl::ReadActiveSheet(out("read-xls.xlsx")), b = xl::ReadActiveSheet(out("read-xlsx.xls"));
+    QVERIFY2(a, a.error.c_str());
+    QVERIFY2(b, b.error.c_str());
+    QCOMPARE(a.rows, b.rows);
+    QCOMPARE(a.rows.size(), size_t(5));
+    QCOMPARE(a.rows[0].size(), size_t(8));
+    QCOMPARE(a.rows[0][0], std::string("성적 일람표"));
+    QCOMPARE(a.rows[1][3], std::string("이름"));
+    std::vector<std::string> row2{"3", "3.3", "2", "국어", "87.3", "1234567.89", "", ""};
+    QCOMPARE(a.rows[2], row2);
+    QCOMPARE(a.rows[3], std::vector<std::string>(8));
+    QCOMPARE(a.rows[4][7], std::string("0.3"));
+  }
+
+  void numbersShowAsASpreadsheetShowsThem_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("general decimal") << 3.3 << "" << "3.3";
+    QTest::newRow("general whole") << 2.0 << "General" << "2";
+    QTest::newRow("general binary noise") << 0.1 + 0.2 << "" << "0.3";
+    QTest::newRow("general negative") << -1.5 << "" << "-1.5";
+    QTest::newRow("general large") << 12345678901.0 << "" << "12345678901";
+    QTest::newRow("two decimals round half up") << 1.005 << "0.00" << "1.01";
+    QTest::newRow("one decimal") << 87.25 << "0.0" << "87.3";
+    QTest::newRow("carry") << 9.96 << "0.0" << "10.0";
+    QTest::newRow("small") << 0.006 << "0.00" << "0.01";
+    QTest::newRow("thousands") << 1234567.5 << "#,##0" << "1,234,568";
+    QTest::newRow("negative thousands") << -1234.5 << "#,##0.00" << "-1,234.50";
+    QTest::newRow("percent") << 0.125 << "0%" << "13%";
+    QTest::newRow("quoted suffix") << 3.0 << "0\"점\"" << "3";
+    QTest::newRow("date") << 45000.0 << "yyyy-mm-dd" << "2023-03-15";
+    QTest::newRow("text format") << 7.0 << "@" << "7";
+  }
+  void numbersShowAsASpreadsheetShowsThem() {
+    QFETCH(double, value);
+    QFETCH(QString, format);
+    QFETCH(QString, text);
+    QCOMPARE(QString::fromStdString(xl::FormatNumber(value, format.toStdString())), text);
+  }
+
+  void readerFollowsTheActiveSheet() {
+    auto b = Load(xl::Kind::Xls, Fixture("fixture.xls"));
+    QVERIFY(b->setActiveSheet(1));
+    QVERIFY(b->save(out("active.xls")));
+    xl::SheetText t = xl::ReadActiveSheet(out("active.xls"));
+    QVERIFY(t);
+    QCOMPARE(t.rows[0][0], std::string("1교시 자료"));
+    QCOMPARE(t.rows[1][6], std::string("2"));
+    QVERIFY(!xl::ReadActiveSheet(out("missing.xls")));
   }
 };
 

@@ -1,14 +1,12 @@
 #include <QtTest>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include "core/cp949.h"
 #include "platform/dbf/dbf.h"
+#include "tests/platform/dbf/dbfread.h"
 
 using Rows = QList<QStringList>;
 Q_DECLARE_METATYPE(Rows)
@@ -30,16 +28,6 @@ constexpr int kRecordLength = 1 + 1 + 2 + 2 + 20 + 300;
 std::string Cp(const QString& s) { return cp949::FromUtf8(s.toStdString()).value(); }
 QString Utf(const std::string& bytes) { return QString::fromStdString(cp949::ToUtf8(bytes)); }
 
-QByteArray ReadBytes(const QString& path) {
-  QFile f(path);
-  f.open(QIODevice::ReadOnly);
-  return f.readAll();
-}
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(bytes);
-}
 uint32_t Le32(const QByteArray& b, int at) {
   return uint8_t(b[at]) | uint8_t(b[at + 1]) << 8 | uint8_t(b[at + 2]) << 16 | uint32_t(uint8_t(b[at + 3])) << 24;
 }
@@ -62,18 +50,6 @@ QList<int> Walk(dbf::Table* t) {
 
 // Field j of the current record, blanks cut, as UTF-8.
 QString Text(dbf::Table* t, int j) { return Utf(dbf::FieldGetText(dbf::TableField(t, j))).trimmed(); }
-
-// The table as Python's dbfread reads it.
-QJsonObject Dbfread(const QString& path) {
-  QProcess p;
-  p.start(qEnvironmentVariable("OMR_PYTHON", "/usr/bin/python3"),
-          {qEnvironmentVariable("OMR_SOURCE_DIR") + "/tests/platform/dbf/dump_dbf.py", path});
-  if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-    qWarning() << p.readAllStandardError();
-    return {};
-  }
-  return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-}
 
 Rows DbfreadRows(const QString& path) {
   Rows rows;
@@ -373,7 +349,7 @@ class TestDbf : public QObject {
     QByteArray b = ReadBytes(path_);
     b.truncate(kHeaderLength + 5 * kRecordLength + bytesOfLastRecord);  // no end-of-file byte either
     for (int i = 0; i < 4; ++i) b[4 + i] = char(uint32_t(headerCount) >> (8 * i));
-    WriteBytes(path_, b);
+    QVERIFY(WriteBytes(path_, b));
 
     dbf::Table* t = Open();
     QVERIFY2(t, dbf::ErrorText(engine_.lastError));
@@ -424,7 +400,7 @@ class TestDbf : public QObject {
   void rejectsWhatIsNotATable() {
     QFETCH(QByteArray, bytes);
     QFETCH(int, error);
-    WriteBytes(path_, bytes);
+    QVERIFY(WriteBytes(path_, bytes));
     dbf::Table* t = dbf::TableOpen(&engine_, path_.toStdString(), nullptr);
     QCOMPARE(int(engine_.lastError), error);
     QCOMPARE(t != nullptr, error == int(dbf::Error::kNone));
@@ -498,7 +474,7 @@ class TestDbf : public QObject {
     f2[12] = 3;  // displacement, as FoxPro stores it
     f2[16] = 4;
     QByteArray file = h + f1 + f2 + "\x0D" + QByteArray(263, '\0') + " 02ab  " + "*01cd  ";
-    WriteBytes(path_, file);
+    QVERIFY(WriteBytes(path_, file));
     const dbf::TagInfo tags[] = {{"IRUM", "IRUM", nullptr, 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
     t = dbf::TableOpen(&engine_, path_.toStdString(), tags);
     QVERIFY2(t, dbf::ErrorText(engine_.lastError));

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "reading/engine/pageimage.h"
+
 // What reading one card asks of the reading screen, and the dialogs and the
 // storing stage it hands the card to. The reading screen implements it; tests
 // and the bench harness script it.
@@ -47,3 +49,30 @@ bool HasDoubleMark(const std::string& text);
 // number, short answers and two-digit subject codes; 1 for the elective). A
 // result that no choice can give reads as "*", so the card is flagged.
 char MarkCharacter(int r, int count, int first);
+
+// Reported with the first check of a card whose layout puts more questions into
+// its answer blocks than a card has slots; the slots up to the last are read.
+inline constexpr const char* kLayoutTooLongError = "카드 레이아웃 오류: 객관식 문항이 60개를 넘습니다 (설정 확인)";
+
+// Shown (caption "오류") when a page arrives without a period or grade to read it for.
+inline constexpr const char* kNoPeriodError = "교시가 선택되지 않아 카드를 읽을 수 없습니다. 교시를 선택한 뒤 다시 읽으세요.";
+inline constexpr const char* kNoGradeError = "학년이 선택되지 않아 카드를 읽을 수 없습니다.";
+
+// Decodes the page bound to the engine (after LocateTimingMarks) into
+// CurrentCard at the layout of grade (1 to 3) and period index (0 to 4): class,
+// number, elective, subject codes, multiple-choice blocks and short answers.
+// False when the blocks ask for more than the card's answer slots.
+bool DecodeCard(int grade, int period);
+
+// Reads the page bound to the engine (PageBitmap, DisplayBitmap) for the
+// working grade and the host's period and class: timing marks, decoding, the
+// checks with the faulty-card dialog until the card passes, then StoreCard.
+// Returns 0 when the run goes on (stored or skipped), -1 when the operator
+// stopped at the timing-mark dialog, -2 when stopped at another dialog or when
+// the page cannot be read at all (no period chosen, no external reader).
+int ReadCard(CardReadingHost& host);
+
+// Reads one page as ReadCard does, after bringing it to the reading scale:
+// halved when the dpi setting is above 0 (200 dpi). PageBitmap and a display
+// copy for the frames exist only during the call. Returns ReadCard's result.
+int ReadPage(CardReadingHost& host, const PageView& page);

@@ -50,11 +50,6 @@ class ExamCellDelegate : public QStyledItemDelegate {
   std::function<void()> edited_;
 };
 
-// ContextReady comes back up on every way out of the set-up.
-struct ContextReadyAgain {
-  ~ContextReadyAgain() { Work.ContextReady = 1; }
-};
-
 void RefuseSlot(int slot, const std::string& why) {
   ui::MessageBox(std::to_string(slot + 1) + "번 " + why + "\n\n보관하지 않았습니다.", "알림", ui::kFlagWarning);
 }
@@ -88,8 +83,7 @@ void TFormNsGosa::showEvent(QShowEvent* event) {
 
 void TFormNsGosa::FormShow() {
   {
-    ContextReadyAgain ready;
-    Work.ContextReady = 0;
+    ContextPause pause;
     Work.Modified = 0;
     InitExamGrid();
   }

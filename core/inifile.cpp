@@ -118,7 +118,10 @@ Place Find(const std::vector<Line>& lines, std::string_view key) {
   Place p;
   bool inSection = false;
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (auto s = SectionOf(lines[i].text)) {
+    // A byte-order mark left by an editor does not hide the first section.
+    std::string_view text = lines[i].text;
+    if (i == 0 && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    if (auto s = SectionOf(text)) {
       if (inSection) break;  // the first CONFIG section is the one used
       if (SameKey(*s, kSection)) {
         inSection = true;

@@ -49,6 +49,7 @@ class TestIniFile : public QObject {
     QTest::newRow("comment ignored") << QByteArray("[CONFIG]\n;k=1\nk=3") << QByteArray("k") << "3";
     QTest::newRow("first of two")
         << QByteArray("[CONFIG]\nk=1\nk=2\n") << QByteArray("k") << "1";
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[CONFIG]\nk=4\n") << QByteArray("k") << "4";
     QTest::newRow("value with equals") << QByteArray("[CONFIG]\nk=a=b\n") << QByteArray("k") << "a=b";
     QTest::newRow("cp949 value")
         << QByteArray("[CONFIG]\nmenu_gosa_text=\xB8\xF0\xC0\xC7\xB0\xED\xBB\xE7\n") << QByteArray("menu_gosa_text")

@@ -13,10 +13,11 @@
 
 #include "core/inifile.h"
 #include "core/workcontext.h"
-#include "reading/engine/scanpaths.h"
+#include "reading/engine/engine.h"
 #include "reading/im_apis.h"
 #include "reading/scanoptions.h"
 #include "tests/reading/scan/scanfixture.h"
+#include "tests/support/cardgen.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/responder.h"
 
@@ -28,6 +29,19 @@ OptionValue Text(const std::string& s) { return {{}, s}; }
 OptionValue Num(double v) { return {{v}, {}}; }
 
 const char kFeeder[] = "Automatic Document Feeder";
+
+// The page as a binary PPM, the format SANE's pnm backend scans.
+std::string Ppm(const PageImage& page) {
+  std::string out = "P6\n" + std::to_string(page.width()) + " " + std::to_string(page.height()) + "\n255\n";
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x) {
+      const Rgb c = page.view().pixel(x, y);
+      out += char(c.red);
+      out += char(c.green);
+      out += char(c.blue);
+    }
+  return out;
+}
 
 }  // namespace
 
@@ -344,6 +358,53 @@ class ScanTest : public QObject {
     QVERIFY(!leftover.isVisible());
     QVERIFY(AcquireImages(0, "omr1", nullptr, rec.Callback()) != 0);
     QCOMPARE(rec.pages.size(), size_t(1));
+  }
+
+  void cardScannedThroughPnmBackendReadsBack_data() {
+    QTest::addColumn<QString>("option");  // a pnm backend switch; empty for none
+    QTest::newRow("colour") << "";
+    QTest::newRow("three-pass") << "three-pass";
+    QTest::newRow("grey") << "grayify";
+  }
+  void cardScannedThroughPnmBackendReadsBack() {
+    QFETCH(QString, option);
+    cardgen::LoadFixture();
+    const cardgen::GeneratedCard card =
+        cardgen::DrawCard(CardLayout, ReaderSettings, cardgen::RandomContent(1, 1, 7));
+    const std::string file = Path("card.ppm");
+    WriteBytes(file, Ppm(card.page));
+    WriteScanSetting("cur_twain_source", "pnm:1");
+    QVERIFY(ScanKit().OpenSource("pnm:1"));
+    QVERIFY(SetOptionByName(*ScanKit().OpenedSource(), "filename", Text(file)));
+    SetOptionByName(*ScanKit().OpenedSource(), "three-pass", Num(option == "three-pass"));
+    SetOptionByName(*ScanKit().OpenedSource(), "grayify", Num(option == "grayify"));
+    QVERIFY(ScanKit().SaveSettings(SourceSettingsPath("omr1", "pnm:1")));
+    ScanKit().EndAcquisition();
+
+    QStringList mismatches;
+    int marks = 0;
+    PageRecorder rec;
+    PageCallback read = [&](PageImage page, uint8_t& stop) {
+      const ReaderSettingsRecord& s = ReaderSettings;
+      ScopedPage bound(page.view(), {});
+      SetSensitivityLevel(0, SensitivityThreshold(s.mark_sen), s.mark_num, s.mark_width, s.mark_height);
+      LocateTimingMarks(SensitivityThreshold(s.time_sen), s.time_left, s.time_right, 1);
+      marks = MarkGrid.markCount;
+      for (const cardgen::FieldGroup& g : card.fields) {
+        const int got = g.single ? ReadSingleMark(g.column, g.line, g.count, g.step)
+                                 : ReadMarkMask(g.column, g.line, g.count, g.step);
+        if (got != cardgen::ExpectedRead(card.content, g))
+          mismatches << QString::fromStdString(g.name);
+      }
+      rec.Callback()(std::move(page), stop);
+    };
+    QVERIFY(AcquireImages(0, "omr1", nullptr, read) != 0);
+    QCOMPARE(rec.pages.size(), size_t(1));
+    QCOMPARE(rec.pages[0].width, card.page.width());
+    QCOMPARE(marks, CardLayout.at(1, 1).time_col);
+    QVERIFY(!card.fields.empty());
+    QCOMPARE(mismatches, QStringList());
+    QVERIFY(responder_->shown.empty());
   }
 
   void settingsDialogFollowsTheDescriptors() {

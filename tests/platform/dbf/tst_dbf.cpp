@@ -1,6 +1,9 @@
 #include <QtTest>
 
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <QJsonArray>
 
@@ -362,6 +365,34 @@ class TestDbf : public QObject {
     QCOMPARE(DbfreadRows(path_), expected);
     QCOMPARE(Le32(ReadBytes(path_), 4), uint32_t(kept + 1));
     QCOMPARE(ReadBytes(path_).size(), kHeaderLength + (kept + 1) * kRecordLength + 1);
+  }
+
+  // A process that dies after its appends, with neither flush nor close,
+  // leaves every appended record behind.
+  void appendsSurviveAKilledProcess() {
+    dbf::TableClose(CreateFixture());
+    pid_t child = fork();
+    if (child == 0) {
+      dbf::Engine engine;
+      dbf::EngineStart(&engine);
+      dbf::Table* t = dbf::TableOpen(&engine, path_.toStdString(), kTags);
+      for (const char* name : {"a", "b", "c"}) {
+        dbf::TableAppendStart(t, 0);
+        dbf::TableBlank(t);
+        dbf::FieldAssign(dbf::TableField(t, 4), name);
+        dbf::TableAppend(t);
+      }
+      kill(getpid(), SIGKILL);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status));
+    dbf::Table* t = Open();
+    QVERIFY(t);
+    QCOMPARE(dbf::TableRecordCount(t), 9L);
+    dbf::TableGo(t, 9);
+    QCOMPARE(Text(t, 4), QString("c"));
+    QCOMPARE(Dbfread(path_)["records"].toArray().size(), 9);
   }
 
   void rejectsWhatIsNotATable_data() {

@@ -130,8 +130,6 @@ void LoadCardLayoutFrom(const std::string& path) {
   }
 }
 
-void LoadCardLayout() { LoadCardLayoutFrom(Work.OmrSetupIniPath); }
-
 void SaveReaderSettingsTo(const std::string& path) {
   const ReaderSettingsRecord& s = ReaderSettings;
   const std::pair<const char*, int32_t> before[] = {{"side", s.side},           {"dpi", s.dpi},

@@ -74,8 +74,6 @@ void LoadReaderSettingsFrom(const std::string& path);
 // Reads every card-layout key (540) from the ini file at path, each with the
 // default 0 (the main window's LoadCardLayout passes Work.OmrSetupIniPath).
 void LoadCardLayoutFrom(const std::string& path);
-// LoadCardLayoutFrom(Work.OmrSetupIniPath).
-void LoadCardLayout();
 
 // Writes every ReaderSettings key but scaner to the ini file at path, in the
 // order the settings form saves them. Throws std::runtime_error when the file

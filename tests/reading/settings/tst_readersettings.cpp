@@ -136,8 +136,7 @@ class TestReaderSettings : public QObject {
     int keys = 0;
     for (std::string line; std::getline(in, line);) keys += line.find('=') != std::string::npos;
     QCOMPARE(keys, 541);  // and time_dap
-    Work.OmrSetupIniPath = cardgen::FixtureSetupIni();
-    LoadCardLayout();
+    LoadCardLayoutFrom(cardgen::FixtureSetupIni());
     QCOMPARE(CardLayout.at(3, 5).gwa_pos, 2);
     QCOMPARE(CardLayout.at(1, 4).munhang2_col, 0);
     QCOMPARE(CardLayout.grades[1].ju_col[3], 18);

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -45,25 +46,56 @@ class CountingHost : public CardReadingHost {
   }
 };
 
-// The first difference between the decoded card and what the page shows, or
-// empty when they agree.
-std::string Difference(const cardgen::GeneratedCard& card) {
+struct Difference {
+  std::string kind;    // empty when the decoded card agrees with the page
+  std::string detail;
+};
+
+// What went wrong in one text: a choice or digit read that is not there, or
+// one that is there and was not read.
+std::string KindOf(const std::string& read, const std::string& truth, bool digits) {
+  if (digits) {
+    for (size_t i = 0; i < read.size() && i < truth.size(); ++i) {
+      if (read[i] == '*') return "a digit read as marked twice";
+      if (read[i] == ' ' && truth[i] != ' ') return "a marked digit not read";
+    }
+    return "a digit read as another";
+  }
+  const bool extra = std::any_of(read.begin(), read.end(), [&](char c) { return truth.find(c) == std::string::npos; });
+  const bool lost = std::any_of(truth.begin(), truth.end(), [&](char c) { return read.find(c) == std::string::npos; });
+  if (extra && !lost) return "an unmarked choice read as marked";
+  if (lost && !extra) return "a marked choice not read";
+  return "a choice read as another";
+}
+
+// The first difference between the decoded card and what the page shows.
+Difference Compare(const cardgen::GeneratedCard& card) {
   const cardgen::CardContent& c = card.content;
   const PeriodLayout& L = CardLayout.at(c.grade, c.period);
   const std::string elective = c.period > 2 ? " " : L.yh_col == 0 ? "1" : std::string(1, c.elective);
   const AnswerCard& r = CurrentCard;
-  if (r.classText != c.classText) return "class " + r.classText + " for " + c.classText;
-  if (r.numberText != c.numberText) return "number " + r.numberText + " for " + c.numberText;
-  if (r.electiveText != elective) return "elective " + r.electiveText + " for " + elective;
-  if (c.period == 5 && r.subject1Text != c.subject1) return "subject1 " + r.subject1Text + " for " + c.subject1;
-  if (c.period == 5 && r.subject2Text != c.subject2) return "subject2 " + r.subject2Text + " for " + c.subject2;
+  auto field = [](const char* name, const std::string& read, const std::string& truth, bool digits) -> Difference {
+    if (read == truth) return {};
+    return {std::string(name) + ": " + KindOf(read, truth, digits), "'" + read + "' for '" + truth + "'"};
+  };
+  for (const Difference& d : {field("class", r.classText, c.classText, true),
+                              field("number", r.numberText, c.numberText, true),
+                              field("elective", r.electiveText, elective, false),
+                              field("subject1", r.subject1Text, c.period == 5 ? c.subject1 : "  ", true),
+                              field("subject2", r.subject2Text, c.period == 5 ? c.subject2 : "  ", true)})
+    if (!d.kind.empty()) return d;
   for (int q = 1; q <= kQuestions[c.period - 1]; ++q) {
     std::string truth;
+    bool shortAnswer = false;
     const std::string name = "answer." + std::to_string(q), shortName = "short." + std::to_string(q) + ".";
-    for (const auto& g : card.fields)
-      if (g.name == name || g.name.starts_with(shortName)) truth = c.answers[q - 1];
-    if (r.answers[q - 1] != truth)
-      return "question " + std::to_string(q) + " '" + r.answers[q - 1] + "' for '" + truth + "'";
+    for (const auto& g : card.fields) {
+      if (g.name == name) truth = c.answers[q - 1];
+      if (g.name.starts_with(shortName)) truth = c.answers[q - 1], shortAnswer = true;
+    }
+    const std::string& read = r.answers[q - 1];
+    if (read != truth)
+      return {(shortAnswer ? "short answer: " : "multiple choice: ") + KindOf(read, truth, shortAnswer),
+              "question " + std::to_string(q) + " '" + read + "' for '" + truth + "'"};
   }
   return {};
 }
@@ -183,12 +215,15 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  std::printf("%-30s %6s | %-28s | %-28s\n", "", "", "both checks on", "both checks off");
-  std::printf("%-30s %6s | %6s %6s %6s %6s | %6s %6s %6s %6s\n", "degradation", "cards", "right", "flag",
-              "(ok)", "wrong", "right", "flag", "(ok)", "wrong");
+  std::printf("%-30s %6s | %-34s | %-34s\n", "", "", "both checks on", "both checks off");
+  std::printf("%-30s %6s | %6s %6s %6s %6s %6s | %6s %6s %6s %6s %6s\n", "degradation", "cards", "right", "flag",
+              "(tm)", "(ok)", "wrong", "right", "flag", "(tm)", "(ok)", "wrong");
+  // Per degradation and check setting: the kinds of wrong unflagged reads,
+  // with a count and the first example.
   std::vector<std::string> explanations;
   for (const Case& k : Cases()) {
-    int right[2] = {}, flagged[2] = {}, flaggedRight[2] = {}, wrong[2] = {};
+    int right[2] = {}, flagged[2] = {}, flaggedRight[2] = {}, timingFlags[2] = {}, wrong[2] = {};
+    std::map<std::string, std::pair<int, std::string>> kinds[2];
     std::mt19937 rng(12345);
     for (int n = 0; n < cards; ++n) {
       const int grade = 1 + n % 3, period = 1 + (n / 3) % 5;
@@ -208,26 +243,33 @@ int main(int argc, char** argv) {
         ReaderSettings.dpi = k.dpi >= 200 ? 1 : 0;
         CurrentCard = AnswerCard{};
         ReadPage(host, card.page.view());
-        const std::string diff = host.flagged && host.shown.find("타이밍") != std::string::npos ? "timing" : Difference(card);
+        const bool timing = host.flagged && host.shown.find("타이밍") != std::string::npos;
+        const Difference diff = timing ? Difference{"timing", ""} : Compare(card);
         if (host.flagged) {
           ++flagged[checks];
-          flaggedRight[checks] += diff.empty();
-        } else if (diff.empty()) {
+          flaggedRight[checks] += diff.kind.empty();
+          timingFlags[checks] += timing;
+        } else if (diff.kind.empty()) {
           ++right[checks];
         } else {
           ++wrong[checks];
-          if (explanations.size() < 40)
-            explanations.push_back(std::string(k.name) + (checks == 0 ? " (checks on)" : " (checks off)") +
-                                   ", card " + std::to_string(n) + " (grade " + std::to_string(grade) +
-                                   ", period " + std::to_string(period) + "): " + diff);
+          auto& [count, example] = kinds[checks][diff.kind];
+          if (count++ == 0)
+            example = "card " + std::to_string(n) + " (grade " + std::to_string(grade) + ", period " +
+                      std::to_string(period) + "): " + diff.detail;
         }
       }
     }
-    std::printf("%-30s %6d | %6d %6d %6d %6d | %6d %6d %6d %6d\n", k.name, cards, right[0], flagged[0],
-                flaggedRight[0], wrong[0], right[1], flagged[1], flaggedRight[1], wrong[1]);
+    std::printf("%-30s %6d | %6d %6d %6d %6d %6d | %6d %6d %6d %6d %6d\n", k.name, cards, right[0], flagged[0],
+                timingFlags[0], flaggedRight[0], wrong[0], right[1], flagged[1], timingFlags[1], flaggedRight[1],
+                wrong[1]);
+    for (int checks = 0; checks < 2; ++checks)
+      for (const auto& [kind, found] : kinds[checks])
+        explanations.push_back(std::string(k.name) + (checks == 0 ? " [checks on] " : " [checks off] ") + kind +
+                               ": " + std::to_string(found.first) + " (e.g. " + found.second + ")");
   }
   std::printf("\nright: decoded to the truth, no dialog; flag: a check or the timing marks stopped the card "
-              "(ok: of these, the decoded card was right); wrong: decoded wrongly and no dialog.\n");
+              "(tm: by the timing-mark check; ok: of these, the decoded card was right); wrong: decoded wrongly and no dialog.\n");
   for (const std::string& e : explanations) std::printf("  %s\n", e.c_str());
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "core/workcontext.h"
+#include "platform/omrapi/omrapi.h"
 #include "reading/cardreader.h"
 #include "reading/currentcard.h"
 #include "reading/engine/engine.h"
@@ -524,30 +525,42 @@ class ReadCardTest : public QObject {
     QCOMPARE(b.answers, a.answers);
   }
 
-  void pageWithoutPeriodIsRefused_data() {
+  // Pages that cannot be read at all stop the run before anything is read.
+  void unreadablePagesStopTheRun_data() {
     QTest::addColumn<int>("period");
     QTest::addColumn<int>("grade");
+    QTest::addColumn<bool>("external");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no period chosen") << -1 << 1 << kNoPeriodError;
-    QTest::newRow("period index 5") << 5 << 1 << kNoPeriodError;
-    QTest::newRow("no grade") << 0 << 0 << kNoGradeError;
+    QTest::newRow("no period chosen") << -1 << 1 << false << kNoPeriodError;
+    QTest::newRow("period index 5") << 5 << 1 << false << kNoPeriodError;
+    QTest::newRow("no grade") << 0 << 0 << false << kNoGradeError;
+    QTest::newRow("external reader missing") << 0 << 1 << true << "외부 판독 모듈을 불러올 수 없어";
   }
-  void pageWithoutPeriodIsRefused() {
+  void unreadablePagesStopTheRun() {
     QFETCH(int, period);
     QFETCH(int, grade);
+    QFETCH(bool, external);
     QFETCH(QString, message);
     ScriptedResponder responder;
     const auto card = Draw(cardgen::RandomContent(1, 1, 1));
     ScriptedHost host;
     host.period = period;
     Work.Grade = grade;
+    if (external) {
+      qputenv(omrapi::kLibraryEnv, "/nonexistent/libomrapi.so");
+      omrapi::Reset();
+      ReaderSettings.scaner = 2;
+    }
     MarkGrid.markCount = 123;
     QCOMPARE(ReadPage(host, card.page.view()), -2);
     QCOMPARE(MarkGrid.markCount, 123);  // nothing was read
     QCOMPARE(responder.shown.size(), size_t(1));
-    QCOMPARE(QString::fromStdString(responder.shown[0].text), message);
+    QVERIFY(QString::fromStdString(responder.shown[0].text).startsWith(message));
     QCOMPARE(responder.shown[0].caption, std::string("오류"));
+    QCOMPARE(responder.shown[0].flags, ui::kFlagError);
     QCOMPARE(host.stored + int(host.faultyShown.size() + host.timingShown.size()), 0);
+    qunsetenv(omrapi::kLibraryEnv);
+    omrapi::Reset();
   }
 };
 

@@ -36,6 +36,14 @@ QString Caption(const OptionDesc& d) {
   return text;
 }
 
+// Long list entries must not widen the dialog past its scroll area.
+QComboBox* NewCombo(QWidget* parent) {
+  auto* combo = new QComboBox(parent);
+  combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  combo->setMinimumContentsLength(12);
+  return combo;
+}
+
 }  // namespace
 
 ScanOptionsDialog::ScanOptionsDialog(scan::Source& source, QWidget* parent) : QDialog(parent), source_(source) {
@@ -47,6 +55,7 @@ ScanOptionsDialog::ScanOptionsDialog(scan::Source& source, QWidget* parent) : QD
   layout->addWidget(header);
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* holder = new QWidget(scroll);
   formHolder_ = new QVBoxLayout(holder);
   formHolder_->setContentsMargins(0, 0, 0, 0);
@@ -132,7 +141,7 @@ QWidget* ScanOptionsDialog::EditorFor(const OptionDesc& d, const OptionValue& v)
     }
     case OptionType::String: {
       if (d.constraint == OptionConstraint::StringList) {
-        auto* combo = new QComboBox(form_);
+        auto* combo = NewCombo(form_);
         for (const std::string& s : d.strings) combo->addItem(QString::fromStdString(s));
         combo->setCurrentText(QString::fromStdString(v.text));
         connect(combo, &QComboBox::activated, this,
@@ -153,7 +162,7 @@ QWidget* ScanOptionsDialog::EditorFor(const OptionDesc& d, const OptionValue& v)
   // Tables of numbers (gamma curves and the like) are left to the device.
   if (d.count != 1) return nullptr;
   if (d.constraint == OptionConstraint::NumberList) {
-    auto* combo = new QComboBox(form_);
+    auto* combo = NewCombo(form_);
     for (double n : d.numbers) combo->addItem(NumberText(n, d.type), n);
     const int at = combo->findData(current);
     combo->setCurrentIndex(at);

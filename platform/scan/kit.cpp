@@ -32,8 +32,11 @@ void Kit::SetOption(int, int) {}
 bool Kit::BeginSourceList() {
   listed_.clear();
   listPos_ = 0;
-  if (EnsureSane())
-    for (const SaneDevice& d : ListSaneDevices()) listed_.push_back(d.name);
+  if (EnsureSane()) {
+    devices_ = ListSaneDevices();
+    devicesKnown_ = true;
+    for (const SaneDevice& d : devices_) listed_.push_back(d.name);
+  }
   if (folderListed_) listed_.push_back(kFolderSourceName);
   return !listed_.empty();
 }
@@ -49,8 +52,13 @@ bool Kit::OpenSource(const std::string& name) {
   if (name == kFolderSourceName && folderListed_) {
     source_ = OpenFolderSource();
   } else if (EnsureSane()) {
+    if (!devicesKnown_) {
+      devices_ = ListSaneDevices();
+      devicesKnown_ = true;
+    }
+    // The model from the list is part of the identity kept with the settings.
     SaneDevice device{name, ""};
-    for (const SaneDevice& d : ListSaneDevices())
+    for (const SaneDevice& d : devices_)
       if (d.name == name) device = d;
     Status status;
     source_ = OpenSaneSource(device, status);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/scan/image.h"
+#include "platform/scan/sane_source.h"
 #include "platform/scan/source.h"
 
 namespace scan {
@@ -64,6 +65,10 @@ class Kit {
 
   std::unique_ptr<Source> source_;
   std::vector<std::string> listed_;
+  // SANE's device list, asked for at most once per listing: a search for
+  // devices can take seconds where network backends are configured.
+  std::vector<SaneDevice> devices_;
+  bool devicesKnown_ = false;
   size_t listPos_ = 0;
   SettingsDialogFn dialog_;
   IdleFn idle_;

@@ -62,14 +62,18 @@ class Reader {
     while (fatSecs.size() < numFat) {
       if (dif >= nSec_ || seen[dif]) return kDamaged + " (DIFAT)";
       seen[dif] = true;
-      const uint8_t* s = sector(dif);
+      Bytes sec;
+      gather({dif}, sec);
+      const uint8_t* s = sec.data();
       for (size_t i = 0; i < per && fatSecs.size() < numFat; ++i) fatSecs.push_back(Get32(s + 4 * i));
       dif = Get32(s + 4 * per);
     }
     fat_.reserve(fatSecs.size() * (ss_ / 4));
     for (uint32_t fs : fatSecs) {
       if (fs >= nSec_) return kDamaged + " (FAT)";
-      const uint8_t* s = sector(fs);
+      Bytes sec;
+      gather({fs}, sec);
+      const uint8_t* s = sec.data();
       for (size_t i = 0; i < ss_ / 4; ++i) fat_.push_back(Get32(s + 4 * i));
     }
 
@@ -134,8 +138,6 @@ class Reader {
     std::array<uint8_t, 16> clsid{}, times{};
     uint64_t size = 0;
   };
-
-  const uint8_t* sector(uint32_t i) const { return d_ + ss_ * (size_t(i) + 1); }
 
   // The sectors of a chain; a loop, an index out of range or a chain longer
   // than the file is an error.

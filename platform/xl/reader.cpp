@@ -6,17 +6,21 @@
 namespace xl {
 namespace {
 
+// Imports hold a few thousand rows; a range far beyond that is refused
+// rather than spread out in memory.
+constexpr size_t kMaxRangeCells = size_t(4) << 20;
+
 template <class S>
-SheetText Collect(const S& sheet) {
+SheetText Collect(const S& sheet, const std::string& path) {
   SheetText t;
   int r1, r2, c1, c2;
   if (!sheet.usedRange(r1, r2, c1, c2)) return t;
-  t.rows.resize(size_t(r2 - r1 + 1));
-  for (int r = r1; r <= r2; ++r) {
-    auto& row = t.rows[size_t(r - r1)];
-    row.resize(size_t(c2 - c1 + 1));
-    for (int c = c1; c <= c2; ++c) row[size_t(c - c1)] = sheet.readStr(r, c);
+  if (size_t(r2 - r1 + 1) * size_t(c2 - c1 + 1) > kMaxRangeCells) {
+    t.error = "시트의 사용 범위가 너무 큽니다: " + path;
+    return t;
   }
+  t.rows.assign(size_t(r2 - r1 + 1), std::vector<std::string>(size_t(c2 - c1 + 1)));
+  sheet.eachCell([&](int r, int c, std::string text) { t.rows[size_t(r - r1)][size_t(c - c1)] = std::move(text); });
   return t;
 }
 
@@ -50,13 +54,13 @@ SheetText ReadActiveSheet(const std::string& path) {
     t.error = "읽을 시트가 없습니다: " + path;
     return t;
   }
-  if (auto* xs = dynamic_cast<XlsSheet*>(sheet)) return Collect(*xs);
+  if (auto* xs = dynamic_cast<XlsSheet*>(sheet)) return Collect(*xs, path);
   auto* xx = static_cast<XlsxSheet*>(sheet);
   if (Status st = xx->ensureLoaded(); !st) {
     t.error = st.error + ": " + path;
     return t;
   }
-  return Collect(*xx);
+  return Collect(*xx, path);
 }
 
 }  // namespace xl

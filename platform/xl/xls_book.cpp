@@ -502,30 +502,58 @@ std::string XlsBook::parse(const Bytes& stream) {
   for (size_t k = 0; k < sst_.size(); ++k)
     if (sst_[k].runs.empty() && sst_[k].ext.empty()) sstIndex_.emplace(sst_[k].text, uint32_t(k));
 
-  for (const Bound& b : bounds) {
-    auto it = std::lower_bound(offs.begin(), offs.end(), size_t(b.pos));
-    if (it == offs.end() || *it != b.pos || size_t(it - offs.begin()) < i) return kDamaged + " (시트 위치)";
-    auto sh = std::make_unique<XlsSheet>(this);
-    sh->name_ = b.name;
-    sh->hsState_ = b.hs;
-    sh->dt_ = b.dt;
-    if (auto e = parseSheet(recs, size_t(it - offs.begin()), *sh); !e.empty()) return e;
-    sheets_.push_back(std::move(sh));
+  // Sheets are disjoint runs of records after the globals; a sheet named
+  // twice or overlapping another is a crafted file.
+  slotBudget_ = (size_t(1) << 20) + 16 * stream.size();
+  std::vector<std::pair<size_t, size_t>> spans;  // record index of the BOF, sheet number
+  for (size_t k = 0; k < bounds.size(); ++k) {
+    auto it = std::lower_bound(offs.begin(), offs.end(), size_t(bounds[k].pos));
+    if (it == offs.end() || *it != bounds[k].pos || size_t(it - offs.begin()) < i) return kDamaged + " (시트 위치)";
+    spans.emplace_back(size_t(it - offs.begin()), k);
   }
+  std::sort(spans.begin(), spans.end());
+  std::vector<std::unique_ptr<XlsSheet>> parsed(bounds.size());
+  size_t after = i;
+  for (auto [start, k] : spans) {
+    if (start < after) return kDamaged + " (시트 위치)";
+    auto sh = std::make_unique<XlsSheet>(this);
+    sh->name_ = bounds[k].name;
+    sh->hsState_ = bounds[k].hs;
+    sh->dt_ = bounds[k].dt;
+    if (auto e = parseSheet(recs, start, *sh, after); !e.empty()) return e;
+    parsed[k] = std::move(sh);
+  }
+  sheets_ = std::move(parsed);
   return {};
 }
 
-std::string XlsBook::parseSheet(const std::vector<Record>& recs, size_t start, XlsSheet& sh) {
+std::string XlsBook::parseSheet(const std::vector<Record>& recs, size_t start, XlsSheet& sh, size_t& end) {
   if (recs[start].type != biff::kBof || recs[start].data.size() < 4) return kDamaged + " (시트 시작)";
   const bool worksheet = Get16(&recs[start].data[2]) == 0x0010;
   sh.parsed_ = worksheet;
   int depth = 0;
   bool inSuffix = false, seenCells = false, dimSeen = false, mergeSet = false;
+  // Rows and cells are stored densely: what a file may make is charged
+  // against a budget that grows with its size.
+  bool overBudget = false;
+  auto charge = [&](size_t slots) {
+    if (slots > slotBudget_) overBudget = true;
+    else slotBudget_ -= slots;
+    return !overBudget;
+  };
+  auto growRows = [&](uint32_t row) {
+    if (sh.rows_.size() > row) return true;
+    if (!charge(4 * (row + 1 - sh.rows_.size()))) return false;
+    sh.rows_.resize(row + 1);
+    return true;
+  };
   auto setCell = [&](uint32_t row, uint32_t col, const XlsCell& c) {
-    if (row >= uint32_t(kMaxRows) || col >= uint32_t(kMaxCols)) return;
-    if (sh.rows_.size() <= row) sh.rows_.resize(row + 1);
+    if (row >= uint32_t(kMaxRows) || col >= uint32_t(kMaxCols) || !growRows(row)) return;
     auto& cells = sh.rows_[row].cells;
-    if (cells.size() <= col) cells.resize(col + 1);
+    if (cells.size() <= col) {
+      if (!charge(col + 1 - cells.size())) return;
+      cells.resize(col + 1);
+    }
     cells[col] = c;
   };
   for (size_t i = start; i < recs.size(); ++i) {
@@ -535,7 +563,10 @@ std::string XlsBook::parseSheet(const std::vector<Record>& recs, size_t start, X
     if (!worksheet || depth > 0 || i == start) {
       (inSuffix ? sh.suffix_ : sh.prefix_).push_back(r);
       if (r.type == biff::kEof) {
-        if (depth == 0) return {};
+        if (depth == 0) {
+          end = i + 1;
+          return {};
+        }
         --depth;
       }
       continue;
@@ -553,17 +584,18 @@ std::string XlsBook::parseSheet(const std::vector<Record>& recs, size_t start, X
         sh.prefix_.push_back(Record{biff::kDimensions, Bytes(14, 0)});
       }
       sh.suffix_.push_back(r);
-      return {};
+      end = i + 1;
+      return overBudget ? kDamaged + " (셀이 너무 많습니다)" : std::string();
     }
+    if (overBudget) return kDamaged + " (셀이 너무 많습니다)";
     if (r.type == biff::kIndex || r.type == biff::kDbCell) continue;
     if (IsCellTable(r.type)) {
       seenCells = true;
       XlsCell c;
       switch (r.type) {
         case biff::kRow:
-          if (d.size() >= 16 && Get16(&d[0]) < kMaxRows) {
+          if (d.size() >= 16 && growRows(Get16(&d[0]))) {
             uint16_t row = Get16(&d[0]);
-            if (sh.rows_.size() <= row) sh.rows_.resize(row + 1);
             sh.rows_[row].hasRecord = true;
             std::memcpy(sh.rows_[row].rec, d.data(), 16);
           }

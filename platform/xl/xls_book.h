@@ -58,6 +58,13 @@ class XlsSheet : public Sheet {
   // Bounds of the cells the sheet holds, formatted blanks included; false
   // for a sheet without cells.
   bool usedRange(int& r1, int& r2, int& c1, int& c2) const;
+  // Calls f(row, col, text) for every cell the sheet holds.
+  template <class F>
+  void eachCell(F f) const {
+    for (size_t r = 0; r < rows_.size(); ++r)
+      for (size_t c = 0; c < rows_[r].cells.size(); ++c)
+        if (rows_[r].cells[c].kind != XlsCell::None) f(int(r), int(c), cellText(rows_[r].cells[c]));
+  }
   void serialize(Bytes& out, const std::vector<int32_t>& sstMap) const;
 
  private:
@@ -107,10 +114,11 @@ class XlsBook : public Book {
   std::string formatCode(uint16_t xf) const;
 
  private:
-  std::string parseSheet(const std::vector<biff::Record>& recs, size_t start, XlsSheet& sh);
+  std::string parseSheet(const std::vector<biff::Record>& recs, size_t start, XlsSheet& sh, size_t& end);
   std::string checkName(std::u16string_view name, int except) const;
 
   bool loaded_ = false;
+  size_t slotBudget_ = 0;  // cell slots a loaded file may make: bounded by its size
   cfb::File file_;
   std::vector<biff::Record> globals_;
   std::vector<biff::RichString> sst_;

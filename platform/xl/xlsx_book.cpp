@@ -121,7 +121,7 @@ class Package {
     if (n < 0 || size_t(n) > kMaxEntries) return kDamaged;
     // A part may inflate far beyond its packed size, but not beyond what a
     // sound workbook of this size could hold.
-    limit_ = std::min<size_t>(kMaxFileSize, file.size() * 200 + (size_t(1) << 20));
+    limit_ = std::min<size_t>(kMaxFileSize, file.size() * 100 + (size_t(1) << 20));
     return {};
   }
   std::string read(const std::string& name, std::string& out) {
@@ -366,6 +366,8 @@ std::string XlsxSheet::cellText(pugi::xml_node c) const {
   if (*end) return v;
   return FormatNumber(d, book_->formatCode(c.attribute("s").as_int()));
 }
+
+bool XlsxSheet::cellPos(pugi::xml_node c, int& row, int& col) { return ParseRef(c.attribute("r").value(), row, col); }
 
 std::string XlsxSheet::readStr(int row, int col) const {
   pugi::xml_node c = findCell(row, col);

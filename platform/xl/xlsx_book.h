@@ -30,6 +30,15 @@ class XlsxSheet : public Sheet {
 
   bool usedRange(int& r1, int& r2, int& c1, int& c2) const;
   Status ensureLoaded() const;
+  // Calls f(row, col, text) for every cell the sheet holds.
+  template <class F>
+  void eachCell(F f) const {
+    for (auto& [r, row] : rows_)
+      for (pugi::xml_node c : row.children("c")) {
+        int rr, cc;
+        if (cellPos(c, rr, cc)) f(rr, cc, cellText(c));
+      }
+  }
 
  private:
   pugi::xml_node findCell(int row, int col) const;
@@ -37,6 +46,7 @@ class XlsxSheet : public Sheet {
   void clearValue(pugi::xml_node c);
   void flattenSharedGroup(const char* si);
   std::string cellText(pugi::xml_node c) const;
+  static bool cellPos(pugi::xml_node c, int& row, int& col);
 
   XlsxBook* book_;
   std::string name_, part_;  // the sheet's part in the package, e.g. "xl/worksheets/sheet1.xml"

@@ -240,6 +240,7 @@ class TestXl : public QObject {
     QTest::newRow("no workbook stream") << 5;
     QTest::newRow("string index beyond the table") << 6;
     QTest::newRow("empty file") << 7;
+    QTest::newRow("two sheets at one place") << 8;
   }
   void damagedXlsIsRefused() {
     QFETCH(int, damage);
@@ -275,6 +276,16 @@ class TestXl : public QObject {
         }
       }); break;
       case 7: f.clear(); break;
+      case 8: rewriteWorkbook([](xl::cfb::File& cf) {
+        xl::Bytes& w = cf.find(u"Workbook")->data;
+        uint32_t first = 0;
+        for (size_t i = 0; i + 4 <= w.size();) {
+          uint16_t t = xl::Get16(&w[i]), n = xl::Get16(&w[i + 2]);
+          if (t == 0x0085 && first == 0) first = xl::Get32(&w[i + 4]);
+          else if (t == 0x0085) xl::Put32(&w[i + 4], first);
+          i += 4 + n;
+        }
+      }); break;
     }
     WriteBytes(out("damaged.xls"), f);
     auto b = xl::Book::create(xl::Kind::Xls);
@@ -329,6 +340,7 @@ class TestXl : public QObject {
     QTest::newRow("zip bomb") << 2;
     QTest::newRow("truncated") << 3;
     QTest::newRow("sheet that is not XML") << 4;
+    QTest::newRow("used range of a whole sheet") << 5;
   }
   void damagedXlsxIsRefused() {
     QFETCH(int, damage);
@@ -360,10 +372,15 @@ class TestXl : public QObject {
         break;
       }
       case 4: zipWith("xl/worksheets/sheet1.xml", "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v>"); break;
+      case 5:
+        zipWith("xl/worksheets/sheet1.xml",
+                "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                "<row r=\"1048576\"><c r=\"XFD1048576\"><v>2</v></c></row></sheetData></worksheet>");
+        break;
     }
     auto b = xl::Book::create(xl::Kind::Xlsx);
     xl::Status st = b->load(path);
-    if (st) QVERIFY(!b->getSheet(0));  // the sheet's part is read when it is first used
+    if (st && damage == 4) QVERIFY(!b->getSheet(0));  // the sheet's part is read when it is first used
     xl::SheetText t = xl::ReadActiveSheet(path);
     QVERIFY(!t);
     QVERIFY(!t.error.empty());

@@ -9,6 +9,7 @@
 #include "reading/currentcard.h"
 #include "reading/engine/engine.h"
 #include "reading/readersettings.h"
+#include "reading/scanacquire.h"
 
 namespace {
 
@@ -215,6 +216,11 @@ int ReadPage(CardReadingHost& host, const PageView& page) {
   PageImage display = PageImage::CopyOf(readable);
   ScopedPage scope(readable, display.view());
   return ReadCard(host);
+}
+
+void OnScannedPage(CardReadingHost& host, PageImage page, uint8_t& stop) {
+  stop = ReadPage(host, page.view()) < 0 ? 1 : 0;
+  ++PageNumber;
 }
 
 void AddCardError(CardReadingHost& host, const std::string& text) {

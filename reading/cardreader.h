@@ -76,3 +76,8 @@ int ReadCard(CardReadingHost& host);
 // halved when the dpi setting is above 0 (200 dpi). PageBitmap and a display
 // copy for the frames exist only during the call. Returns ReadCard's result.
 int ReadPage(CardReadingHost& host, const PageView& page);
+
+// The reading screen's page callback (a PageCallback with the host bound):
+// takes over the page, reads it, sets stop to 1 when the run must end (else 0)
+// and counts the page in PageNumber, after the dialogs of the page saw it.
+void OnScannedPage(CardReadingHost& host, PageImage page, uint8_t& stop);

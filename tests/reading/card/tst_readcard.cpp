@@ -12,6 +12,7 @@
 #include "reading/currentcard.h"
 #include "reading/engine/engine.h"
 #include "reading/readersettings.h"
+#include "reading/scanacquire.h"
 #include "tests/support/cardgen.h"
 #include "tests/support/responder.h"
 
@@ -36,6 +37,7 @@ class ScriptedHost : public CardReadingHost {
   AnswerCard storedCard;
   int pageWidth = 0, pageHeight = 0;
   int silverPixels = 0, redPixels = 0;
+  int pageNumberShown = 0;
 
   int PeriodIndex() const override { return period; }
   int SelectedClass() const override { return selectedClass; }
@@ -49,6 +51,7 @@ class ScriptedHost : public CardReadingHost {
   }
   int ShowTimingMarkDialog() override {
     timingShown.push_back(TimingErrorText.text);
+    pageNumberShown = PageNumber;
     const PageView d = DisplayBitmap;
     for (int y = 0; y < d.height; ++y)
       for (int x = 0; x < d.width; ++x) {
@@ -523,6 +526,37 @@ class ReadCardTest : public QObject {
     QCOMPARE(b.subject1Text, a.subject1Text);
     QCOMPARE(b.subject2Text, a.subject2Text);
     QCOMPARE(b.answers, a.answers);
+  }
+
+  // The page callback turns the reading's result into the stop flag and counts
+  // the page after its dialogs have shown its number.
+  void pageCallback_data() {
+    QTest::addColumn<bool>("marks");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("stop");
+    QTest::newRow("stored") << true << 1 << 0;
+    QTest::newRow("skipped at the timing dialog") << false << 1 << 0;
+    QTest::newRow("stopped at the timing dialog") << false << 2 << 1;
+  }
+  void pageCallback() {
+    QFETCH(bool, marks);
+    QFETCH(int, answer);
+    QFETCH(int, stop);
+    cardgen::CardContent content = cardgen::RandomContent(1, 4, 5);
+    auto card = Draw(content);
+    if (!marks) card.page = PageImage(850, 1169);
+    ScriptedHost host;
+    host.period = 3;
+    host.selectedClass = std::stoi(content.classText);
+    host.timingAnswers = {answer};
+    Work.Grade = 1;
+    PageNumber = 3;
+    uint8_t flag = 77;
+    OnScannedPage(host, std::move(card.page), flag);
+    QCOMPARE(int(flag), stop);
+    QCOMPARE(PageNumber, 4);
+    QCOMPARE(host.stored, marks ? 1 : 0);
+    if (!marks) QCOMPARE(host.pageNumberShown, 3);
   }
 
   // Pages that cannot be read at all stop the run before anything is read.

@@ -13,6 +13,7 @@
 #include "core/workcontext.h"
 #include "examdata/ns_gosa.h"
 #include "reading/readersettings.h"
+#include "scoring/ns_prt1.h"
 #include "ui_ns_menu.h"
 
 TFormNsMenu* FormNsMenu = nullptr;
@@ -54,6 +55,9 @@ TFormNsMenu::TFormNsMenu(QWidget* parent) : QMainWindow(parent), ui_(std::make_u
   for (QAction* a : {ui_->Ninit, ui_->N6, ui_->NCreading, ui_->N12, ui_->N8, ui_->N14, ui_->N3,
                      ui_->N15, ui_->N13})
     a->setEnabled(false);
+  // A report command waits for its writer.
+  for (const auto& [action, mode] : {std::pair{ui_->N14, 1}, {ui_->N3, 3}, {ui_->N15, 4}, {ui_->N13, 2}})
+    action->setEnabled(ReportModeAvailable(mode));
 
   if (!FormNsMenu) FormNsMenu = this;
   RunGuarded([this] { FormCreate(); });
@@ -180,7 +184,19 @@ void TFormNsMenu::N12Click() { TakeSelectedExam(); }
 void TFormNsMenu::N8Click() { TakeSelectedExam(); }
 
 // Reports: score list (1), item analysis (3), grade cuts (4), report cards (2).
-void TFormNsMenu::N14Click() { TakeSelectedExam(); }
-void TFormNsMenu::N3Click() { TakeSelectedExam(); }
-void TFormNsMenu::N15Click() { TakeSelectedExam(); }
-void TFormNsMenu::N13Click() { TakeSelectedExam(); }
+void TFormNsMenu::N14Click() {
+  TakeSelectedExam();
+  RunReportCommand(1, this);
+}
+void TFormNsMenu::N3Click() {
+  TakeSelectedExam();
+  RunReportCommand(3, this);
+}
+void TFormNsMenu::N15Click() {
+  TakeSelectedExam();
+  RunReportCommand(4, this);
+}
+void TFormNsMenu::N13Click() {
+  TakeSelectedExam();
+  RunReportCommand(2, this);
+}

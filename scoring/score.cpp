@@ -214,7 +214,10 @@ void Mark(const ExamInputs& in, ScoreData& d) {
 }  // namespace
 
 void ShortText::assign(std::string_view t) {
-  len_ = static_cast<uint8_t>(std::min<size_t>(t.size(), kAnswerBytes));
+  size_t n = std::min<size_t>(t.size(), kAnswerBytes);
+  if (n < t.size())
+    while (n > 0 && (static_cast<unsigned char>(t[n]) & 0xC0) == 0x80) --n;
+  len_ = static_cast<uint8_t>(n);
   std::copy_n(t.data(), len_, data_);
 }
 

@@ -33,7 +33,11 @@ class ShortText {
  public:
   ShortText() = default;
   ShortText(std::string_view t) { assign(t); }  // NOLINT: converts like a string
-  void assign(std::string_view t);  // keeps the first 10 bytes
+  ShortText& operator=(std::string_view t) {
+    assign(t);
+    return *this;
+  }
+  void assign(std::string_view t);  // keeps the first 10 bytes, never half a UTF-8 character
   std::string_view view() const { return {data_, len_}; }
   operator std::string_view() const { return view(); }  // NOLINT
   std::string str() const { return std::string(view()); }

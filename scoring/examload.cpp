@@ -1,0 +1,144 @@
+#include "scoring/examload.h"
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+
+#include "core/answerkey.h"
+#include "core/examlist.h"
+#include "core/fileutil.h"
+#include "core/recordfile.h"
+#include "core/tables.h"
+#include "core/uihooks.h"
+#include "core/workcontext.h"
+#include "platform/dbf/dbf.h"
+
+namespace scoring {
+
+namespace {
+
+std::string Field(dbf::Table* t, int j) { return FieldUtf8(dbf::TableField(t, j)); }
+
+template <class Record, class KeyOf>
+void StableSortByKey(std::vector<Record>& records, KeyOf keyOf) {
+  std::stable_sort(records.begin(), records.end(),
+                   [&](const Record& a, const Record& b) { return keyOf(a) < keyOf(b); });
+}
+
+double Ms(std::chrono::steady_clock::time_point from) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
+}
+
+}  // namespace
+
+std::vector<ScoringKey> LoadAnswerKeys(const std::string& path) {
+  std::vector<ScoringKey> keys;
+  // A missing file means no keys; the run does not create it.
+  if (!CanReadFile(path) || !OpenRecordFile(AnswerKeyFile, path)) return keys;
+  keys.resize(kCodeCount);
+  for (int c = 1; c < kCodeCount; ++c) {
+    RecordFileRead(AnswerKeyFile, c);  // a record that cannot be read is left blank
+    ScoringKey& k = keys[c];
+    for (int q = 0; q < kQuestions; ++q) {
+      k.KeyText[q] = KeyAnswer(AnswerKeyRecord, q);
+      k.KeyPoints[q] = KeyPoint(AnswerKeyRecord, q);
+      k.KeyMethod[q] = static_cast<int8_t>(AnswerKeyRecord.Methods[q]);
+      if (!k.KeyText[q].empty()) k.TotalPoints += k.KeyPoints[q];
+    }
+  }
+  RecordFileClose(AnswerKeyFile);
+  return keys;
+}
+
+std::vector<std::array<int, 10>> LoadGradeCutFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return std::vector<std::array<int, 10>>(kCodeCount);
+  std::string content((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  return ParseGradeCuts(content);
+}
+
+std::vector<CardRecord> LoadCards(const std::string& dbfPath, const std::string& cdxPath) {
+  std::vector<CardRecord> cards;
+  if (!CanReadFile(dbfPath)) CreateCardTable(dbfPath, cdxPath);
+  if (OpenCardTable(dbfPath) != 0) return cards;
+  dbf::Table* t = CardTableHandle;
+  // Records without a period are removed; a pack runs only when something is
+  // marked, since it rewrites the whole file.
+  bool marked = false;
+  for (int r = dbf::TableTop(t); r == dbf::kOk; r = dbf::TableSkip(t, 1)) {
+    if (dbf::TableDeleted(t)) {
+      marked = true;
+      continue;
+    }
+    if (ReadNumber(dbf::FieldGetText(dbf::TableField(t, kCardKyosi))) == 0) {
+      dbf::TableDelete(t);
+      marked = true;
+    }
+  }
+  if (marked) {
+    dbf::TablePack(t);
+    dbf::TableFlush(t);
+  }
+  // Read in record order; the key order is a stable sort on the key text, so
+  // equal keys stay in record order.
+  cards.reserve(static_cast<size_t>(std::max<long>(0, dbf::TableRecordCount(t))));
+  dbf::TableSelectTag(t, nullptr);
+  for (int r = dbf::TableTop(t); r == dbf::kOk; r = dbf::TableSkip(t, 1)) {
+    if (dbf::TableDeleted(t)) continue;
+    CardRecord& c = cards.emplace_back();
+    c.KYOSI = Field(t, kCardKyosi);
+    c.BAN = Field(t, kCardBan);
+    c.BUNHO = Field(t, kCardBunho);
+    c.YHYUNG = Field(t, kCardYhyung);
+    c.GWA1 = Field(t, kCardGwa1);
+    c.GWA2 = Field(t, kCardGwa2);
+    c.MUNHANG = Field(t, kCardMunhang);
+    c.IMAGE1 = Field(t, kCardImage1);
+  }
+  CloseCardTable();
+  StableSortByKey(cards, [](const CardRecord& c) { return c.KYOSI + c.BAN + c.BUNHO; });
+  return cards;
+}
+
+std::vector<RosterRecord> LoadRoster(const std::string& dbfPath, const std::string& cdxPath) {
+  std::vector<RosterRecord> roster;
+  if (!CanReadFile(dbfPath)) CreateRosterTable(dbfPath, cdxPath);
+  if (OpenRosterTable(dbfPath) != 0) return roster;
+  dbf::Table* t = RosterTableHandle;
+  dbf::TableSelectTag(t, nullptr);
+  for (int r = dbf::TableTop(t); r == dbf::kOk; r = dbf::TableSkip(t, 1)) {
+    if (dbf::TableDeleted(t)) continue;
+    roster.push_back({Field(t, kRosterKye), Field(t, kRosterBan), Field(t, kRosterBunho), Field(t, kRosterIrum)});
+  }
+  CloseRosterTable();
+  StableSortByKey(roster, [](const RosterRecord& r) { return r.BAN + r.BUNHO; });
+  return roster;
+}
+
+std::string ExamDateOf(const std::string& examName) {
+  std::string date;
+  if (!OpenExamListFile()) return date;
+  if (RecordFileRead(ExamListFile, 1) == 1)
+    for (int slot = 0; slot < kExamSlots; ++slot)
+      if (ExamSlotName(ExamListRecord, slot) == examName) date = ExamSlotDate(ExamListRecord, slot);
+  CloseExamListFile();
+  return date;
+}
+
+void ScoreExam(ScoreData& d, bool koreanElective, RunTimes* times) {
+  auto start = std::chrono::steady_clock::now();
+  ExamInputs in;
+  in.Grade = Work.Grade;
+  in.KoreanElective = koreanElective;
+  in.Keys = LoadAnswerKeys(Work.AnswerKeyPath);
+  in.GradeCutTable = LoadGradeCutFile(Work.GradeCutPath);
+  in.Cards = LoadCards(Work.CardDbfPath, Work.CardCdxPath);
+  in.Roster = LoadRoster(Work.RosterDbfPath, Work.RosterCdxPath);
+  if (times) times->loadMs = Ms(start);
+  start = std::chrono::steady_clock::now();
+  ScoreInputs(in, d, [] { ui::MessageBox("최대 인원 초과", "", ui::kFlagOk); });
+  if (times) times->scoreMs = Ms(start);
+}
+
+}  // namespace scoring

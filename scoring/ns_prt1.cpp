@@ -1,0 +1,101 @@
+#include "scoring/ns_prt1.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <chrono>
+
+#include "core/messages.h"
+#include "core/workcontext.h"
+#include "reading/readersettings.h"
+#include "scoring/examload.h"
+#include "scoring/reportwriters.h"
+#include "ui_ns_prt1.h"
+
+namespace {
+// Grade-3 cards of period 1 carry the Korean elective when the layout reads it.
+bool KoreanElectiveColumn() { return CardLayout.at(3, 1).yh_col != 0; }
+}  // namespace
+
+TFormPrint1::TFormPrint1(QWidget* parent) : QDialog(parent), ui(new Ui::TFormPrint1) {
+  ui->setupUi(this);
+  // A progress window only: no close box, no system menu.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  FormCreate();
+}
+
+TFormPrint1::~TFormPrint1() { delete ui; }
+
+QLabel* TFormPrint1::ProgressFile() const { return ui->ProgressFile; }
+QProgressBar* TFormPrint1::ProgressBar1() const { return ui->ProgressBar1; }
+
+void TFormPrint1::ShowProgress(const QString& text, int percent) {
+  ui->ProgressFile->setText(text);
+  ui->ProgressBar1->setValue(percent);
+  repaint();
+}
+
+void TFormPrint1::FormCreate() { move(2, 24); }
+
+void TFormPrint1::FormShow() {
+  ExamDate = scoring::ExamDateOf(Work.ExamName);
+  scoring::ScoreExam(Scores, KoreanElectiveColumn(), &Times);
+  if (ReportMode == 2) return;  // report cards run once the form is visible
+  TimedWrite(ReportWriterFor(ReportMode));
+}
+
+void TFormPrint1::FormActivate() {
+  if (ReportMode != 2) return;
+  TimedWrite(ReportWriterFor(2));
+  TimedWrite(ReportArchiver());
+}
+
+void TFormPrint1::TimedWrite(ReportWriter write) {
+  if (!write) return;
+  const auto start = std::chrono::steady_clock::now();
+  write(*this);
+  Times.writeMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void TFormPrint1::PostClose() { QMetaObject::invokeMethod(this, "reject", Qt::QueuedConnection); }
+
+void TFormPrint1::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  RunGuarded([this] { FormShow(); });
+  if (ReportMode != 2) {
+    PostClose();
+    return;
+  }
+  // The report cards start when the form is activated; where the platform
+  // never activates it (no window manager), the event loop starts them.
+  QMetaObject::invokeMethod(this, [this] { Activated(); }, Qt::QueuedConnection);
+}
+
+bool TFormPrint1::event(QEvent* e) {
+  const bool handled = QDialog::event(e);
+  if (e->type() == QEvent::WindowActivate && shown_) Activated();
+  return handled;
+}
+
+void TFormPrint1::Activated() {
+  if (activated_) return;
+  activated_ = true;
+  RunGuarded([this] { FormActivate(); });
+  if (ReportMode == 2) PostClose();
+}
+
+bool ReportModeAvailable(int mode) { return ReportWriterFor(mode) != nullptr; }
+
+void RunReportCommand(int mode, QWidget* parent) {
+  RunGuarded([&] {
+    if (!IsUsableExamName(Work.ExamName)) {
+      ShowNotice("고사를 먼저 선택하세요.");
+      return;
+    }
+    TFormPrint1 form(parent);
+    form.ReportMode = mode;
+    form.exec();
+  });
+}

@@ -1,0 +1,71 @@
+// The scoring run on generated exams, compared number for number with an
+// independent checker that reads the raw files (Python, dbfread).
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "bench/scoring/context.h"
+#include "bench/scoring/examgen.h"
+#include "core/tables.h"
+#include "core/workcontext.h"
+#include "scoring/examload.h"
+#include "tests/support/responder.h"
+
+class TestScoringChecker : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase() { TableEngineStart(); }
+  void cleanupTestCase() { TableEngineEnd(); }
+
+  void agreesWithChecker_data() {
+    QTest::addColumn<int>("students");
+    QTest::addColumn<int>("grade");
+    QTest::addColumn<bool>("koreanElective");
+    QTest::addColumn<uint>("seed");
+    QTest::newRow("0 students") << 0 << 3 << true << 1u;
+    QTest::newRow("1 student") << 1 << 3 << true << 2u;
+    QTest::newRow("2 students, grade 1") << 2 << 1 << false << 3u;
+    QTest::newRow("3 students, no Korean elective") << 3 << 3 << false << 4u;
+    QTest::newRow("37 students, grade 2") << 37 << 2 << true << 5u;
+    QTest::newRow("37 students, grade 3") << 37 << 3 << true << 6u;
+    QTest::newRow("600 students") << 600 << 3 << true << 7u;
+    QTest::newRow("10000 students") << 10000 << 3 << true << 8u;
+  }
+  void agreesWithChecker() {
+    QFETCH(int, students);
+    QFETCH(int, grade);
+    QFETCH(bool, koreanElective);
+    QFETCH(uint, seed);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ScriptedResponder responder;
+    const std::string exam = "모의고사 12월";
+    QCOMPARE(examgen::UseExam(dir.path().toStdString(), 2026, grade, exam), std::string());
+    examgen::ExamSpec spec;
+    spec.students = students;
+    spec.grade = grade;
+    spec.seed = seed;
+    spec.koreanElective = koreanElective;
+    QCOMPARE(examgen::Generate(spec), std::string());
+
+    scoring::ScoreData d;
+    scoring::ScoreExam(d, koreanElective);
+    QVERIFY(responder.shown.empty());
+    if (students > 0) QVERIFY(d.RankedCount > 0);
+    const std::string dump = dir.filePath("scores.txt").toStdString();
+    QVERIFY(examgen::DumpScores(d, dump));
+
+    QProcess checker;
+    checker.setProcessChannelMode(QProcess::MergedChannels);
+    const QString script = qEnvironmentVariable("OMR_SOURCE_DIR") + "/tests/scoring/check_scores.py";
+    checker.start(qEnvironmentVariable("OMR_PYTHON", "/usr/bin/python3"),
+                  {script, QString::fromStdString(Work.WorkFolder), QString::fromStdString(Work.RosterDbfPath),
+                   QString::fromStdString(Work.OmrSetupIniPath), QString::number(grade), QString::fromStdString(dump)});
+    QVERIFY(checker.waitForFinished(300000));
+    const QByteArray out = checker.readAll();
+    QVERIFY2(checker.exitStatus() == QProcess::NormalExit && checker.exitCode() == 0, out.constData());
+  }
+};
+
+QTEST_GUILESS_MAIN(TestScoringChecker)
+#include "tst_checker.moc"

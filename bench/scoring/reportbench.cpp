@@ -14,6 +14,7 @@
 #include "bench/scoring/examgen.h"
 #include "core/tables.h"
 #include "core/uihooks.h"
+#include "core/workcontext.h"
 #include "reading/readersettings.h"
 #include "scoring/ns_prt1.h"
 
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   TableEngineStart();
-  LoadCardLayout();
+  LoadCardLayoutFrom(Work.OmrSetupIniPath);
   const int mode = std::atoi(argv[5]);
   double best[4] = {1e300, 1e300, 1e300, 1e300};
   int students = 0;

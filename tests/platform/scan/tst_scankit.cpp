@@ -111,6 +111,8 @@ class ScanKitTest : public QObject {
   void scanModes_data();
   void scanModes();
   void threePassEqualsSinglePass();
+  void awkwardDevices_data();
+  void awkwardDevices();
   void injectedErrorsEndTheBatch_data();
   void injectedErrorsEndTheBatch();
   void settingsFileKeepsDeviceIdentity();
@@ -451,6 +453,35 @@ void ScanKitTest::threePassEqualsSinglePass() {
   for (size_t i = 0; i + 2 < single.bgr.size(); i += 3)
     coloured |= single.bgr[i] != single.bgr[i + 2];
   QVERIFY(coloured);
+}
+
+void ScanKitTest::awkwardDevices_data() {
+  QTest::addColumn<QStringList>("settings");  // name=value, numbers or texts
+  QTest::newRow("hand scanner: height unknown") << QStringList{"hand-scanner=1"};
+  QTest::newRow("padded lines") << QStringList{"ppl-loss=7"};
+  QTest::newRow("one byte per read") << QStringList{"read-limit=1", "read-limit-size=1"};
+  QTest::newRow("three-pass 16 bit") << QStringList{"mode=Color", "depth=16", "three-pass=1"};
+  QTest::newRow("three-pass hand scanner") << QStringList{"mode=Color", "three-pass=1", "hand-scanner=1"};
+}
+
+void ScanKitTest::awkwardDevices() {
+  QFETCH(QStringList, settings);
+  Kit kit;
+  kit.SetHideSourceDialog(true);
+  OpenTestDevice(kit);
+  for (const QString& s : settings) {
+    const QString name = s.section('=', 0, 0), value = s.section('=', 1);
+    bool number = false;
+    const double n = value.toDouble(&number);
+    QVERIFY2(Set(kit, name.toStdString(), number ? Num(n) : Text(value.toStdString())), qPrintable(s));
+  }
+  Image page;
+  QVERIFY(kit.AcquireImage(nullptr, page));
+  QVERIFY(!kit.ErrorPending());
+  QVERIFY(page.width > 0 && page.height > 10);
+  QCOMPARE(page.bgr.size(), size_t(page.width) * page.height * 3);
+  for (uint8_t b : page.bgr)
+    if (b != 0) QFAIL("the black test page has a light pixel");
 }
 
 void ScanKitTest::injectedErrorsEndTheBatch_data() {

@@ -345,6 +345,24 @@ class ScanTest : public QObject {
     QVERIFY(responder_->shown.empty());
   }
 
+  void sourceWithoutAFirstPage() {
+    const QString empty = dir_->filePath("empty");
+    QDir().mkpath(empty);
+    WriteScanSetting("cur_twain_source", "이미지 폴더");
+    QVERIFY(ScanKit().OpenSource("이미지 폴더"));
+    QVERIFY(SetOptionByName(*ScanKit().OpenedSource(), "folder", Text(empty.toStdString())));
+    QVERIFY(ScanKit().SaveSettings(SourceSettingsPath("omr1", "이미지 폴더")));
+    ScanKit().EndAcquisition();
+    PageNumber = 9;
+    PageRecorder rec;
+    QVERIFY(AcquireImages(0, "omr1", nullptr, rec.Callback()) != 0);
+    QVERIFY(rec.pages.empty());
+    QCOMPARE(PageNumber, 1);
+    // An empty source is told, so the teacher looks at the paper.
+    QCOMPARE(responder_->shown.size(), size_t(1));
+    QCOMPARE(responder_->shown[0].caption, std::string("스캔할 수 없음"));
+  }
+
   void leftoverSettingsDialogIsCancelled() {
     WriteScanSetting("cur_twain_source", "test:0");
     QDialog leftover;

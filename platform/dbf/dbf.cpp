@@ -190,7 +190,8 @@ Table* Fail(Engine* e, Error err) {
   return nullptr;
 }
 
-// Reads an open file into a table, builds the tags, and hands it to the engine.
+// Reads an open file into a table, builds the tags, and hands it to the engine;
+// the table owns fd, so a failure closes it.
 Table* Adopt(Engine* e, const std::string& path, int fd, const TagInfo* tags) {
   auto t = std::make_unique<Table>();
   t->engine = e;
@@ -207,13 +208,6 @@ Table* Adopt(Engine* e, const std::string& path, int fd, const TagInfo* tags) {
   t->header = file.substr(0, t->layout.headerLength);
   t->data.assign(file.begin() + t->layout.headerLength,
                  file.begin() + t->layout.headerLength + size_t(t->count) * t->RecordLength());
-  if (t->count != t->layout.headerCount) {
-    // A torn append: drop the partial tail and set the count right at once.
-    size_t end = t->layout.headerLength + size_t(t->count) * t->RecordLength();
-    std::string eof(1, format::kEndOfFile);
-    if (ftruncate(fd, off_t(end)) == 0) WriteAll(fd, eof.data(), 1, off_t(end));
-    t->headerStale = true;
-  }
   t->fields.resize(t->layout.fields.size());
   for (size_t i = 0; i < t->fields.size(); ++i) t->fields[i] = Field{t.get(), t->layout.fields[i]};
   for (const TagInfo* ti = tags; ti && ti->name; ++ti) {
@@ -221,6 +215,14 @@ Table* Adopt(Engine* e, const std::string& path, int fd, const TagInfo* tags) {
     if (!MakeTag(*t, *ti, tag.get())) return Fail(e, Error::kBadTag);
     t->BuildTag(*tag);
     t->tags.push_back(std::move(tag));
+  }
+  if (t->count != t->layout.headerCount) {
+    // A torn append: drop the partial tail; the count is set right at the
+    // next flush.
+    size_t end = t->layout.headerLength + size_t(t->count) * t->RecordLength();
+    std::string eof(1, format::kEndOfFile);
+    if (ftruncate(fd, off_t(end)) == 0) WriteAll(fd, eof.data(), 1, off_t(end));
+    t->headerStale = true;
   }
   e->tables.push_back(std::move(t));
   e->lastError = Error::kNone;
@@ -363,9 +365,7 @@ Table* TableOpen(Engine* e, const std::string& path, const TagInfo* tags) {
       return Fail(e, Error::kAlreadyOpen);
     }
   }
-  Table* t = Adopt(e, path, fd, tags);
-  if (!t) close(fd);
-  return t;
+  return Adopt(e, path, fd, tags);  // owns fd from here, also when it fails
 }
 
 int TableClose(Table* t) {

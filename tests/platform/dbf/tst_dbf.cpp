@@ -452,8 +452,12 @@ class TestDbf : public QObject {
     dbf::TableClose(t);
 
     const dbf::TagInfo unknownField[] = {{"T", "BAN+GRADE", nullptr, 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
+    QByteArray torn = ReadBytes(path_);
+    torn.chop(10);
+    QVERIFY(WriteBytes(path_, torn));
     QVERIFY(!dbf::TableOpen(&engine_, path_.toStdString(), unknownField));
     QCOMPARE(engine_.lastError, dbf::Error::kBadTag);
+    QCOMPARE(ReadBytes(path_), torn);  // a failed open mends nothing
 
     QFile::setPermissions(path_, QFile::ReadOwner);
     if (::access(path_.toLocal8Bit().constData(), W_OK) != 0) {  // root may write anyway

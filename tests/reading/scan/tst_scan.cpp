@@ -13,6 +13,8 @@
 
 #include "core/inifile.h"
 #include "core/workcontext.h"
+#include "reading/cardreader.h"
+#include "reading/currentcard.h"
 #include "reading/engine/engine.h"
 #include "reading/im_apis.h"
 #include "reading/scanoptions.h"
@@ -422,6 +424,54 @@ class ScanTest : public QObject {
     QCOMPARE(marks, CardLayout.at(1, 1).time_col);
     QVERIFY(!card.fields.empty());
     QCOMPARE(mismatches, QStringList());
+    QVERIFY(responder_->shown.empty());
+  }
+
+  void scannedCardsGoThroughTheReadingCallback() {
+    // Two cards in the folder, 200 dpi, read by the reading screen's page
+    // callback: the stored texts are the cards' true content.
+    cardgen::LoadFixture();
+    ReaderSettings.dpi = 1;
+    Work.Grade = 1;
+    QuestionCount = 45;
+    struct Host : CardReadingHost {
+      std::vector<AnswerCard> stored;
+      int PeriodIndex() const override { return 0; }
+      int SelectedClass() const override { return 3; }
+      bool SpaceChecked() const override { return false; }
+      bool DoubleChecked() const override { return false; }
+      int ShowFaultyCardDialog() override { return 1; }
+      int ShowTimingMarkDialog() override { return 1; }
+      int StoreCard() override {
+        stored.push_back(CurrentCard);
+        return 0;
+      }
+    } host;
+    const QString folder = dir_->filePath("cards");
+    QDir().mkpath(folder);
+    std::vector<cardgen::CardContent> contents;
+    for (uint32_t seed : {11u, 12u}) {
+      cardgen::CardContent c = cardgen::RandomContent(1, 1, seed);
+      c.classText = "03";
+      contents.push_back(c);
+      const auto card = cardgen::DrawCard(CardLayout, ReaderSettings, c, 200);
+      WriteBytes(QString("%1/card%2.ppm").arg(folder).arg(seed).toStdString(), Ppm(card.page));
+    }
+    WriteScanSetting("cur_twain_source", "이미지 폴더");
+    QVERIFY(ScanKit().OpenSource("이미지 폴더"));
+    QVERIFY(SetOptionByName(*ScanKit().OpenedSource(), "folder", Text(folder.toStdString())));
+    QVERIFY(ScanKit().SaveSettings(SourceSettingsPath("omr1", "이미지 폴더")));
+    ScanKit().EndAcquisition();
+
+    QVERIFY(AcquireImages(0, "omr1", nullptr,
+                          [&host](PageImage page, uint8_t& stop) { OnScannedPage(host, std::move(page), stop); }) != 0);
+    QCOMPARE(PageNumber, 3);
+    QCOMPARE(host.stored.size(), size_t(2));
+    for (size_t i = 0; i < 2; ++i) {
+      QCOMPARE(host.stored[i].classText, std::string("03"));
+      QCOMPARE(host.stored[i].numberText, contents[i].numberText);
+      for (int q = 1; q <= QuestionCount; ++q) QCOMPARE(host.stored[i].answers[q - 1], contents[i].answers[q - 1]);
+    }
     QVERIFY(responder_->shown.empty());
   }
 

@@ -20,10 +20,16 @@ namespace {
 
 std::string Field(dbf::Table* t, int j) { return FieldUtf8(dbf::TableField(t, j)); }
 
+// Sorts by the key text, equal keys keeping their order.
 template <class Record, class KeyOf>
 void StableSortByKey(std::vector<Record>& records, KeyOf keyOf) {
-  std::stable_sort(records.begin(), records.end(),
-                   [&](const Record& a, const Record& b) { return keyOf(a) < keyOf(b); });
+  std::vector<std::pair<std::string, size_t>> keys(records.size());
+  for (size_t i = 0; i < records.size(); ++i) keys[i] = {keyOf(records[i]), i};
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<Record> sorted;
+  sorted.reserve(records.size());
+  for (const auto& k : keys) sorted.push_back(std::move(records[k.second]));
+  records = std::move(sorted);
 }
 
 double Ms(std::chrono::steady_clock::time_point from) {
@@ -137,7 +143,7 @@ void ScoreExam(ScoreData& d, bool koreanElective, RunTimes* times) {
   in.Roster = LoadRoster(Work.RosterDbfPath, Work.RosterCdxPath);
   if (times) times->loadMs = Ms(start);
   start = std::chrono::steady_clock::now();
-  ScoreInputs(in, d, [] { ui::MessageBox("최대 인원 초과", "", ui::kFlagOk); });
+  ScoreInputs(std::move(in), d, [] { ui::MessageBox("최대 인원 초과", "", ui::kFlagOk); });
   if (times) times->scoreMs = Ms(start);
 }
 

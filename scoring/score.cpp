@@ -182,25 +182,33 @@ void RosterPass(const ExamInputs& in, ScoreData& d) {
   }
 }
 
-void Mark(const ExamInputs& in, ScoreData& d) {
-  static const ScoringKey kNoKey;
+void Mark(ScoreData& d) {
+  // Keys parsed once per subject code in use.
+  std::vector<std::array<KeyQuestion, kQuestions>> parsed(kCodeCount);
+  std::vector<uint8_t> isParsed(kCodeCount, 0);
+  static const std::array<KeyQuestion, kQuestions> kNoKey{};
   for (StudentResult& s : d.Students) {
     for (int slot = 0; slot < kSlots; ++slot) {
       const int c = s.SlotCode[slot];
       if (c <= 0) continue;
-      const bool inRange = c < kCodeCount;
-      if (inRange) ++d.Stats[c].Takers;
       s.Scored[slot] = 1;
-      const ScoringKey& key = (inRange && !in.Keys.empty()) ? in.Keys[c] : kNoKey;
+      const bool inRange = c < kCodeCount;
+      if (inRange && !isParsed[c]) {
+        for (int q = 0; q < kQuestions; ++q)
+          parsed[c][q] = ParseKeyQuestion(d.Keys[c].KeyText[q], d.Keys[c].KeyMethod[q]);
+        isParsed[c] = 1;
+      }
+      const auto& key = inRange ? parsed[c] : kNoKey;
+      if (inRange) ++d.Stats[c].Takers;
       for (int q = 0; q < kQuestions; ++q) {
-        const int8_t v = MarkQuestion(slot, q, key.KeyText[q], key.KeyMethod[q], s.AnswerText[slot][q]);
+        const int8_t v = MarkAnswer(slot, q, key[q], s.AnswerText[slot][q]);
         s.Verdict[slot][q] = v;
-        if (v == kNotScored || !inRange) continue;
+        if (v == kNotScored) continue;
         QuestionStats& qs = d.Questions[c][q];
         ++qs.Responses;
         if (v == kCorrect) {
-          s.Raw[slot] += key.KeyPoints[q];
-          d.Stats[c].SumRaw += key.KeyPoints[q];
+          s.Raw[slot] += d.Keys[c].KeyPoints[q];
+          d.Stats[c].SumRaw += d.Keys[c].KeyPoints[q];
           ++qs.Correct;
         }
       }
@@ -293,41 +301,44 @@ std::vector<std::array<int, 10>> ParseGradeCuts(std::string_view content) {
   return table;
 }
 
-bool ChoicesWithinKey(std::string_view key, std::string_view answer) {
-  const unsigned k = ChoiceSet(key), a = ChoiceSet(answer);
-  return a != 0 && (a & ~k) == 0;
+KeyQuestion ParseKeyQuestion(std::string_view key, int method) {
+  return {key.empty(), ReadNumber(key), ChoiceSet(key), method};
 }
 
-int8_t MarkQuestion(int slot, int question, std::string_view key, int method, std::string_view answer) {
+int8_t MarkAnswer(int slot, int question, const KeyQuestion& key, std::string_view answer) {
   if (IsShortAnswer(slot, question)) {
-    if (key.empty()) return kNotScored;
-    return ReadNumber(key) == ReadNumber(answer) ? kCorrect : kWrong;
+    if (key.empty) return kNotScored;
+    return key.number == ReadNumber(answer) ? kCorrect : kWrong;
   }
-  const int a = ReadNumber(key);
-  if (a == 0) return kNotScored;
+  if (key.number == 0) return kNotScored;
   const int b = ReadNumber(answer);
   bool correct;
   if (b > 0) {
-    if (method == kMethodAll)
+    if (key.method == kMethodAll)
       correct = true;
-    else if (method == kMethodAnd)
-      correct = a == b;
-    else
-      correct = ChoicesWithinKey(key, answer);
+    else if (key.method == kMethodAnd)
+      correct = key.number == b;
+    else  // the marked choices must all be choices of the key
+      correct = (ChoiceSet(answer) & ~key.choices) == 0;
   } else {
-    correct = method == kMethodAll;
+    correct = key.method == kMethodAll;
   }
   return correct ? kCorrect : kWrong;
 }
 
-void ScoreInputs(const ExamInputs& in, ScoreData& d, LimitNotice onLimit) {
+int8_t MarkQuestion(int slot, int question, std::string_view key, int method, std::string_view answer) {
+  return MarkAnswer(slot, question, ParseKeyQuestion(key, method), answer);
+}
+
+void ScoreInputs(ExamInputs in, ScoreData& d, LimitNotice onLimit) {
   d = ScoreData();
   d.Grade = in.Grade;
-  if (!in.Keys.empty()) d.Keys = in.Keys;
-  if (!in.GradeCutTable.empty()) d.GradeCutTable = in.GradeCutTable;
+  if (!in.Keys.empty()) d.Keys = std::move(in.Keys);
+  if (!in.GradeCutTable.empty()) d.GradeCutTable = std::move(in.GradeCutTable);
+  d.Students.reserve(std::min(in.Cards.size() + in.Roster.size(), size_t{kMaxStudents}));
   CardPass(in, d, onLimit);
   RosterPass(in, d);
-  Mark(in, d);
+  Mark(d);
   ComputeStatistics(d);
 }
 

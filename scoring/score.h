@@ -182,12 +182,18 @@ bool IsTableSubject(int code);
 // kCodeCount table. A line whose nine cuts are all 0 or empty is no cut line.
 std::vector<std::array<int, 10>> ParseGradeCuts(std::string_view content);
 
-// Verdict of one question of slot s against its key.
-int8_t MarkQuestion(int slot, int question, std::string_view key, int method, std::string_view answer);
+// One key question as marking reads it.
+struct KeyQuestion {
+  bool empty = true;    // no key text
+  int number = 0;       // the key text read as a number
+  unsigned choices = 0;  // its digits as a set (bit d for digit d)
+  int method = 0;
+};
+KeyQuestion ParseKeyQuestion(std::string_view key, int method);
 
-// True when the marked choices of the answer are a non-empty subset of the
-// key's choices (digits compared as sets).
-bool ChoicesWithinKey(std::string_view key, std::string_view answer);
+// Verdict of one question of slot s against its key.
+int8_t MarkAnswer(int slot, int question, const KeyQuestion& key, std::string_view answer);
+int8_t MarkQuestion(int slot, int question, std::string_view key, int method, std::string_view answer);
 
 // Called once per period in which the student limit stops the card pass.
 using LimitNotice = void (*)();
@@ -195,6 +201,7 @@ using LimitNotice = void (*)();
 // The whole scoring of the run from its inputs: card pass, roster pass,
 // marking, question statistics, then ComputeStatistics (stats.h).
 // onLimit (may be null) is called when the student limit is hit.
-void ScoreInputs(const ExamInputs& in, ScoreData& out, LimitNotice onLimit = nullptr);
+// The inputs' keys and cut table move into out.
+void ScoreInputs(ExamInputs in, ScoreData& out, LimitNotice onLimit = nullptr);
 
 }  // namespace scoring

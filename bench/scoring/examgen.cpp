@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -197,11 +198,14 @@ std::string Generate(const ExamSpec& spec) {
   }
   if (spec.oddities && spec.students > 0 && spec.students < 9000) {
     // A card with a blank period (removed by the run), one whose class is not
-    // zero padded (its own student, missed by the roster pass) and a roster
-    // entry repeated under one key.
+    // zero padded (read as class 1 all the same), a roster entry repeated
+    // under one key, and roster entries whose unpadded class no card key
+    // matches: students of their own whose class-and-number text repeats.
     Append(CardTableHandle, {" ", "01", "01", "  ", "  ", "  ", "1,2,3,", "", "blank.jpg"});
     Append(CardTableHandle, {"3", " 1", "01", "  ", "  ", "  ", "3,3,3,", "", "unpadded.jpg"});
     Append(RosterTableHandle, {"01", "01", "01", "같은번호"});
+    for (int k = 1; k <= std::min(spec.students, 12); ++k)
+      Append(RosterTableHandle, {"02", " 1", Two(k), "반을 띄어 쓴 학생"});
   }
   CloseCardTable();
   CloseRosterTable();

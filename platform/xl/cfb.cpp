@@ -171,7 +171,7 @@ class Reader {
       if (auto e = chain(miniFat_, r.start, limit, secs); !e.empty()) return e;
       if (r.size > uint64_t(secs.size()) * 64) return kDamaged + " (스트림 크기)";
       out.resize(size_t(r.size));
-      for (size_t i = 0; i < secs.size(); ++i) {
+      for (size_t i = 0; i < secs.size() && i * 64 < out.size(); ++i) {
         size_t n = std::min<size_t>(64, out.size() - i * 64);
         std::memcpy(out.data() + i * 64, ministream_.data() + size_t(secs[i]) * 64, n);
       }

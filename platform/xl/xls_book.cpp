@@ -11,6 +11,7 @@ namespace {
 
 using biff::Record;
 constexpr int kMaxRows = 65536, kMaxCols = 256;
+constexpr size_t kMaxCellChars = 32767;  // what a cell holds in either format
 constexpr size_t kMaxFileSize = size_t(1) << 30;
 const std::string kDamaged = "손상된 엑셀 파일입니다";
 
@@ -149,7 +150,9 @@ void XlsSheet::dropFormula(XlsCell& c) {
 
 Status XlsSheet::writeStr(int row, int col, std::string_view utf8) {
   if (auto st = CheckCell(row, col); !st) return st;
-  uint32_t idx = book_->addString(Utf8To16(utf8));
+  std::u16string text = Utf8To16(utf8);
+  if (text.size() > kMaxCellChars) return Fail("셀에 쓸 글이 너무 깁니다");
+  uint32_t idx = book_->addString(std::move(text));
   if (size_t(row) < rows_.size() && size_t(col) < rows_[row].cells.size()) dropFormula(rows_[row].cells[col]);
   XlsCell* c = place(row, col);
   c->kind = XlsCell::Str;

@@ -264,6 +264,7 @@ void XlsxSheet::clearValue(pugi::xml_node c) {
 Status XlsxSheet::writeStr(int row, int col, std::string_view utf8) {
   if (auto st = CheckCell(row, col); !st) return st;
   if (auto st = ensureLoaded(); !st) return st;
+  if (Utf8To16(utf8).size() > 32767) return Fail("셀에 쓸 글이 너무 깁니다");
   pugi::xml_node c = placeCell(row, col);
   clearValue(c);
   c.append_attribute("t") = "inlineStr";

@@ -96,6 +96,7 @@ class TestXl : public QObject {
     QVERIFY(s->writeNum(40, 7, 123456789.125));  // a cell the template does not have
     QVERIFY(!s->writeNum(0, 256, 1));
     QVERIFY(!s->writeStr(65536, 0, "x"));
+    QVERIFY(!s->writeStr(1, 1, std::string(32768, 'x')));
     QVERIFY(b->save(out("write.xls")));
     QJsonObject d = Dump("xls", out("write.xls"));
     QCOMPARE(Cell(d, 0, 2, 3), (QJsonArray{1, "홍길동", nameXf}));
@@ -388,6 +389,10 @@ class TestXl : public QObject {
 
   // Imports read the active sheet's used range as texts, whichever format.
   void readerGivesTheSameTextsForXlsAndXlsx() {
+    xl::SheetText fromLibreOfficeXls = xl::ReadActiveSheet(Fixture("fixture.xls"));
+    QVERIFY(fromLibreOfficeXls);
+    QCOMPARE(xl::ReadActiveSheet(Fixture("fixture.xlsx")).rows, fromLibreOfficeXls.rows);
+
     auto xls = Load(xl::Kind::Xls, Fixture("fixture.xls"));
     auto xlsx = Load(xl::Kind::Xlsx, Fixture("fixture.xlsx"));
     for (xl::Book* b : {xls.get(), xlsx.get()}) {

@@ -90,6 +90,7 @@ int32_t AcquireImages(uint8_t setupFlag, const std::string& profile, QWidget* wi
   if (CancelLeftoverSettingsDialog()) return 0;
   scan::Kit& kit = ScanKit();
   const bool setup = setupFlag == 1;
+  kit.TakeErrorText();  // left by a run that an exception ended: not this run's
 
   CurrentSourceName = ReadScanSetting("cur_twain_source", "");
   kit.SetOption(1, 0);

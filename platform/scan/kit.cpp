@@ -52,14 +52,19 @@ bool Kit::OpenSource(const std::string& name) {
   if (name == kFolderSourceName && folderListed_) {
     source_ = OpenFolderSource();
   } else if (EnsureSane()) {
-    if (!devicesKnown_) {
+    // The model from the list is part of the identity kept with the
+    // settings; a device missing from an older list is looked for again.
+    auto find = [&](SaneDevice& out) {
+      for (const SaneDevice& d : devices_)
+        if (d.name == name) out = d;
+      return !out.model.empty();
+    };
+    SaneDevice device{name, ""};
+    if (!devicesKnown_ || !find(device)) {
       devices_ = ListSaneDevices();
       devicesKnown_ = true;
+      find(device);
     }
-    // The model from the list is part of the identity kept with the settings.
-    SaneDevice device{name, ""};
-    for (const SaneDevice& d : devices_)
-      if (d.name == name) device = d;
     Status status;
     source_ = OpenSaneSource(device, status);
     if (!source_) error_ = status.error;

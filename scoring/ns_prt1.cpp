@@ -35,7 +35,11 @@ void TFormPrint1::ShowProgress(const QString& text, int percent) {
   repaint();
 }
 
-void TFormPrint1::FormCreate() { move(2, 24); }
+void TFormPrint1::FormCreate() {
+  move(2, 24);
+  // Shown, the form is centred on the main window all the same.
+  setAttribute(Qt::WA_Moved, false);
+}
 
 void TFormPrint1::FormShow() {
   ExamDate = scoring::ExamDateOf(Work.ExamName);

@@ -132,9 +132,12 @@ void CardPass(const ExamInputs& in, ScoreData& d, LimitNotice onLimit) {
         if (p == 0 && in.KoreanElective) s.SlotCode[0] = ReadNumber(card.YHYUNG) + 110;
         if (p == 1) s.SlotCode[1] = ReadNumber(card.YHYUNG) + 210;
         if (p == 4) {
+          // A later card without a second subject leaves none behind: its
+          // emptied slot would otherwise be marked as a taker with no answers.
           s.Absent[4] = 1;
           s.SlotCode[4] = 0;
           s.Absent[5] = 1;
+          s.SlotCode[5] = 0;
           if (int g1 = ReadNumber(card.GWA1); g1 != 0) {
             s.SlotCode[4] = g1 + 412;
             s.Absent[4] = 0;

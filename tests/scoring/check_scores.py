@@ -285,7 +285,7 @@ def score(folder, roster_path, setup_path, grade):
                 if p == 1:
                     st['code'][1] = atol(c['YHYUNG']) + 210
                 if p == 4:
-                    st['absent'][4], st['code'][4], st['absent'][5] = 1, 0, 1
+                    st['absent'][4], st['code'][4], st['absent'][5], st['code'][5] = 1, 0, 1, 0
                     if atol(c['GWA1']) != 0:
                         st['code'][4], st['absent'][4] = atol(c['GWA1']) + 412, 0
                     if atol(c['GWA2']) != 0:

@@ -424,6 +424,21 @@ class TestScoringStats : public QObject {
     QCOMPARE(d.Stats[101].Takers, 1);
   }
 
+  // A later inquiry card without a second subject leaves no marked second slot.
+  void laterInquiryCardDropsSecondSubject() {
+    ExamInputs in;
+    in.Grade = 3;
+    in.Cards.push_back(Card(5, 1, 1, "1,", "  ", "03", "05"));
+    in.Cards.push_back(Card(5, 1, 1, "1,", "  ", "03", "  "));
+    ScoreData d;
+    ScoreInputs(in, d);
+    const StudentResult& s = d.Students[0];
+    QCOMPARE(s.SlotCode[5], 0);
+    QCOMPARE(int(s.Scored[5]), 0);
+    QCOMPARE(d.Stats[417].Takers, 0);
+    QCOMPARE(d.Stats[415].Takers, 1);
+  }
+
   void rosterPass() {
     ExamInputs in;
     in.Grade = 1;

@@ -285,6 +285,23 @@ class ScanTest : public QObject {
     QCOMPARE(ScanKit().OpenedSource(), nullptr);
   }
 
+  void exceptionFromTheCallbackClosesTheSource() {
+    RememberFeederSource();
+    bool thrown = false;
+    try {
+      AcquireImages(0, "omr1", nullptr, [](PageImage, uint8_t&) { throw std::runtime_error("page"); });
+    } catch (const std::runtime_error&) {
+      thrown = true;
+    }
+    QVERIFY(thrown);
+    QCOMPARE(ScanKit().OpenedSource(), nullptr);
+    // The next run scans normally.
+    PageRecorder rec;
+    rec.stopAfter = 2;
+    QVERIFY(AcquireImages(0, "omr1", nullptr, rec.Callback()) != 0);
+    QCOMPARE(rec.pages.size(), size_t(2));
+  }
+
   void deviceErrorsEndTheBatchKeepingPages_data() {
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("text");

@@ -16,6 +16,7 @@ namespace {
 constexpr std::array<int, kShortAnswers> kShortAnswerQuestions = {16, 17, 18, 19, 20, 21, 22, 29, 30};
 // Period index 1 ("2교시") numbers its blocks from fixed questions.
 constexpr std::array<int, 3> kSecondPeriodBlockStarts = {0, 10, 22};
+constexpr int kFirstPeriod = 0;
 constexpr int kSecondPeriod = 1;
 constexpr int kInquiryPeriod = 4;
 
@@ -23,22 +24,29 @@ bool IsShortAnswerQuestion(int q) {
   return std::find(kShortAnswerQuestions.begin(), kShortAnswerQuestions.end(), q) != kShortAnswerQuestions.end();
 }
 
+// Layout values come from a file: positions and steps computed from them may
+// leave the int range. Such a position lies outside the grid and reads as
+// unmarked; a step keeps its direction.
+int32_t Position(int64_t v) { return v < INT32_MIN || v > INT32_MAX ? 0 : static_cast<int32_t>(v); }
+int32_t Step(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
 // A field of single-choice digits (class, number, two-digit subject code, short
 // answer): digit d lies skipCol + 1 columns right of digit d - 1, choice i of a
 // digit skipLine + 1 lines below choice 0.
-std::string ReadDigits(int column, int line, int skipCol, int skipLine, int digits) {
+std::string ReadDigits(int32_t column, int32_t line, int32_t skipCol, int32_t skipLine, int digits) {
   std::string text(digits, ' ');
+  int64_t c = column;
   for (int d = 0; d < digits; ++d) {
-    const int r = ReadSingleMark(column, line, 10, skipLine + 1);
-    column -= skipCol + 1;
+    const int r = ReadSingleMark(Position(c), line, 10, Step(int64_t{skipLine} + 1));
+    c -= int64_t{skipCol} + 1;
     text[d] = MarkCharacter(r, 10, 0);
   }
   return text;
 }
 
-std::string ReadSubjectCode(const PeriodLayout& L, int column, int line) {
+std::string ReadSubjectCode(const PeriodLayout& L, int32_t column, int32_t line) {
   if (L.gwa_pos == 2) return ReadDigits(column, line, L.skip_gwa_col, L.skip_gwa_lin, 2);
-  const int r = ReadSingleMark(column, line, L.gwa_mark_num, L.skip_gwa_lin + 1);
+  const int r = ReadSingleMark(column, line, L.gwa_mark_num, Step(int64_t{L.skip_gwa_lin} + 1));
   if (r == -1) return "  ";
   if (r < 0 || r >= L.gwa_mark_num || r + 1 > 99) return "**";
   const int code = r + 1;
@@ -53,20 +61,23 @@ bool ReadAnswerBlocks(const PeriodLayout& L, int period) {
                                                      {L.munhang3_num, L.munhang3_col, L.munhang3_lin}}};
   bool fits = true;
   int slot = 0;
+  const int32_t choiceStep = Step(-(int64_t{L.skip_munhang_col} + 1));
   for (size_t b = 0; b < blocks.size(); ++b) {
     if (period == kSecondPeriod) slot = kSecondPeriodBlockStarts[b];
     const auto [count, column, firstLine] = blocks[b];
     if (column == 0) continue;
-    int line = firstLine;
+    int64_t line = firstLine;
     for (int j = 0; j < count; ++j) {
-      if (column <= 0 || line <= 0) continue;
+      // A question off the card takes no slot and leaves the line where it
+      // is, so neither does any later question of the block.
+      if (column <= 0 || line <= 0) break;
       if (slot >= kAnswerSlots) {
         fits = false;
         break;
       }
       ++slot;
-      const int mask = ReadMarkMask(column, line, 5, -(L.skip_munhang_col + 1));
-      line += L.skip_munhang_lin + 1;
+      const int mask = ReadMarkMask(column, Position(line), 5, choiceStep);
+      line += int64_t{L.skip_munhang_lin} + 1;
       CurrentCard.answers[slot - 1] = MaskToDigits(mask);
     }
   }
@@ -114,7 +125,8 @@ void CheckFields(CardReadingHost& host, int period) {
                            ")반이 틀립니다.");
   }
   if (HasBlankOrDoubleMark(c.numberText)) AddCardError(host, "번호");
-  if ((period == 0 || period == kSecondPeriod) && HasBlankOrDoubleMark(c.electiveText)) AddCardError(host, "선택과목");
+  if ((period == kFirstPeriod || period == kSecondPeriod) && HasBlankOrDoubleMark(c.electiveText))
+    AddCardError(host, "선택과목");
   if (period == kInquiryPeriod && HasBlankOrDoubleMark(c.subject1Text)) AddCardError(host, "과목1");
   if (period == kInquiryPeriod && HasDoubleMark(c.subject2Text)) AddCardError(host, "과목2");
 }
@@ -130,8 +142,8 @@ bool DecodeCard(int grade, int period) {
   c.numberText = ReadDigits(L.bun_col, L.bun_lin, L.skip_bun_col, L.skip_bun_lin, 2);
 
   c.electiveText = " ";
-  if (period == 0 || period == kSecondPeriod) {
-    const int r = ReadSingleMark(L.yh_col, L.yh_lin, 2, L.skip_yh_lin + 1);
+  if (period == kFirstPeriod || period == kSecondPeriod) {
+    const int r = ReadSingleMark(L.yh_col, L.yh_lin, 2, Step(int64_t{L.skip_yh_lin} + 1));
     c.electiveText = std::string(1, L.yh_col == 0 ? '1' : MarkCharacter(r, 2, 1));
   }
 

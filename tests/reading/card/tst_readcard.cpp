@@ -389,6 +389,35 @@ class ReadCardTest : public QObject {
     QCOMPARE(CurrentCard.answers[59], content.answers[59]);
   }
 
+  // Layout values at the ends of the int range (a broken or hostile
+  // omr_setup.ini) read as bubbles off the grid, without overflow or a walk over
+  // every question of a huge block.
+  void extremeLayoutValues() {
+    cardgen::CardContent content = cardgen::RandomContent(1, 1, 6);
+    content.classText = "12";
+    content.numberText = "03";
+    content.answers[0] = "1";
+    const auto card = Draw(content);
+    PeriodLayout& L = CardLayout.at(1, 1);
+    L.skip_ban_col = INT32_MAX;      // the units digit of the class lies off the card
+    L.skip_bun_lin = INT32_MAX;      // choices after the first lie off the card
+    L.skip_yh_lin = INT32_MIN;
+    L.munhang1_num = INT32_MAX;      // runs into the 60 slots
+    L.skip_munhang_lin = INT32_MAX;  // every question after the first lies off the card
+    L.skip_munhang_col = INT32_MAX;  // choices after the first lie off the card
+    L.munhang2_col = -5;
+    L.munhang2_num = INT32_MAX;
+    ScriptedHost host;
+    host.selectedClass = 12;
+    QCOMPARE(Read(host, card), 0);
+    QCOMPARE(CurrentCard.classText, std::string("1 "));
+    QCOMPARE(CurrentCard.numberText, std::string("0 "));
+    QCOMPARE(CurrentCard.answers[0], std::string("1"));
+    for (int q = 2; q <= kAnswerSlots; ++q) QCOMPARE(CurrentCard.answers[q - 1], std::string());
+    QCOMPARE(host.faultyShown.size(), size_t(1));
+    QVERIFY(host.faultyShown[0].find(kLayoutTooLongError) != std::string::npos);
+  }
+
   void electiveWithoutColumnReadsOne() {
     cardgen::CardContent content = cardgen::RandomContent(1, 2, 4);
     content.elective = '2';

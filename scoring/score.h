@@ -11,6 +11,14 @@
 // period s + 1, except period 5 whose card fills slots 4 and 5:
 //   0 Korean, 1 mathematics, 2 English, 3 Korean history,
 //   4 first inquiry subject, 5 second inquiry subject.
+//
+// For the report writers: walk the students in ClassOrder; a slot was marked
+// when Scored is 1 (its code is SlotCode, above 0) and a card filled it when
+// Absent is 0. Per-subject values are indexed by that code: Stats[c] (Takers,
+// Mean, StdDev), Keys[c] (KeyText, TotalPoints), Questions[c][q] (CorrectRate),
+// GradeCutTable[c], DistributionFloor[c][g] and CutFloor[c][g]. SubjectName(c)
+// and SubjectTable() name the subjects; SortDescending and RoundDiv are the
+// shared sort and rounding (stats.h, below).
 #include <array>
 #include <cstdint>
 #include <string>

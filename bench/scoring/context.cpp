@@ -1,5 +1,7 @@
 #include "bench/scoring/context.h"
 
+#include <filesystem>
+
 #include "core/examlist.h"
 #include "core/recordfile.h"
 #include "core/workcontext.h"
@@ -7,6 +9,8 @@
 namespace examgen {
 
 std::string UseExam(const std::string& programFolder, int year, int grade, const std::string& exam) {
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::u8path(programFolder), ec);
   Work = WorkContext();
   Work.ProgramFolder = programFolder;
   if (!Work.ProgramFolder.empty() && Work.ProgramFolder.back() != '/') Work.ProgramFolder += '/';
@@ -16,7 +20,11 @@ std::string UseExam(const std::string& programFolder, int year, int grade, const
   Work.Grade = grade;
   Work.ExamName = exam;
   Work.ContextReady = 1;
-  if (BuildWorkPaths() != 0) return "고사 폴더를 만들 수 없습니다: " + exam;
+  try {
+    if (BuildWorkPaths() != 0) return "고사 폴더를 만들 수 없습니다: " + exam;
+  } catch (const std::exception& e) {
+    return e.what();
+  }
   return {};
 }
 

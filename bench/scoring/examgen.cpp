@@ -144,7 +144,11 @@ std::string Generate(const ExamSpec& spec) {
   KeySet keys;
   if (std::string e = WriteAnswerKeys(rng, keys); !e.empty()) return e;
   if (std::string e = WriteGradeCuts(rng); !e.empty()) return e;
-  WriteConfigString(Work.OmrSetupIniPath, "yh_col_3_1", spec.koreanElective ? "40" : "0");
+  try {
+    WriteConfigString(Work.OmrSetupIniPath, "yh_col_3_1", spec.koreanElective ? "40" : "0");
+  } catch (const std::exception& e) {
+    return e.what();
+  }
 
   for (const std::string* path : {&Work.RosterDbfPath, &Work.RosterCdxPath, &Work.CardDbfPath, &Work.CardCdxPath})
     DeleteFileForced(*path);

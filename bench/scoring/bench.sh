@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Times the report run on generated exams of 600 and 10,000 students (grade 3,
+# score-list mode, best of 5).
+#   bench/scoring/bench.sh [build-dir]        (default: build)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+bin=${1:-build}/bin
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+for n in 600 10000; do
+  "$bin/omr_examgen" "$work/$n" 2026 3 "모의고사" "$n" 8
+  "$bin/omr_reportbench" "$work/$n" 2026 3 "모의고사" 1 --repeat 5 2>/dev/null
+done

@@ -87,6 +87,7 @@ uint16_t XlsSheet::defaultXf(int row, int col) const {
 }
 
 XlsCell* XlsSheet::place(int row, int col) {
+  book_->edited_ = true;
   if (size_t(row) >= rows_.size()) rows_.resize(row + 1);
   auto& cells = rows_[row].cells;
   if (size_t(col) >= cells.size()) cells.resize(col + 1);
@@ -209,6 +210,7 @@ Status XlsSheet::setMerge(int rowFirst, int rowLast, int colFirst, int colLast) 
 Status XlsSheet::removeRow(int rowFirst, int rowLast) {
   if (rowFirst < 0 || rowLast < rowFirst || rowLast >= kMaxRows) return Fail("지울 행의 범위가 잘못되었습니다");
   const int n = rowLast - rowFirst + 1;
+  book_->edited_ = true;
   // Formulas below would point at moved cells: they keep their last values.
   flattenSharedFormulas();
   for (size_t r = rowFirst; r < rows_.size(); ++r)
@@ -394,6 +396,8 @@ void XlsSheet::serialize(Bytes& out, const std::vector<int32_t>& sstMap) const {
                 Put16(&f[0], r);
                 Put16(&f[2], uint32_t(c));
                 Put16(&f[4], x.xf);
+                // Cached results may be stale once cells changed: ask for a recalculation.
+                if (book_->edited_) Put16(&f[14], Get16(&f[14]) | 0x0001u);
                 biff::AppendRecord(out, biff::kFormula, f);
               } else {
                 PutRaw(out, blob[i]);
@@ -841,6 +845,7 @@ Status XlsBook::load(const std::string& path) {
   if (auto e = fresh.parse(stream); !e.empty()) return Fail(e + ": " + path);
   // Sheets point at their book: move the parsed state into this one.
   file_ = std::move(fresh.file_);
+  edited_ = false;
   globals_ = std::move(fresh.globals_);
   sst_ = std::move(fresh.sst_);
   sstIndex_ = std::move(fresh.sstIndex_);

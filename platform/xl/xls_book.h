@@ -93,6 +93,8 @@ class XlsSheet : public Sheet {
 };
 
 class XlsBook : public Book {
+  friend class XlsSheet;
+
  public:
   Kind kind() const override { return Kind::Xls; }
   Status load(const std::string& path) override;
@@ -118,6 +120,7 @@ class XlsBook : public Book {
   std::string checkName(std::u16string_view name, int except) const;
 
   bool loaded_ = false;
+  bool edited_ = false;  // cells changed since load: formulas must be computed again
   size_t slotBudget_ = 0;  // cell slots a loaded file may make: bounded by its size
   cfb::File file_;
   std::vector<biff::Record> globals_;

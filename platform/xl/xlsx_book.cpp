@@ -479,6 +479,7 @@ Status XlsxBook::loadBytes(Bytes file) {
   styleFormat_ = std::move(fresh.styleFormat_);
   calcChain_ = fresh.calcChain_;
   workbookRels_ = fresh.workbookRels_;
+  workbook_ = wbPart;
   active_ = fresh.active_;
   formulasRemoved_ = false;
   loaded_ = true;
@@ -507,6 +508,47 @@ Status XlsxBook::save(const std::string& path) {
   if (!loaded_) return Fail("불러온 통합 문서가 없어 저장할 수 없습니다");
   // The changed sheets replace their parts in a copy of the package.
   std::vector<std::pair<std::string, std::string>> changed;
+  // Formulas keep the results of the template: with cells changed, the
+  // workbook asks to be computed again when it is opened.
+  bool edited = false, formulas = false;
+  for (auto& sh : sheets_) {
+    edited = edited || sh->dirty_;
+    if (sh->doc_) {
+      formulas = formulas || sh->doc_->select_node("//f");
+    } else {
+      std::string text;
+      formulas = formulas || (part(sh->part_, text).empty() && (text.find("<f>") != std::string::npos || text.find("<f ") != std::string::npos));
+    }
+  }
+  if (edited && formulas) {
+    // Without a stored result a formula is computed by any program that opens the file.
+    for (auto& sh : sheets_) {
+      if (!sh->ensureLoaded()) continue;
+      for (pugi::xpath_node x : sh->doc_->select_nodes("//c[f]")) {
+        pugi::xml_node c = x.node();
+        if (!c.child("v")) continue;
+        c.remove_child("v");
+        c.remove_attribute("t");
+        sh->dirty_ = true;
+      }
+    }
+    std::string text;
+    pugi::xml_document wb;
+    if (part(workbook_, text).empty() && wb.load_buffer(text.data(), text.size(), kParse)) {
+      pugi::xml_node root = wb.document_element(), calc = root.child("calcPr");
+      if (!calc) {
+        pugi::xml_node after = root.child("sheets");
+        for (const char* n : {"functionGroups", "externalReferences", "definedNames"})
+          if (pugi::xml_node x = root.child(n)) after = x;
+        calc = after ? root.insert_child_after("calcPr", after) : root.append_child("calcPr");
+      }
+      if (!calc.attribute("fullCalcOnLoad")) calc.append_attribute("fullCalcOnLoad");
+      calc.attribute("fullCalcOnLoad") = "1";
+      StringWriter w;
+      wb.save(w, "", pugi::format_raw, pugi::encoding_utf8);
+      changed.emplace_back(workbook_, std::move(w.s));
+    }
+  }
   for (auto& sh : sheets_) {
     if (!sh->dirty_) continue;
     pugi::xml_node ws = sh->doc_->document_element();

@@ -81,7 +81,7 @@ class XlsxBook : public Book {
   std::string loadStyles(const std::string& partName);
   bool loaded_ = false;
   bool formulasRemoved_ = false;
-  std::string calcChain_, workbookRels_;  // part names of the calculation chain (if any) and of the workbook's relationships
+  std::string calcChain_, workbookRels_, workbook_;  // part names of the calculation chain (if any) and of the workbook's relationships
   Bytes file_;  // the package as read; parts not changed are copied from it
   std::vector<std::unique_ptr<XlsxSheet>> sheets_;
   std::vector<std::string> shared_;

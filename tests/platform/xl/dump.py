@@ -2,7 +2,7 @@
 
 usage: dump.py xls|xlsx|ole PATH
   xls:  xlrd with formatting info: sheets (name, selected, shown), cells
-        [type, value, xf], merges.
+        [type, value, xf], merges, row heights; defined names [name, scope].
   xlsx: openpyxl: sheets (name), active index, cells [value, number format,
         left border style, bold], merges.
   ole:  olefile: streams and sizes, count of FAT sectors.
@@ -21,7 +21,8 @@ def dump_xls(path):
         sheets.append({"name": s.name, "selected": s.sheet_selected, "shown": s.sheet_visible,
                        "merges": [list(m) for m in s.merged_cells], "cells": cells,
                        "heights": {str(r): i.height for r, i in s.rowinfo_map.items()}})
-    return {"sheets": sheets}
+    names = [[n.name, n.scope] for n in book.name_obj_list]
+    return {"sheets": sheets, "names": names}
 
 
 def dump_xlsx(path):

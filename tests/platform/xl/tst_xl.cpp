@@ -113,20 +113,23 @@ class TestXl : public QObject {
     QVERIFY(b);
     xl::Sheet* s = b->getSheet(0);
     for (int r = 2; r < 7; ++r) {
-      for (int c = 0; c < 6; ++c) QVERIFY(s->copyCell(r, c, r + 1, c));
+      for (int c = 0; c < 7; ++c) QVERIFY(s->copyCell(r, c, r + 1, c));
       QVERIFY(s->writeNum(r, 1, r));
       QVERIFY(s->writeStr(r, 3, "학생" + std::to_string(r)));
     }
     QVERIFY(s->copyCell(1, 0, 30, 0));
+    QVERIFY(s->copyCell(2, 6, 31, 6));  // a formula arrives as its last result
     QVERIFY(s->copyCell(50, 0, 1, 5));  // an empty source empties the target
     QVERIFY(b->save(out("copy.xls")));
     QJsonObject d = Dump("xls", out("copy.xls"));
     QJsonArray tmpl = Dump("xls", Fixture("fixture.xls"))["sheets"].toArray()[0].toObject()["cells"].toArray()[2].toArray();
     for (int r = 3; r <= 7; ++r)
-      for (int c = 0; c < 6; ++c) QCOMPARE(Cell(d, 0, r, c)[2], tmpl[c].toArray()[2]);
+      for (int c = 0; c < 7; ++c) QCOMPARE(Cell(d, 0, r, c)[2], tmpl[c].toArray()[2]);
     QCOMPARE(Cell(d, 0, 7, 0)[1].toDouble(), 3.0);  // the template row's value travels along
     QCOMPARE(Cell(d, 0, 6, 3)[1].toString(), QString("학생6"));
     QCOMPARE(Cell(d, 0, 30, 0)[1].toString(), QString("학년"));
+    QCOMPARE(Cell(d, 0, 31, 6)[0].toInt(), 2);
+    QCOMPARE(Cell(d, 0, 31, 6)[1].toDouble(), 6.0);
     QCOMPARE(Cell(d, 0, 1, 5)[0].toInt(), 0);
     QJsonObject heights = d["sheets"].toArray()[0].toObject()["heights"].toObject();
     QCOMPARE(heights["7"], heights["2"]);
@@ -137,16 +140,22 @@ class TestXl : public QObject {
     QTest::addColumn<int>("activeBefore");
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<int>("active");
-    QTest::newRow("added only") << QList<int>{} << 0 << QStringList{"명단", "1교시데이타", "2교시데이타", "4교시_선택1"} << 0;
-    QTest::newRow("first deleted, active was it") << QList<int>{0} << 0 << QStringList{"1교시데이타", "2교시데이타", "4교시_선택1"} << 0;
-    QTest::newRow("active after deleted moves down") << QList<int>{1} << 2 << QStringList{"명단", "2교시데이타", "4교시_선택1"} << 1;
-    QTest::newRow("last deleted while active") << QList<int>{3} << 3 << QStringList{"명단", "1교시데이타", "2교시데이타"} << 2;
+    QTest::addColumn<QList<int>>("nameScopes");  // the sheets the print ranges belong to
+    QTest::newRow("added only") << QList<int>{} << 0 << QStringList{"명단", "1교시데이타", "2교시데이타", "4교시_선택1"} << 0
+                                << QList<int>{0, 0, 1, 1};
+    QTest::newRow("first deleted, active was it") << QList<int>{0} << 0 << QStringList{"1교시데이타", "2교시데이타", "4교시_선택1"} << 0
+                                                  << QList<int>{0, 0};
+    QTest::newRow("active after deleted moves down") << QList<int>{1} << 2 << QStringList{"명단", "2교시데이타", "4교시_선택1"} << 1
+                                                     << QList<int>{0, 0};
+    QTest::newRow("last deleted while active") << QList<int>{3} << 3 << QStringList{"명단", "1교시데이타", "2교시데이타"} << 2
+                                               << QList<int>{0, 0, 1, 1};
   }
   void addAndDeleteSheets() {
     QFETCH(QList<int>, deletes);
     QFETCH(int, activeBefore);
     QFETCH(QStringList, names);
     QFETCH(int, active);
+    QFETCH(QList<int>, nameScopes);
     auto b = Load(xl::Kind::Xls, Fixture("fixture.xls"));
     QVERIFY(b);
     QVERIFY(b->addSheet("2교시데이타", 1));
@@ -163,6 +172,10 @@ class TestXl : public QObject {
     QVERIFY(b->save(out("sheets.xls")));
     QJsonObject d = Dump("xls", out("sheets.xls"));
     QCOMPARE(SheetNames(d), names);
+    QList<int> scopes;
+    for (const auto& n : d["names"].toArray()) scopes << n.toArray()[1].toInt();
+    std::sort(scopes.begin(), scopes.end());
+    QCOMPARE(scopes, nameScopes);
     QJsonArray sheets = d["sheets"].toArray();
     for (int i = 0; i < sheets.size(); ++i) {
       QCOMPARE(sheets[i].toObject()["selected"].toInt(), i == active ? 1 : 0);
@@ -410,12 +423,17 @@ class TestXl : public QObject {
     xl::SheetText a = xl::ReadActiveSheet(out("read-xls.xlsx")), b = xl::ReadActiveSheet(out("read-xlsx.xls"));
     QVERIFY2(a, a.error.c_str());
     QVERIFY2(b, b.error.c_str());
+    // The formula =A3*2: the .xls keeps its last result (marked for computing
+    // again), the .xlsx drops it so that whatever opens the file computes it.
+    QCOMPARE(a.rows[2][6], std::string("6"));
+    QCOMPARE(b.rows[2][6], std::string());
+    b.rows[2][6] = a.rows[2][6];
     QCOMPARE(a.rows, b.rows);
     QCOMPARE(a.rows.size(), size_t(5));
     QCOMPARE(a.rows[0].size(), size_t(8));
     QCOMPARE(a.rows[0][0], std::string("성적 일람표"));
     QCOMPARE(a.rows[1][3], std::string("이름"));
-    std::vector<std::string> row2{"3", "3.3", "2", "국어", "87.3", "1234567.89", "", ""};
+    std::vector<std::string> row2{"3", "3.3", "2", "국어", "87.3", "1234567.89", "6", ""};
     QCOMPARE(a.rows[2], row2);
     QCOMPARE(a.rows[3], std::vector<std::string>(8));
     QCOMPARE(a.rows[4][7], std::string("0.3"));

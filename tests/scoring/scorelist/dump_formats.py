@@ -1,0 +1,41 @@
+"""Describes an .xls workbook as JSON through xlrd with formatting info.
+
+usage: dump_formats.py PATH
+Output: {"sheets": [{"name", "cells": rows of [type, value, format]}],
+         "names": defined names, "formulas": count of formula cells}
+A cell's format is one text built from what the cell looks like (number
+format, font, alignment, borders, fill), so two books that number their
+formats apart still compare equal.
+"""
+import json
+import sys
+
+import xlrd
+
+
+def describe(book, xf_index):
+    xf = book.xf_list[xf_index]
+    font = book.font_list[xf.font_index]
+    b = xf.border
+    return "|".join(str(v) for v in (
+        book.format_map[xf.format_key].format_str,
+        font.name, font.height, font.bold, font.italic, font.colour_index,
+        xf.alignment.hor_align, xf.alignment.vert_align, xf.alignment.text_wrapped,
+        b.left_line_style, b.right_line_style, b.top_line_style, b.bottom_line_style,
+        xf.background.fill_pattern, xf.background.pattern_colour_index))
+
+
+def main(path):
+    book = xlrd.open_workbook(path, formatting_info=True)
+    out = {"sheets": [], "names": [n.name for n in book.name_obj_list]}
+    for s in book.sheets():
+        cells = [[[s.cell_type(r, c), s.cell_value(r, c), describe(book, s.cell_xf_index(r, c))]
+                  for c in range(s.ncols)] for r in range(s.nrows)]
+        widths = [s.colinfo_map[c].width if c in s.colinfo_map else None for c in range(s.ncols)]
+        out["sheets"].append({"name": s.name, "cells": cells, "widths": widths,
+                              "merges": sorted(list(m) for m in s.merged_cells)})
+    json.dump(out, sys.stdout, ensure_ascii=False)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])

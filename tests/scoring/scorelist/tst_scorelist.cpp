@@ -139,6 +139,31 @@ class TestScoreList : public QObject {
     }
   }
 
+  // A template without the answer sheet is told, not filled halfway.
+  void templateWithoutDataSheet() {
+    const std::string program = (dir_.path() + "/onesheet/").toStdString();
+    std::filesystem::create_directories(program);
+    QCOMPARE(examgen::UseExam(program, 2026, 2, "기말고사"), std::string());
+    auto book = xl::Book::create(xl::Kind::Xls);
+    QVERIFY(bool(book->load((SourceDir() + "/templates/" + scoring::kScoreListTemplate).toStdString())));
+    QVERIFY(bool(book->delSheet(1)));
+    QVERIFY(bool(book->save(program + scoring::kScoreListTemplate)));
+    examgen::ExamSpec spec;
+    spec.grade = 2;
+    QCOMPARE(examgen::Generate(spec), std::string());
+
+    ScriptedResponder responder;
+    QVERIFY(ReportModeAvailable(1));  // the menu enables the score list by this
+    TFormPrint1 form;
+    form.ReportMode = 1;
+    form.exec();
+    QCOMPARE(responder.shown.size(), size_t(1));
+    QCOMPARE(responder.shown[0].caption, std::string("오류"));
+    QVERIFY(responder.shown[0].text.find(scoring::ScoreListPath()) != std::string::npos);
+    QVERIFY(!std::filesystem::exists(scoring::ScoreListPath()));
+    QVERIFY(responder.opened.empty());
+  }
+
   void writtenWorkbook_data() {
     QTest::addColumn<int>("grade");
     QTest::addColumn<uint>("seed");

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times the report run on generated exams of 600 and 10,000 students (grade 3,
-# score-list mode, best of 5).
+# score-list mode, best of 5): loading, scoring and writing.
 #   bench/scoring/bench.sh [build-dir]        (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -10,5 +10,7 @@ trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 for n in 600 10000; do
   "$bin/omr_examgen" "$work/$n" 2026 3 "모의고사" "$n" 8
+  # The report templates the build placed beside the executable.
+  cp "$bin"/*.xls "$bin"/*.xlsx "$work/$n/" 2>/dev/null || true
   "$bin/omr_reportbench" "$work/$n" 2026 3 "모의고사" 1 --repeat 5 2>/dev/null
 done

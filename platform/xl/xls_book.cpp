@@ -917,11 +917,18 @@ void FixSheetReferences(std::vector<Record>& globals, size_t sheetCount, int del
       for (size_t k = 0; k < n; ++k) {
         uint8_t* p = &r.data[2 + 6 * k];
         if (Get16(p) != internal) continue;
-        for (uint8_t* q : {p + 2, p + 4}) {
-          int16_t t = int16_t(Get16(q));
-          if (t == deleted) Put16(q, 0xFFFF);
-          else if (t > deleted) Put16(q, uint32_t(t - 1));
+        // A reference to the removed sheet alone becomes "not found" (-1);
+        // a range of sheets loses it.
+        int first = int16_t(Get16(p + 2)), last = int16_t(Get16(p + 4));
+        if (first < 0 || last < first) continue;
+        if (first == deleted && last == deleted) {
+          first = last = -1;
+        } else {
+          if (first > deleted) --first;
+          if (last >= deleted) --last;
         }
+        Put16(p + 2, uint16_t(first));
+        Put16(p + 4, uint16_t(last));
       }
     }
   }

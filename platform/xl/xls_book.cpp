@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "platform/xl/numfmt.h"
 
@@ -939,6 +940,88 @@ void FixSheetReferences(std::vector<Record>& globals, size_t sheetCount, int del
 
 }  // namespace
 
+void XlsBook::insertGlobal(size_t at, Record r) {
+  globals_.insert(globals_.begin() + at, std::move(r));
+  for (size_t* i : {&boundAt_, &sstAt_, &window1At_})
+    if (*i != SIZE_MAX && *i >= at) ++*i;
+}
+
+namespace {
+
+// Offsets of the sheet indexes (ixti) in a defined name's formula, when it
+// holds only what print ranges and print titles use: 3-D references and areas,
+// their union and the wrapper around them. nullopt for anything else.
+std::optional<std::vector<size_t>> SheetRefsOfName(const Bytes& d, size_t& rgceAt) {
+  if (d.size() < 15) return std::nullopt;
+  size_t cch = d[3], cce = Get16(&d[4]);
+  bool high = d[14] & 1;
+  rgceAt = 15 + cch * (high ? 2 : 1);
+  if (rgceAt + cce > d.size() || cce == 0) return std::nullopt;
+  std::vector<size_t> refs;
+  for (size_t i = rgceAt; i < rgceAt + cce;) {
+    uint8_t t = d[i];
+    uint8_t base = t & 0x1F;  // the token without its class bits
+    size_t n;
+    if (t == 0x10) n = 1;                                  // union
+    else if (base == 0x09 && t != 0x09) n = 3;             // memory function wrapper
+    else if (base == 0x1A || base == 0x1C) n = 7;          // 3-D reference, or its error form
+    else if (base == 0x1B || base == 0x1D) n = 11;         // 3-D area, or its error form
+    else return std::nullopt;
+    if (i + n > rgceAt + cce) return std::nullopt;
+    if (n >= 7) refs.push_back(i + 1);
+    i += n;
+  }
+  return refs;
+}
+
+}  // namespace
+
+// Print ranges and print titles are names local to a sheet: a copy of the
+// sheet gets copies of them, pointing at itself.
+void XlsBook::copySheetNames(int from, int to) {
+  int supIndex = -1, internal = -1;
+  size_t externAt = SIZE_MAX, lastName = SIZE_MAX;
+  for (size_t i = 0; i < globals_.size(); ++i) {
+    const Record& r = globals_[i];
+    if (r.type == biff::kSupBook && (++supIndex, r.data.size() >= 4 && Get16(&r.data[2]) == 0x0401)) internal = supIndex;
+    if (r.type == biff::kExternSheet && externAt == SIZE_MAX) externAt = i;
+    if (r.type == biff::kName) lastName = i;
+  }
+  if (internal < 0 || externAt == SIZE_MAX || lastName == SIZE_MAX) return;
+  Bytes& ext = globals_[externAt].data;
+  if (ext.size() < 2 || ext.size() != 2 + 6 * size_t(Get16(&ext[0]))) return;
+  auto xtiOf = [&](int sheet, bool add) -> int {
+    size_t n = Get16(&ext[0]);
+    for (size_t k = 0; k < n; ++k) {
+      const uint8_t* p = &ext[2 + 6 * k];
+      if (Get16(p) == uint32_t(internal) && Get16(p + 2) == uint32_t(sheet) && Get16(p + 4) == uint32_t(sheet)) return int(k);
+    }
+    if (!add || ext.size() + 6 > biff::kMaxRecordData) return -1;
+    Append16(ext, uint32_t(internal));
+    Append16(ext, uint32_t(sheet));
+    Append16(ext, uint32_t(sheet));
+    Put16(&ext[0], uint32_t(n + 1));
+    return int(n);
+  };
+  const int source = xtiOf(from, false);
+  std::vector<Record> copies;
+  for (size_t i = 0; i <= lastName; ++i) {
+    const Record& r = globals_[i];
+    if (r.type != biff::kName || r.data.size() < 10 || Get16(&r.data[8]) != uint32_t(from + 1)) continue;
+    size_t rgceAt;
+    auto refs = SheetRefsOfName(r.data, rgceAt);
+    if (!refs || source < 0) continue;
+    if (std::any_of(refs->begin(), refs->end(), [&](size_t at) { return Get16(&r.data[at]) != uint32_t(source); })) continue;
+    int target = xtiOf(to, true);
+    if (target < 0) return;
+    Record c = r;
+    Put16(&c.data[8], uint32_t(to + 1));
+    for (size_t at : *refs) Put16(&c.data[at], uint32_t(target));
+    copies.push_back(std::move(c));
+  }
+  for (size_t k = 0; k < copies.size(); ++k) insertGlobal(lastName + 1 + k, std::move(copies[k]));
+}
+
 Sheet* XlsBook::addSheet(std::string_view name, int copyOf, Status* status) {
   auto fail = [&](std::string e) -> Sheet* {
     if (status) *status = Fail(std::move(e));
@@ -974,6 +1057,7 @@ Sheet* XlsBook::addSheet(std::string_view name, int copyOf, Status* status) {
   }
   sheets_.push_back(std::move(sh));
   FixSheetReferences(globals_, sheets_.size(), -1);
+  copySheetNames(copyOf, int(sheets_.size()) - 1);
   if (status) *status = {};
   return sheets_.back().get();
 }

@@ -118,6 +118,8 @@ class XlsBook : public Book {
  private:
   std::string parseSheet(const std::vector<biff::Record>& recs, size_t start, XlsSheet& sh, size_t& end);
   std::string checkName(std::u16string_view name, int except) const;
+  void copySheetNames(int from, int to);
+  void insertGlobal(size_t at, biff::Record r);
 
   bool loaded_ = false;
   bool edited_ = false;  // cells changed since load: formulas must be computed again

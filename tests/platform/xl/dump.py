@@ -2,7 +2,7 @@
 
 usage: dump.py xls|xlsx|ole PATH
   xls:  xlrd with formatting info: sheets (name, selected, shown), cells
-        [type, value, xf], merges, row heights; defined names [name, scope].
+        [type, value, xf], merges, row heights; defined names [name, scope, sheet of its area].
   xlsx: openpyxl: sheets (name), active index, cells [value, number format,
         left border style, bold], merges.
   ole:  olefile: streams and sizes, count of FAT sectors.
@@ -21,7 +21,13 @@ def dump_xls(path):
         sheets.append({"name": s.name, "selected": s.sheet_selected, "shown": s.sheet_visible,
                        "merges": [list(m) for m in s.merged_cells], "cells": cells,
                        "heights": {str(r): i.height for r, i in s.rowinfo_map.items()}})
-    names = [[n.name, n.scope] for n in book.name_obj_list]
+    names = []
+    for n in book.name_obj_list:
+        try:
+            area = book.sheets().index(n.area2d()[0])
+        except Exception:
+            area = -1
+        names.append([n.name, n.scope, area])
     return {"sheets": sheets, "names": names}
 
 

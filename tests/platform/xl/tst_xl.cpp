@@ -140,15 +140,15 @@ class TestXl : public QObject {
     QTest::addColumn<int>("activeBefore");
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<int>("active");
-    QTest::addColumn<QList<int>>("nameScopes");  // the sheets the print ranges belong to
+    QTest::addColumn<QList<int>>("nameScopes");  // the sheets the print ranges belong to (two names each)
     QTest::newRow("added only") << QList<int>{} << 0 << QStringList{"명단", "1교시데이타", "2교시데이타", "4교시_선택1"} << 0
-                                << QList<int>{0, 0, 1, 1};
+                                << QList<int>{0, 0, 1, 1, 2, 2, 3, 3};
     QTest::newRow("first deleted, active was it") << QList<int>{0} << 0 << QStringList{"1교시데이타", "2교시데이타", "4교시_선택1"} << 0
-                                                  << QList<int>{0, 0};
+                                                  << QList<int>{0, 0, 1, 1, 2, 2};
     QTest::newRow("active after deleted moves down") << QList<int>{1} << 2 << QStringList{"명단", "2교시데이타", "4교시_선택1"} << 1
-                                                     << QList<int>{0, 0};
+                                                     << QList<int>{0, 0, 1, 1, 2, 2};
     QTest::newRow("last deleted while active") << QList<int>{3} << 3 << QStringList{"명단", "1교시데이타", "2교시데이타"} << 2
-                                               << QList<int>{0, 0, 1, 1};
+                                               << QList<int>{0, 0, 1, 1, 2, 2};
   }
   void addAndDeleteSheets() {
     QFETCH(QList<int>, deletes);
@@ -173,7 +173,10 @@ class TestXl : public QObject {
     QJsonObject d = Dump("xls", out("sheets.xls"));
     QCOMPARE(SheetNames(d), names);
     QList<int> scopes;
-    for (const auto& n : d["names"].toArray()) scopes << n.toArray()[1].toInt();
+    for (const auto& n : d["names"].toArray()) {
+      scopes << n.toArray()[1].toInt();
+      QCOMPARE(n.toArray()[2], n.toArray()[1]);  // each print range covers its own sheet
+    }
     std::sort(scopes.begin(), scopes.end());
     QCOMPARE(scopes, nameScopes);
     QJsonArray sheets = d["sheets"].toArray();

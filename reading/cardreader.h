@@ -9,7 +9,9 @@
 
 // What reading one card asks of the reading screen, and the dialogs and the
 // storing stage it hands the card to. The reading screen implements it; tests
-// and the bench harness script it.
+// and the bench harness script it. The count of cards stored in the run stays
+// with the screen: its dialogs show it and its StoreCard raises it, while
+// reading one card never reads it.
 class CardReadingHost {
  public:
   virtual ~CardReadingHost() = default;

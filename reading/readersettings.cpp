@@ -1,7 +1,9 @@
 #include "reading/readersettings.h"
 
 #include <charconv>
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "core/inifile.h"
@@ -75,13 +77,11 @@ struct IniReader {
 int32_t ParseIntText(std::string_view text) { return ParseLeadingInt(text, 99); }
 
 double ParseRealText(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  double value = 0;
-  std::from_chars(text.data() + i, text.data() + text.size(), value, std::chars_format::general);
-  return negative ? -value : value;
+  // strtod itself, in the C locale: the point is the decimal separator
+  // whatever the process locale says.
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+  const std::string terminated(text.substr(0, text.find('\0')));
+  return strtod_l(terminated.c_str(), nullptr, cLocale);
 }
 
 std::string FormatRealText(double value) {

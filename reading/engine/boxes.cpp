@@ -6,11 +6,8 @@
 
 namespace {
 
-// Mark and line numbers move in steps that may leave the int range; such a
-// box lies outside the grid.
 int32_t Advance(int32_t start, int32_t i, int32_t step) {
-  const int64_t v = static_cast<int64_t>(start) + static_cast<int64_t>(i) * step;
-  return v < INT32_MIN || v > INT32_MAX ? 0 : static_cast<int32_t>(v);
+  return GridPosition(static_cast<int64_t>(start) + static_cast<int64_t>(i) * step);
 }
 
 bool IsMarked(int32_t count) { return count >= SensitivityTable[0].minDarkPixels; }
@@ -53,6 +50,7 @@ int32_t ReadSingleMarkInternal(int32_t mark, int32_t line, int32_t count, int32_
   int32_t result = -1;
   for (int32_t i = 0; i < count; ++i) {
     if (RestOutside(line, i, step, GridLineCount()) && !IsMarked(0)) break;
+    if (step == 0 && i == 2) break;  // the same box again: the answer is settled
     if (!IsMarked(CountDarkPixels(mark, Advance(line, i, step)))) continue;
     if (result != -1) return -2;
     result = i;
@@ -63,7 +61,7 @@ int32_t ReadSingleMarkInternal(int32_t mark, int32_t line, int32_t count, int32_
 int32_t ReadMarkMaskInternal(int32_t mark, int32_t line, int32_t count, int32_t step) {
   uint32_t mask = 0;
   for (int32_t i = 0; i < count; ++i) {
-    if (i >= 32 && RestOutside(mark, i, step, MarkGrid.markCount)) break;
+    if (i >= 32 && (step == 0 || RestOutside(mark, i, step, MarkGrid.markCount))) break;
     if (IsMarked(CountDarkPixels(Advance(mark, i, step), line)) && i < 32) mask |= 1u << i;
   }
   return static_cast<int32_t>(mask);

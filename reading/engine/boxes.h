@@ -1,6 +1,10 @@
 #pragma once
 #include <cstdint>
 
+// A mark or line number computed from layout values, which may leave the int
+// range: such a position lies off the grid (0).
+constexpr int32_t GridPosition(int64_t v) { return v < INT32_MIN || v > INT32_MAX ? 0 : static_cast<int32_t>(v); }
+
 // Dark pixels of the bubble box (mark 1-based from the right, line 1 to
 // LineCount) with level 0's threshold and margins, the box clamped to the
 // page; 0 for a box outside the grid. A marked box is framed in red.

@@ -5,13 +5,16 @@
 
 #include "reading/engine/halve.h"
 
-PageImage::PageImage(int32_t width, int32_t height, Rgb fill) {
+PageImage::PageImage(int32_t width, int32_t height, Unfilled) {
   if (width <= 0 || height <= 0) return;
   width_ = width;
   height_ = height;
   stride_ = (static_cast<ptrdiff_t>(width) * 3 + 3) & ~ptrdiff_t(3);
   pixels_.assign(static_cast<size_t>(stride_) * height, 0);
-  for (int32_t y = 0; y < height; ++y) {
+}
+
+PageImage::PageImage(int32_t width, int32_t height, Rgb fill) : PageImage(width, height, Unfilled{}) {
+  for (int32_t y = 0; y < height_; ++y) {
     uint8_t* p = pixels_.data() + y * stride_;
     for (int32_t x = 0; x < width; ++x, p += 3) {
       p[0] = fill.blue;
@@ -24,7 +27,7 @@ PageImage::PageImage(int32_t width, int32_t height, Rgb fill) {
 PageImage PageImage::CopyOf(const PageView& view) {
   PageImage image;
   if (view.empty()) return image;
-  image = PageImage(view.width, view.height);
+  image = PageImage(view.width, view.height, Unfilled{});
   for (int32_t y = 0; y < view.height; ++y)
     std::memcpy(image.pixels_.data() + y * image.stride_, view.row(y), static_cast<size_t>(view.width) * 3);
   return image;
@@ -50,7 +53,7 @@ void FrameRect(const PageView& image, int64_t left, int64_t top, int64_t right, 
 
 PageImage HalvePage(const PageView& page) {
   if (page.empty() || HalvedSize(page.width) == 0 || HalvedSize(page.height) == 0) return {};
-  PageImage out(HalvedSize(page.width), HalvedSize(page.height));
+  PageImage out(HalvedSize(page.width), HalvedSize(page.height), PageImage::Unfilled{});
   HalvePage24(page.bits, page.width, page.height, page.stride, out.view().bits, out.stride());
   return out;
 }

@@ -54,6 +54,11 @@ class PageImage {
   bool empty() const { return pixels_.empty(); }
 
  private:
+  friend PageImage HalvePage(const PageView& page);
+  struct Unfilled {};
+  // Pixels left zero, for a copy or a halving that writes every pixel anyway.
+  PageImage(int32_t width, int32_t height, Unfilled);
+
   std::vector<uint8_t> pixels_;
   int32_t width_ = 0;
   int32_t height_ = 0;

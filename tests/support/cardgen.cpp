@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <random>
 
 namespace cardgen {
@@ -15,12 +16,17 @@ FieldGroup Single(std::string name, int column, int line, int count, int step) {
   return {std::move(name), true, column, line, count, step};
 }
 
+// The step of skip + 1 bubbles, in the direction of the layout's value even
+// where that value is the end of the int range.
+int StepOf(int64_t v) { return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
 // Digits of a two-digit field (class, number, short answer, subject code).
 void AddDigits(std::vector<FieldGroup>& out, const std::string& name, int column, int line, int digits,
                int skipColumn, int skipLine) {
+  int64_t c = column;
   for (int d = 0; d < digits; ++d) {
-    out.push_back(Single(name + "." + std::to_string(d), column, line, 10, skipLine + 1));
-    column -= skipColumn + 1;
+    out.push_back(Single(name + "." + std::to_string(d), GridPosition(c), line, 10, StepOf(int64_t{skipLine} + 1)));
+    c -= int64_t{skipColumn} + 1;
   }
 }
 
@@ -28,7 +34,7 @@ void AddSubject(std::vector<FieldGroup>& out, const PeriodLayout& l, const std::
   if (l.gwa_pos == 2)
     AddDigits(out, name, column, line, 2, l.skip_gwa_col, l.skip_gwa_lin);
   else
-    out.push_back(Single(name, column, line, l.gwa_mark_num, l.skip_gwa_lin + 1));
+    out.push_back(Single(name, column, line, l.gwa_mark_num, StepOf(int64_t{l.skip_gwa_lin} + 1)));
 }
 
 void AddAnswerBlocks(std::vector<FieldGroup>& out, const PeriodLayout& l, int period) {
@@ -41,13 +47,15 @@ void AddAnswerBlocks(std::vector<FieldGroup>& out, const PeriodLayout& l, int pe
     if (period == 2) slot = periodTwoStarts[b];
     const auto [count, column, first] = std::tuple(blocks[b][0], blocks[b][1], blocks[b][2]);
     if (column == 0) continue;
-    int line = first;
-    for (int j = 0; j < count; ++j) {
-      if (column <= 0 || line <= 0) continue;
+    // A question off the card takes no number and leaves the line where it
+    // is, so no later question of the block is read either.
+    int64_t line = first;
+    for (int j = 0; j < count && slot < 60; ++j) {
+      if (column <= 0 || line <= 0) break;
       ++slot;
-      if (slot <= 60)
-        out.push_back({"answer." + std::to_string(slot), false, column, line, 5, -(l.skip_munhang_col + 1)});
-      line += l.skip_munhang_lin + 1;
+      out.push_back({"answer." + std::to_string(slot), false, column, GridPosition(line), 5,
+                     StepOf(-(int64_t{l.skip_munhang_col} + 1))});
+      line += int64_t{l.skip_munhang_lin} + 1;
     }
   }
 }
@@ -83,7 +91,7 @@ std::vector<FieldGroup> CardFields(const CardLayoutRecord& layout, int grade, in
   AddDigits(out, "class", l.ban_col, l.ban_lin, 2, l.skip_ban_col, l.skip_ban_lin);
   AddDigits(out, "number", l.bun_col, l.bun_lin, 2, l.skip_bun_col, l.skip_bun_lin);
   if ((period == 1 || period == 2) && l.yh_col != 0)
-    out.push_back(Single("elective", l.yh_col, l.yh_lin, 2, l.skip_yh_lin + 1));
+    out.push_back(Single("elective", l.yh_col, l.yh_lin, 2, StepOf(int64_t{l.skip_yh_lin} + 1)));
   if (period == 5) {
     AddSubject(out, l, "subject1", l.gwa1_col, l.gwa1_lin);
     AddSubject(out, l, "subject2", l.gwa2_col, l.gwa2_lin);
@@ -184,14 +192,15 @@ struct Placement {
   const ReaderSettingsRecord& settings;
   int shift;
   int markLeft(int column) const { return sheet.firstMarkLeft - (column - 1) * sheet.markPitch; }
-  // Centre of a bubble, from the same line arithmetic the engine uses.
-  std::pair<double, double> centre(const Bubble& b) const {
-    const int bottom = sheet.markBottom + shift;
-    const int v = int(std::trunc((b.line - 1) * settings.line_height + 0.5));
-    const int top = int(std::trunc(bottom + settings.start_line + v));
-    return {markLeft(b.column) + (sheet.markWidth - 1) / 2.0, top + 5.5};
+  // Centre of a bubble, from the same line arithmetic the engine uses; none
+  // for a bubble off the printed card or too far from it to draw.
+  std::optional<std::pair<double, double>> centre(const Bubble& b) const {
+    if (b.column < 1 || b.column > sheet.markCount || b.line < 1) return std::nullopt;
+    const double v = std::trunc((b.line - 1) * settings.line_height + 0.5);
+    const double top = std::trunc(sheet.markBottom + shift + settings.start_line + v);
+    if (!(std::abs(top) < 1e6)) return std::nullopt;
+    return std::pair{markLeft(b.column) + (sheet.markWidth - 1) / 2.0, top + 5.5};
   }
-  bool onCard(const Bubble& b) const { return b.column >= 1 && b.column <= sheet.markCount && b.line >= 1; }
 };
 
 void DrawTimingMarks(const Painter& p, const Placement& at, const Degradation& d) {
@@ -242,22 +251,21 @@ GeneratedCard DrawCard(const CardLayoutRecord& layout, const ReaderSettingsRecor
   // Printed bubbles of every group, in the drop-out colour.
   for (const FieldGroup& g : card.fields)
     for (int i = 0; i < g.count && i < 60; ++i)
-      if (at.onCard(g.bubble(i))) {
-        const auto [cx, cy] = at.centre(g.bubble(i));
-        p.ellipse(cx, cy, 7, 6, 6, 5, [] { return kDropOut; });
-      }
+      if (const auto c = at.centre(g.bubble(i))) p.ellipse(c->first, c->second, 7, 6, 6, 5, [] { return kDropOut; });
   for (const Bubble& b : d.erased) {
-    const auto [cx, cy] = at.centre(b);
+    const auto c = at.centre(b);
+    if (!c) continue;
     std::bernoulli_distribution speck(0.3);
-    p.ellipse(cx, cy, 4.5, 4.5, 0, 0, [&] { return speck(rng) ? Rgb{165, 165, 165} : Rgb{200, 200, 200}; });
+    p.ellipse(c->first, c->second, 4.5, 4.5, 0, 0,
+              [&] { return speck(rng) ? Rgb{165, 165, 165} : Rgb{200, 200, 200}; });
   }
   for (const FieldGroup& g : card.fields)
     for (int i : MarkedChoices(content, g)) {
       const Bubble b = g.bubble(i);
-      if (!at.onCard(b)) continue;
-      const auto [cx, cy] = at.centre(b);
+      const auto c = at.centre(b);
+      if (!c) continue;
       const auto it = d.strokes.find(b);
-      DrawMark(p, cx, cy, it == d.strokes.end() ? Stroke::Full : it->second);
+      DrawMark(p, c->first, c->second, it == d.strokes.end() ? Stroke::Full : it->second);
     }
   for (const auto& r : d.strays) p.fill(r[0], r[1], r[2], r[3], kInk);
   if (d.noise > 0) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "reading/engine/boxes.h"
 #include "reading/engine/pageimage.h"
 #include "reading/readersettings.h"
 
@@ -32,8 +33,10 @@ struct FieldGroup {
   std::string name;
   bool single = true;  // true: choices down one column (ReadSingleMark); false: across columns (ReadMarkMask)
   int column = 0, line = 0, count = 0, step = 0;
+  // Off the grid (0) where the layout's values leave the int range.
   Bubble bubble(int choice) const {
-    return single ? Bubble{column, line + choice * step} : Bubble{column + choice * step, line};
+    const int64_t moved = int64_t{single ? line : column} + int64_t{choice} * step;
+    return single ? Bubble{column, GridPosition(moved)} : Bubble{GridPosition(moved), line};
   }
 };
 

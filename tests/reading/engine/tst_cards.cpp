@@ -182,6 +182,38 @@ class TestCards : public QObject {
     QCOMPARE(Mismatches(card), QStringList());
   }
 
+  // Layout values at the ends of the int range (a broken omr_setup.ini): the
+  // groups lie where card reading looks for them, off the card past the int
+  // range, and the card is drawn without them.
+  void extremeLayoutValuesLieOffTheCard() {
+    PeriodLayout& l = CardLayout.at(1, 1);
+    l.skip_ban_col = INT32_MAX;
+    l.skip_bun_lin = INT32_MAX;
+    l.skip_yh_lin = INT32_MIN;
+    l.munhang1_num = INT32_MAX;
+    l.skip_munhang_lin = INT32_MAX;
+    l.skip_munhang_col = INT32_MAX;
+    l.munhang2_col = -5;
+    l.munhang2_num = INT32_MAX;
+    CardContent content = RandomContent(1, 1, 6);
+    content.classText = "12";
+    const GeneratedCard card = DrawCard(CardLayout, ReaderSettings, content);
+    QVERIFY(Group(card, "class.1").column < 1);
+    QCOMPARE(Group(card, "number.0").step, INT32_MAX);
+    QCOMPARE(Group(card, "number.0").bubble(1).line, 0);
+    QCOMPARE(Group(card, "elective").step, INT32_MIN + 1);
+    QCOMPARE(Group(card, "answer.1").step, INT32_MIN);
+    QVERIFY(Group(card, "answer.1").bubble(1).column < 1);
+    QCOMPARE(Group(card, "answer.1").bubble(2).column, 0);
+    QCOMPARE(Group(card, "answer.2").line, 0);
+    QCOMPARE(Group(card, "answer.60").line, 0);
+    QCOMPARE(int(card.fields.size()), 2 + 2 + 1 + 60);
+    Locate(card.page.view());
+    QCOMPARE(MarkGrid.markCount, 40);
+    QCOMPARE(Read(Group(card, "class.0")), 1);
+    QCOMPARE(Read(Group(card, "class.1")), -1);
+  }
+
   void writtenBesideItsTruth() {
     QTemporaryDir dir;
     const GeneratedCard card = DrawCard(CardLayout, ReaderSettings, RandomContent(2, 2, 5));

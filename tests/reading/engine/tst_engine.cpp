@@ -25,9 +25,10 @@ PageImage ThreeMarkPage() {
 }
 
 // Fills the whole box of (mark, line) of the last search, as the engine spans it.
-void FillBox(PageImage& page, int mark, int line) {
+void FillBox(PageImage& page, int mark, int line, Rgb ink = kInk) {
   const int i = mark - 1;
-  Fill(page, MarkGrid.markLeft[i], MarkGrid.lineTop[i][line], MarkGrid.markRight[i], MarkGrid.lineBottom[i][line]);
+  Fill(page, MarkGrid.markLeft[i], MarkGrid.lineTop[i][line], MarkGrid.markRight[i], MarkGrid.lineBottom[i][line],
+       ink);
 }
 
 }  // namespace
@@ -66,25 +67,32 @@ class TestEngine : public QObject {
     QCOMPARE(MarkGrid.columnBottom[5], bottom);
   }
 
+  // The same test in the timing-mark search and in the box counts.
   void darkNeedsEveryByteBelowThreshold_data() {
     QTest::addColumn<int>("red");
     QTest::addColumn<int>("green");
     QTest::addColumn<int>("blue");
-    QTest::addColumn<int>("bottom");
-    QTest::newRow("all below") << 142 << 142 << 142 << 33;
-    QTest::newRow("red at threshold") << 143 << 0 << 0 << 0;
-    QTest::newRow("green at threshold") << 0 << 143 << 0 << 0;
-    QTest::newRow("blue at threshold") << 0 << 0 << 143 << 0;
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("all below") << 142 << 142 << 142 << true;
+    QTest::newRow("red at threshold") << 143 << 0 << 0 << false;
+    QTest::newRow("green at threshold") << 0 << 143 << 0 << false;
+    QTest::newRow("blue at threshold") << 0 << 0 << 143 << false;
   }
   void darkNeedsEveryByteBelowThreshold() {
     QFETCH(int, red);
     QFETCH(int, green);
     QFETCH(int, blue);
-    QFETCH(int, bottom);
-    PageImage page(12, 60);
-    Fill(page, 5, 22, 5, 33, Rgb{uint8_t(red), uint8_t(green), uint8_t(blue)});
+    QFETCH(bool, dark);
+    const Rgb ink{uint8_t(red), uint8_t(green), uint8_t(blue)};
+    PageImage page = ThreeMarkPage();
+    Fill(page, 5, 22, 5, 33, ink);
     Locate(page, 143);
-    QCOMPARE(MarkGrid.columnBottom[5], bottom);
+    QCOMPARE(MarkGrid.columnBottom[5], dark ? 33 : 0);
+    QCOMPARE(MarkGrid.markCount, 3);
+    FillBox(page, 2, 1, ink);
+    SetSensitivityLevel(0, 143, 5, 0, 0);
+    ScopedPage scope(page.view(), {});
+    QCOMPARE(CountDarkPixels(2, 1), dark ? 5 * 12 : 0);
   }
 
   // Columns of a 40-wide page ('#' a dark 12-row column) and the marks found.
@@ -145,6 +153,9 @@ class TestEngine : public QObject {
     QTest::newRow("two marks swap") << QList<int>{30, 33} << QList<int>{33, 30};
     QTest::newRow("three marks") << QList<int>{30, 34, 31} << QList<int>{31, 31, 31};
     QTest::newRow("many marks") << QList<int>{30, 33, 31, 40, 32} << QList<int>{31, 31, 33, 32, 32};
+    // The first and last marks take the median of the three at their end, not
+    // of themselves and one neighbour.
+    QTest::newRow("ends use three marks") << QList<int>{30, 33, 35, 40, 32} << QList<int>{33, 33, 35, 35, 35};
   }
   void smoothing() {
     QFETCH(QList<int>, bottoms);
@@ -285,6 +296,21 @@ class TestEngine : public QObject {
     for (int m : marked) FillBox(page, m, 4);
     ScopedPage scope(page.view(), {});
     QCOMPARE(ReadMarkMaskInternal(mark, 4, 5, step), mask);
+  }
+
+  // A layout can ask for a group of any size on one box (step 0): it is read
+  // without walking every choice.
+  void hugeGroupOnOneBox() {
+    PageImage page = ThreeMarkPage();
+    Locate(page);
+    ScopedPage scope(page.view(), {});
+    QCOMPARE(ReadSingleMarkInternal(2, 1, INT32_MAX, 0), -1);
+    QCOMPARE(ReadMarkMaskInternal(2, 1, INT32_MAX, 0), 0);
+    FillBox(page, 2, 1);
+    QCOMPARE(ReadSingleMarkInternal(2, 1, INT32_MAX, 0), -2);
+    QCOMPARE(ReadSingleMarkInternal(2, 1, 1, 0), 0);
+    QCOMPARE(ReadMarkMaskInternal(2, 1, INT32_MAX, 0), -1);
+    QCOMPARE(ReadMarkMaskInternal(2, 1, 3, 0), 0b111);
   }
 
   void noMinimumMarksEveryBox() {

@@ -65,6 +65,8 @@ class TestReaderSettings : public QObject {
     QTest::newRow("plus sign") << "+7.5x" << 7 << 7.5;
     QTest::newRow("empty") << "" << 0 << 0.0;
     QTest::newRow("too large for 32 bits") << "99999999999" << 0 << 99999999999.0;
+    QTest::newRow("sign twice") << "--5" << 0 << 0.0;
+    QTest::newRow("hexadecimal") << "0x1p4" << 0 << 16.0;
   }
   void storedTextForms() {
     QFETCH(QString, text);

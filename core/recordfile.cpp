@@ -135,7 +135,9 @@ bool OpenRecordFile(RecordFile& f, const std::string& path) {
 
 bool CreateBlankRecordFile(const std::string& path, int32_t recordSize, int32_t count) {
   const std::string temp = path + "." + std::to_string(::getpid()) + ".tmp";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // An empty path (no exam chosen yet) names no folder; the temporary file must
+  // not land in the process's working folder.
+  int fd = path.empty() ? (errno = ENOENT, -1) : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     WarnOpenFailed(path, errno);
     WarnCannotOpen(path);

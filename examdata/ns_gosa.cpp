@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <functional>
 
@@ -78,6 +79,9 @@ void TFormNsGosa::FormCreate() {
 
 void TFormNsGosa::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  // A window restored by the system (from an icon, another desktop) is not
+  // shown anew: reloading then would drop the unsaved edits.
+  if (event->spontaneous()) return;
   RunGuarded([this] { FormShow(); });
 }
 
@@ -100,6 +104,7 @@ void TFormNsGosa::InitExamGrid() {
   const QFont cellFont("NanumGothic", 10);
   grid->setFont(cellFont);
   grid->verticalHeader()->setDefaultSectionSize(25);
+  grid->horizontalHeader()->setFixedHeight(25);  // the header row is a row of the grid too
   grid->verticalHeader()->hide();
   loading_ = true;
   grid->clear();

@@ -193,11 +193,20 @@ class TestRecords : public QObject {
     }
   }
 
+  void missingFolderIsReported_data() {
+    QTest::addColumn<QString>("path");
+    QTest::newRow("missing folder") << "2031/고사명.Dat";
+    QTest::newRow("no path yet") << "";
+  }
   void missingFolderIsReported() {
+    QFETCH(QString, path);
     ScriptedResponder r;
-    Work.ExamListPath = Path("2031/고사명.Dat");
+    Work.ExamListPath = path.isEmpty() ? std::string() : Path(path.toUtf8().constData());
+    const QStringList here = QDir::current().entryList(QDir::Files | QDir::Hidden);
     QVERIFY(!OpenExamListFile());
-    QVERIFY(!QFileInfo::exists(QString::fromStdString(Work.ExamListPath)));
+    if (!path.isEmpty()) QVERIFY(!QFileInfo::exists(QString::fromStdString(Work.ExamListPath)));
+    QCOMPARE(QDir::current().entryList(QDir::Files | QDir::Hidden), here);
+    QCOMPARE(r.shown.size(), size_t(2));
     QVERIFY(Contains(r, "파일 열기 실패"));
     QVERIFY(Contains(r, "파일을 열 수 없습니다"));
   }

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTableWidget>
 
@@ -91,6 +92,8 @@ class TestGosa : public QObject {
     QCOMPARE(grid->columnWidth(0), 80);
     QCOMPARE(grid->columnWidth(1), 200);
     QCOMPARE(grid->columnWidth(2), 100);
+    QCOMPARE(grid->rowHeight(0), 25);
+    QCOMPARE(grid->horizontalHeader()->height(), 25);
     for (int slot = 0; slot < 100; ++slot) {
       QCOMPARE(grid->item(slot, 0)->text(), QString::number(slot + 1));
       QVERIFY(!(grid->item(slot, 0)->flags() & Qt::ItemIsEditable));
@@ -180,6 +183,20 @@ class TestGosa : public QObject {
     QCOMPARE(StoredName(ReadBytes(listPath_), 9), Cp("9월 모의"));
     QCOMPARE(r.last()->text, std::string("보관완료"));
     QCOMPARE(int(Work.Modified), 0);
+  }
+
+  // A window the system hides and shows again (minimised, another desktop)
+  // keeps what was typed.
+  void restoredWindowKeepsTheEdits() {
+    ScriptedResponder r;
+    TFormNsGosa form;
+    form.show();
+    Type(form, 3, 1, "4월");
+    QShowEvent restored;
+    QSpontaneKeyEvent::setSpontaneous(&restored);
+    qApp->notify(&form, &restored);  // sendEvent would drop the spontaneous mark
+    QCOMPARE(Grid(form)->item(3, 1)->text(), QString("4월"));
+    QCOMPARE(int(Work.Modified), 1);
   }
 
   void closingAsksOnlyAfterEdits_data() {

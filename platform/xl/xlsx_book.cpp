@@ -226,6 +226,8 @@ pugi::xml_node XlsxSheet::placeCell(int row, int col) {
       break;
     }
   }
+  // The row's column span hint would no longer hold.
+  rowNode.remove_attribute("spans");
   pugi::xml_node c = before ? rowNode.insert_child_before("c", before) : rowNode.append_child("c");
   c.append_attribute("r") = MakeRef(row, col).c_str();
   // A new cell takes the row's format, else its column's.

@@ -7,13 +7,15 @@ usage: dump.py xls|xlsx|ole PATH
         left border style, bold], merges.
   ole:  olefile: streams and sizes, count of FAT sectors.
 """
+import io
 import json
 import sys
 
 
 def dump_xls(path):
     import xlrd
-    book = xlrd.open_workbook(path, formatting_info=True)
+    # xlrd reports the names it cannot place to its log, not to our output.
+    book = xlrd.open_workbook(path, formatting_info=True, logfile=io.StringIO())
     sheets = []
     for s in book.sheets():
         cells = [[[s.cell_type(r, c), s.cell_value(r, c), s.cell_xf_index(r, c)]

@@ -83,6 +83,41 @@ class TestXl : public QObject {
     QCOMPARE(ole["streams"].toObject().keys(), Dump("ole", Fixture("fixture.xls"))["streams"].toObject().keys());
   }
 
+  // A workbook written by Excel itself (shipped with Debian's xlrd): index
+  // records, many defined names, sheet-level and 3-D references.
+  void excelWorkbookKeepsItsNamesWhenASheetGoes() {
+    const std::string excel = "/usr/share/doc/python3-xlrd/examples/namesdemo.xls";
+    if (!QFile::exists(QString::fromStdString(excel))) QSKIP("xlrd's example workbook is not installed");
+    auto b = Load(xl::Kind::Xls, excel);
+    QVERIFY(b);
+    QVERIFY(b->save(out("excel-same.xls")));
+    QJsonObject before = Dump("xls", excel);
+    QCOMPARE(SheetNames(before).size(), 4);
+    QCOMPARE(Dump("xls", out("excel-same.xls")), before);
+    QVERIFY(b->delSheet(1));
+    QVERIFY(b->save(out("excel-del.xls")));
+    QJsonObject after = Dump("xls", out("excel-del.xls"));
+    QStringList names = SheetNames(before), namesAfter = SheetNames(after);
+    QCOMPARE(namesAfter, (QStringList{names[0], names[2], names[3]}));
+    // Every name whose area lay on a kept sheet still lies on that sheet.
+    QMap<QString, QString> areaBefore, areaAfter;
+    auto collect = [](const QJsonObject& d, const QStringList& sheets, QMap<QString, QString>& into) {
+      for (const auto& n : d["names"].toArray()) {
+        QJsonArray a = n.toArray();  // name, scope, sheet of its area (-1: the book, or no single area)
+        QString scope = a[1].toInt() < 0 ? "book" : sheets[a[1].toInt()];
+        into[a[0].toString() + "@" + scope] = a[2].toInt() < 0 ? "" : sheets[a[2].toInt()];
+      }
+    };
+    collect(before, names, areaBefore);
+    collect(after, namesAfter, areaAfter);
+    for (auto it = areaAfter.begin(); it != areaAfter.end(); ++it)
+      if (!it.value().isEmpty()) QCOMPARE(it.value(), areaBefore.value(it.key()));
+    int local = 0;  // names of the deleted sheet go with it
+    for (const auto& n : before["names"].toArray()) local += n.toArray()[1].toInt() == 1;
+    QVERIFY(local > 0);
+    QCOMPARE(areaAfter.size(), areaBefore.size() - local);
+  }
+
   void writtenCellsKeepTheTemplateFormat() {
     auto b = Load(xl::Kind::Xls, Fixture("fixture.xls"));
     QVERIFY(b);
@@ -234,6 +269,30 @@ class TestXl : public QObject {
     QCOMPARE(*again->getSheet(1)->readNum(5999, 94), 5999 + 94 * 1e-7 + 0.3);
     QJsonObject d = Dump("xls", out("large.xls"));
     QCOMPARE(Cell(d, 1, 5999, 94)[1].toDouble(), 5999 + 94 * 1e-7 + 0.3);
+  }
+
+  // The string table spans many CONTINUE records; strings split across them,
+  // in one-byte and two-byte form, must read back whole.
+  void stringTableSplitsAcrossRecords() {
+    auto b = Load(xl::Kind::Xls, Fixture("fixture.xls"));
+    xl::Sheet* s = b->getSheet(1);
+    auto text = [](int i) {
+      std::string t = i % 2 ? "학생" : "student";
+      for (int k = 0; k < i % 37; ++k) t += i % 3 ? "가" : "x";
+      return t + std::to_string(i);
+    };
+    for (int i = 0; i < 3000; ++i) QVERIFY(s->writeStr(i / 10, i % 10, text(i)));
+    std::string longText;
+    for (int k = 0; k < 12000; ++k) longText += k % 2 ? "한" : "a";
+    QVERIFY(s->writeStr(400, 0, longText));
+    QVERIFY(b->save(out("strings.xls")));
+    QJsonObject d = Dump("xls", out("strings.xls"));
+    for (int i = 0; i < 3000; i += 7) QCOMPARE(Cell(d, 1, i / 10, i % 10)[1].toString().toStdString(), text(i));
+    QCOMPARE(Cell(d, 1, 400, 0)[1].toString().toStdString(), longText);
+    auto again = Load(xl::Kind::Xls, out("strings.xls"));
+    QVERIFY(again);
+    QCOMPARE(again->getSheet(1)->readStr(299, 9), text(2999));
+    QCOMPARE(again->getSheet(1)->readStr(400, 0), longText);
   }
 
   void failedSaveLeavesTheOldFile() {

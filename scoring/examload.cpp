@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -10,7 +11,6 @@
 #include "core/fileutil.h"
 #include "core/recordfile.h"
 #include "core/tables.h"
-#include "core/uihooks.h"
 #include "core/workcontext.h"
 #include "platform/dbf/dbf.h"
 
@@ -40,8 +40,11 @@ double Ms(std::chrono::steady_clock::time_point from) {
 
 std::vector<ScoringKey> LoadAnswerKeys(const std::string& path) {
   std::vector<ScoringKey> keys;
-  // A missing file means no keys; the run does not create it.
-  if (!CanReadFile(path) || !OpenRecordFile(AnswerKeyFile, path)) return keys;
+  // A missing file means no keys; the run does not create it. One that is
+  // there but cannot be opened is reported by the open.
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::u8path(path), ec) || !OpenRecordFile(AnswerKeyFile, path))
+    return keys;
   keys.resize(kCodeCount);
   for (int c = 1; c < kCodeCount; ++c) {
     RecordFileRead(AnswerKeyFile, c);  // a record that cannot be read is left blank
@@ -143,7 +146,7 @@ void ScoreExam(ScoreData& d, bool koreanElective, RunTimes* times) {
   in.Roster = LoadRoster(Work.RosterDbfPath, Work.RosterCdxPath);
   if (times) times->loadMs = Ms(start);
   start = std::chrono::steady_clock::now();
-  ScoreInputs(std::move(in), d, [] { ui::MessageBox("최대 인원 초과", "", ui::kFlagOk); });
+  ScoreInputs(std::move(in), d);
   if (times) times->scoreMs = Ms(start);
 }
 

@@ -39,7 +39,7 @@ struct RunTimes {
 
 // The whole run for the working context (Work): loads, marks and computes
 // every statistic into d. koreanElective: the card layout of grade 3, period 1
-// has an elective column. The student limit is told with "최대 인원 초과".
+// has an elective column.
 void ScoreExam(ScoreData& d, bool koreanElective, RunTimes* times = nullptr);
 
 }  // namespace scoring

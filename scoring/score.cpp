@@ -90,7 +90,7 @@ void ClearSlotAnswers(StudentResult& s, int slot) {
 
 // Card pass: one pass per period over the cards in key order. Students are
 // found by their class-and-number key; a new one takes its name from the roster.
-void CardPass(const ExamInputs& in, ScoreData& d, LimitNotice onLimit) {
+void CardPass(const ExamInputs& in, ScoreData& d) {
   std::unordered_map<std::string, int> held;
   std::unordered_map<std::string, const RosterRecord*> rosterByKey;
   for (const RosterRecord& r : in.Roster) rosterByKey.emplace(r.BAN + r.BUNHO, &r);  // first in order wins
@@ -104,11 +104,6 @@ void CardPass(const ExamInputs& in, ScoreData& d, LimitNotice onLimit) {
       auto it = held.find(key);
       int index;
       if (it == held.end()) {
-        if (d.StudentCount() >= kMaxStudents) {
-          ++d.CardLimitMessages;
-          if (onLimit) onLimit();
-          break;
-        }
         index = d.StudentCount();
         StudentResult& s = d.Students.emplace_back();
         s.ClassNo = classNo;
@@ -172,7 +167,6 @@ void RosterPass(const ExamInputs& in, ScoreData& d) {
   cardKeys.reserve(in.Cards.size());
   for (const CardRecord& c : in.Cards) cardKeys.insert(c.KYOSI + c.BAN + c.BUNHO);
   for (const RosterRecord& r : in.Roster) {
-    if (d.StudentCount() >= kMaxStudents) break;
     bool found = false;
     for (int t = 1; t <= kPeriods && !found; ++t) found = cardKeys.count(std::to_string(t) + r.BAN + r.BUNHO) > 0;
     if (found) continue;
@@ -333,13 +327,14 @@ int8_t MarkQuestion(int slot, int question, std::string_view key, int method, st
   return MarkAnswer(slot, question, ParseKeyQuestion(key, method), answer);
 }
 
-void ScoreInputs(ExamInputs in, ScoreData& d, LimitNotice onLimit) {
+void ScoreInputs(ExamInputs in, ScoreData& d) {
   d = ScoreData();
   d.Grade = in.Grade;
   if (!in.Keys.empty()) d.Keys = std::move(in.Keys);
   if (!in.GradeCutTable.empty()) d.GradeCutTable = std::move(in.GradeCutTable);
-  d.Students.reserve(std::min(in.Cards.size() + in.Roster.size(), size_t{kMaxStudents}));
-  CardPass(in, d, onLimit);
+  // Usually every student stands in the roster: room for them all at once.
+  d.Students.reserve(in.Roster.size());
+  CardPass(in, d);
   RosterPass(in, d);
   Mark(d);
   ComputeStatistics(d);

@@ -30,7 +30,6 @@ namespace scoring {
 constexpr int kSlots = 6;
 constexpr int kQuestions = 45;     // per slot
 constexpr int kCodeCount = 2000;   // per-subject tables are indexed by code 0..1999
-constexpr int kMaxStudents = 10000;
 constexpr int kAnswerBytes = 10;   // an answer or key text keeps at most 10 bytes
 constexpr int kNoFloor = 9999999;  // grade-floor value: no slot reached the grade
 constexpr int kPeriods = 5;
@@ -130,7 +129,6 @@ struct ScoreData {
   GradeFloorTable CutFloor;           // by CutGrade
   int RankedCount = 0;                // students with at least one marked slot
   std::vector<int> ClassOrder;        // student indices by class and number: every report's order
-  int CardLimitMessages = 0;          // periods in which the student limit was hit
 
   ScoreData();  // per-code tables sized and cleared
   int StudentCount() const { return static_cast<int>(Students.size()); }
@@ -203,13 +201,10 @@ KeyQuestion ParseKeyQuestion(std::string_view key, int method);
 int8_t MarkAnswer(int slot, int question, const KeyQuestion& key, std::string_view answer);
 int8_t MarkQuestion(int slot, int question, std::string_view key, int method, std::string_view answer);
 
-// Called once per period in which the student limit stops the card pass.
-using LimitNotice = void (*)();
-
 // The whole scoring of the run from its inputs: card pass, roster pass,
-// marking, question statistics, then ComputeStatistics (stats.h).
-// onLimit (may be null) is called when the student limit is hit.
-// The inputs' keys and cut table move into out.
-void ScoreInputs(ExamInputs in, ScoreData& out, LimitNotice onLimit = nullptr);
+// marking, question statistics, then ComputeStatistics (stats.h). Every
+// student found is held, however many. The inputs' keys and cut table move
+// into out.
+void ScoreInputs(ExamInputs in, ScoreData& out);
 
 }  // namespace scoring

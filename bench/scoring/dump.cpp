@@ -53,7 +53,7 @@ bool DumpScores(const ScoreData& d, const std::string& path) {
     for (int g = 0; g < 10; ++g) std::fprintf(o, g ? " %d" : "%d", row[g]);
     std::fputc('\n', o);
   }
-  std::fprintf(o, "R\t%d\t%d\nO\t", d.RankedCount, d.CardLimitMessages);
+  std::fprintf(o, "R\t%d\nO\t", d.RankedCount);
   for (size_t k = 0; k < d.ClassOrder.size(); ++k) std::fprintf(o, k ? " %d" : "%d", d.ClassOrder[k]);
   std::fputc('\n', o);
   return std::fclose(f.release()) == 0;

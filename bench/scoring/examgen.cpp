@@ -200,11 +200,12 @@ std::string Generate(const ExamSpec& spec) {
       }
     }
   }
-  if (spec.oddities && spec.students > 0 && spec.students < 9000) {
+  if (spec.oddities && spec.students > 0) {
     // A card with a blank period (removed by the run), one whose class is not
     // zero padded (read as class 1 all the same), a roster entry repeated
     // under one key, and roster entries whose unpadded class no card key
-    // matches: students of their own whose class-and-number text repeats.
+    // matches: students of their own whose class-and-number text repeats
+    // (with 10,000 card keys these take the run beyond 10,000 students).
     Append(CardTableHandle, {" ", "01", "01", "  ", "  ", "  ", "1,2,3,", "", "blank.jpg"});
     Append(CardTableHandle, {"3", " 1", "01", "  ", "  ", "  ", "3,3,3,", "", "unpadded.jpg"});
     Append(RosterTableHandle, {"01", "01", "01", "같은번호"});

@@ -21,7 +21,6 @@ STANINE = [0, 400, 1100, 2300, 4000, 6000, 7700, 8900, 9600, 10000]
 ABSOLUTE = [10001, 9000, 8000, 7000, 6000, 5000, 4000, 3000, 2000, 0]
 NO_FLOOR = 9999999
 CODES = 2000
-MAX_STUDENTS = 10000
 SHORT_ANSWERS = set(range(15, 22)) | {28, 29}
 
 
@@ -257,7 +256,7 @@ def score(folder, roster_path, setup_path, grade):
     for r in roster:
         roster_first.setdefault(r['BAN'] + r['BUNHO'], r)
 
-    students, held, limit_hits = [], {}, 0
+    students, held = [], {}
     for p in range(5):
         for c in cards:
             if atol(c['KYOSI']) != p + 1:
@@ -265,9 +264,6 @@ def score(folder, roster_path, setup_path, grade):
             cls, num = atol(c['BAN']), atol(c['BUNHO'])
             key = b'%02d%02d' % (cls, num)
             if key not in held:
-                if len(students) >= MAX_STUDENTS:
-                    limit_hits += 1
-                    break
                 st = new_student(cls, num)
                 r = roster_first.get(key)
                 if r is not None:
@@ -302,8 +298,6 @@ def score(folder, roster_path, setup_path, grade):
 
     card_keys = {c['KYOSI'] + c['BAN'] + c['BUNHO'] for c in cards}
     for r in roster:
-        if len(students) >= MAX_STUDENTS:
-            break
         if any((b'%d' % t) + r['BAN'] + r['BUNHO'] in card_keys for t in range(1, 6)):
             continue
         st = new_student(atol(r['BAN']), atol(r['BUNHO']))
@@ -432,7 +426,7 @@ def score(folder, roster_path, setup_path, grade):
             out.append('K\t%d\t%d' % (c, keys[c][3]))
     for c in sorted(cuts):
         out.append('G\t%d\t%s' % (c, ' '.join(str(x) for x in cuts[c])))
-    out.append('R\t%d\t%d' % (ranked, limit_hits))
+    out.append('R\t%d' % ranked)
     out.append('O\t' + ' '.join(str(i) for i in order))
     return out
 

@@ -29,7 +29,7 @@ class TestScoringChecker : public QObject {
     QTest::newRow("37 students, grade 2") << 37 << 2 << true << 5u;
     QTest::newRow("37 students, grade 3") << 37 << 3 << true << 6u;
     QTest::newRow("600 students") << 600 << 3 << true << 7u;
-    QTest::newRow("10000 students") << 10000 << 3 << true << 8u;
+    QTest::newRow("10000 students and a few roster students") << 10000 << 3 << true << 8u;
   }
   void agreesWithChecker() {
     QFETCH(int, students);
@@ -52,6 +52,8 @@ class TestScoringChecker : public QObject {
     scoring::ScoreExam(d, koreanElective);
     QVERIFY(responder.shown.empty());
     if (students > 0) QVERIFY(d.RankedCount > 0);
+    // The roster students beyond 10,000 card keys are held too.
+    if (students == 10000) QVERIFY(d.StudentCount() > 10000);
     const std::string dump = dir.filePath("scores.txt").toStdString();
     QVERIFY(examgen::DumpScores(d, dump));
 

@@ -76,6 +76,20 @@ class TestReportRun : public QObject {
     QCOMPARE(d.GradeCutTable[101][0], 0);
   }
 
+  // An answer-key file that is there but cannot be opened is reported and left alone.
+  void answerKeysThatCannotBeOpened() {
+    ScriptedResponder responder;
+    std::filesystem::create_directory(Work.AnswerKeyPath);
+    AddCards({{"1", "01", "01", "3,"}});
+    scoring::ScoreData d;
+    scoring::ScoreExam(d, false);
+    QVERIFY(!responder.shown.empty());
+    QVERIFY(responder.shown[0].text.find(Work.AnswerKeyPath) != std::string::npos);
+    QVERIFY(std::filesystem::is_directory(Work.AnswerKeyPath));
+    QCOMPARE(d.StudentCount(), 1);
+    QCOMPARE(d.Keys[101].TotalPoints, 0);
+  }
+
   void keysAndCutsFromFiles() {
     ScriptedResponder responder;
     QVERIFY(OpenAnswerKeyFile());

@@ -484,11 +484,13 @@ class TestScoringStats : public QObject {
     QCOMPARE(d.Stats[101].SumRaw, int64_t{500});
   }
 
-  void studentLimit() {
+  // However many students the cards and the roster bring, none is dropped.
+  void moreThanTenThousandStudents() {
     ExamInputs in;
     in.Grade = 1;
-    // 10,001 distinct students in period 1 (classes -1 to 99), then one held student in period 2.
-    for (int i = 0; i <= kMaxStudents; ++i) {
+    SetKey(in, 101, 0, "1", 500);
+    // 10,001 distinct students in period 1 (classes -1 to 99), then a held student's period 2.
+    for (int i = 0; i <= 10000; ++i) {
       CardRecord c = Card(1, 0, i % 100, "1,");
       char b[4];
       std::snprintf(b, sizeof b, "%02d", i / 100 - 1);
@@ -496,15 +498,19 @@ class TestScoringStats : public QObject {
       in.Cards.push_back(c);
     }
     in.Cards.push_back(Card(2, 10, 0, "1,"));
-    in.Roster.push_back({"01", "77", "77", "없는학생"});
-    static int notices = 0;
-    notices = 0;
+    in.Roster.push_back({"01", " 1", "01", "반을 띄어 쓴 학생"});  // matches no card key
     ScoreData d;
-    ScoreInputs(in, d, [] { ++notices; });
-    QCOMPARE(notices, 1);
-    QCOMPARE(d.StudentCount(), kMaxStudents);
+    ScoreInputs(in, d);
+    QCOMPARE(d.StudentCount(), 10002);
+    QCOMPARE(d.Students[10000].Key(), std::string("9900"));
+    QCOMPARE(d.Students[10000].Raw[0], 500);
+    QCOMPARE(d.Students[10000].SubjectTies[0], 10001);
+    QCOMPARE(d.Stats[101].Takers, 10001);
     QCOMPARE(d.Students[1100].Key(), std::string("1000"));
-    QCOMPARE(d.Students[1100].Absent[1], 0);  // a held student's later period still loads
+    QCOMPARE(d.Students[1100].Absent[1], 0);
+    QCOMPARE(d.Students[10001].StudentName, std::string("반을 띄어 쓴 학생"));
+    QCOMPARE(d.RankedCount, 10001);
+    QCOMPARE(int(d.ClassOrder.size()), 10002);
   }
 
   void sortsAgreeWithStdSort() {

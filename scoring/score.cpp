@@ -47,7 +47,8 @@ unsigned ChoiceSet(std::string_view t) {
 // field is kept to 10 bytes.
 void SplitAnswers(std::string_view line, int count, std::array<ShortText, kQuestions + 20>& out) {
   int field = 0;
-  char buf[kAnswerBytes];
+  // One byte past the cut, so that ShortText sees a character split there.
+  char buf[kAnswerBytes + 1];
   int len = 0;
   for (char ch : line) {
     if (ch == '\r' || ch == '\n') continue;
@@ -57,7 +58,7 @@ void SplitAnswers(std::string_view line, int count, std::array<ShortText, kQuest
       len = 0;
       continue;
     }
-    if (len < kAnswerBytes) buf[len++] = ch;
+    if (len < kAnswerBytes + 1) buf[len++] = ch;
   }
   out[field].assign({buf, static_cast<size_t>(len)});
   for (++field; field < count; ++field) out[field].assign({});

@@ -396,7 +396,7 @@ class TestScoringStats : public QObject {
     std::string inquiry;
     for (int q = 1; q <= 40; ++q) inquiry += std::to_string(q) + ",";
     in.Cards.push_back(Card(5, 1, 1, inquiry));
-    in.Cards.push_back(Card(1, 1, 1, "12345678901234,"));
+    in.Cards.push_back(Card(1, 1, 1, "12345678901234,123456789가,"));
     ScoreData d;
     ScoreInputs(in, d);
     const StudentResult& s = d.Students[0];
@@ -408,6 +408,7 @@ class TestScoringStats : public QObject {
     QCOMPARE(s.AnswerText[5][0].str(), std::string("21"));
     QCOMPARE(s.AnswerText[5][19].str(), std::string("40"));
     QCOMPARE(s.AnswerText[0][0].str(), std::string("1234567890"));
+    QCOMPARE(s.AnswerText[0][1].str(), std::string("123456789"));  // no half character
     QCOMPARE(s.CardImage[4], std::string("img511.jpg"));
   }
 

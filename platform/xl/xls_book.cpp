@@ -903,6 +903,17 @@ namespace {
 void FixSheetReferences(std::vector<Record>& globals, size_t sheetCount, int deleted) {
   int supIndex = -1, internal = -1;
   for (Record& r : globals) {
+    // The list of sheet ids holds one per sheet: a new sheet gets a new id.
+    if (r.type == biff::kRrTabId && r.data.size() % 2 == 0) {
+      if (deleted >= 0 && size_t(deleted) * 2 + 2 <= r.data.size()) {
+        r.data.erase(r.data.begin() + 2 * deleted, r.data.begin() + 2 * deleted + 2);
+      }
+      while (r.data.size() / 2 < sheetCount) {
+        uint32_t next = 1;
+        for (size_t k = 0; k + 1 < r.data.size(); k += 2) next = std::max<uint32_t>(next, Get16(&r.data[k]) + 1u);
+        Append16(r.data, std::min<uint32_t>(next, 0xFFFE));
+      }
+    }
     if (r.type == biff::kSupBook) {
       ++supIndex;
       if (r.data.size() >= 4 && Get16(&r.data[2]) == 0x0401) {

@@ -207,6 +207,18 @@ class TestXl : public QObject {
     QVERIFY(b->save(out("sheets.xls")));
     QJsonObject d = Dump("xls", out("sheets.xls"));
     QCOMPARE(SheetNames(d), names);
+    // The workbook's list of sheet ids holds one distinct id per sheet.
+    xl::Bytes file = ReadBytes(out("sheets.xls"));
+    xl::cfb::File cf;
+    QVERIFY(xl::cfb::Read(file.data(), file.size(), cf).empty());
+    const xl::Bytes& w = cf.find(u"Workbook")->data;
+    QSet<int> ids;
+    for (size_t i = 0; i + 4 <= w.size(); i += 4 + xl::Get16(&w[i + 2]))
+      if (xl::Get16(&w[i]) == 0x013D) {
+        QCOMPARE(int(xl::Get16(&w[i + 2])), 2 * int(names.size()));
+        for (size_t k = 0; k < names.size(); ++k) ids.insert(xl::Get16(&w[i + 4 + 2 * k]));
+      }
+    QCOMPARE(ids.size(), int(names.size()));
     QList<int> scopes;
     for (const auto& n : d["names"].toArray()) {
       scopes << n.toArray()[1].toInt();

@@ -17,6 +17,7 @@ enum : uint16_t {
   kString = 0x0207, kRow = 0x0208, kIndex = 0x020B, kArray = 0x0221, kTable = 0x0236,
   kWindow2 = 0x023E, kRk = 0x027E, kBof = 0x0809, kShrFmla = 0x04BC, kFormat = 0x041E, kXf = 0x00E0,
   kSelection = 0x001D, kPane = 0x0041, kScl = 0x00A0, kPlv = 0x088B, kRrTabId = 0x013D,
+  kTxo = 0x01B6, kNote = 0x001C, kMsoDrawingSelection = 0x00ED,
 };
 
 constexpr size_t kMaxRecordData = 8224;

@@ -1046,26 +1046,36 @@ Sheet* XlsBook::addSheet(std::string_view name, int copyOf, Status* status) {
   auto sh = std::make_unique<XlsSheet>(*sheets_[copyOf]);
   sh->name_ = n;
   sh->hsState_ = 0;
-  bool drawings = false;
-  for (const Record& r : sh->suffix_)
-    if (r.type == biff::kObj || r.type == biff::kBof) drawings = true;
   for (Record& r : sh->suffix_)
     if (r.type == biff::kWindow2 && r.data.size() >= 2) Put16(&r.data[0], Get16(&r.data[0]) & ~0x0600u);
-  if (!drawings) {
-    // An empty drawing container would repeat the source's drawing id.
-    size_t before = sh->suffix_.size();
-    std::vector<Record> kept;
-    size_t newMergeAt = sh->mergeAt_;
-    for (size_t i = 0; i < before; ++i) {
-      if (sh->suffix_[i].type == biff::kMsoDrawing) {
-        if (i < sh->mergeAt_) --newMergeAt;
-        continue;
-      }
-      kept.push_back(std::move(sh->suffix_[i]));
+  // Drawings, comments and embedded charts carry ids that are unique in the
+  // workbook: the copy goes without them.
+  std::vector<Record> kept;
+  size_t mergeAt = sh->mergeAt_;
+  int depth = 0;
+  bool dropping = false;
+  for (size_t i = 0; i < sh->suffix_.size(); ++i) {
+    Record& r = sh->suffix_[i];
+    bool drop;
+    if (depth > 0 || r.type == biff::kBof) {
+      if (r.type == biff::kBof) ++depth;
+      if (r.type == biff::kEof) --depth;
+      drop = true;
+    } else if (r.type == biff::kContinue) {
+      drop = dropping;
+    } else {
+      drop = r.type == biff::kMsoDrawing || r.type == biff::kObj || r.type == biff::kTxo || r.type == biff::kNote ||
+             r.type == biff::kMsoDrawingSelection;
+      dropping = drop;
     }
-    sh->suffix_ = std::move(kept);
-    sh->mergeAt_ = newMergeAt;
+    if (drop) {
+      if (i < sh->mergeAt_) --mergeAt;
+      continue;
+    }
+    kept.push_back(std::move(r));
   }
+  sh->suffix_ = std::move(kept);
+  sh->mergeAt_ = mergeAt;
   sheets_.push_back(std::move(sh));
   FixSheetReferences(globals_, sheets_.size(), -1);
   copySheetNames(copyOf, int(sheets_.size()) - 1);

@@ -91,32 +91,50 @@ void ClearSlotAnswers(StudentResult& s, int slot) {
 
 // Card pass: one pass per period over the cards in key order. Students are
 // found by their class-and-number key; a new one takes its name from the roster.
-void CardPass(const ExamInputs& in, ScoreData& d) {
-  std::unordered_map<std::string, int> held;
+// moreStudents: the roster students the roster pass adds afterwards.
+void CardPass(const ExamInputs& in, ScoreData& d, size_t moreStudents) {
+  // First which student each card fills, numbered as the periods first name
+  // them, so that the student table is allocated once at its full size.
+  const size_t cardCount = in.Cards.size();
+  std::vector<int8_t> period(cardCount);
+  std::vector<int> owner(cardCount, -1);
+  int students = 0;
+  {
+    std::unordered_map<std::string, int> held;
+    for (size_t i = 0; i < cardCount; ++i) {
+      const int k = ReadNumber(in.Cards[i].KYOSI);
+      period[i] = static_cast<int8_t>(k >= 1 && k <= kPeriods ? k : 0);
+    }
+    for (int p = 1; p <= kPeriods; ++p)
+      for (size_t i = 0; i < cardCount; ++i) {
+        if (period[i] != p) continue;
+        const CardRecord& card = in.Cards[i];
+        auto [it, added] = held.try_emplace(StudentKey(ReadNumber(card.BAN), ReadNumber(card.BUNHO)), students);
+        if (added) ++students;
+        owner[i] = it->second;
+      }
+  }
+  d.Students.reserve(static_cast<size_t>(students) + moreStudents);
+
   std::unordered_map<std::string, const RosterRecord*> rosterByKey;
   for (const RosterRecord& r : in.Roster) rosterByKey.emplace(r.BAN + r.BUNHO, &r);  // first in order wins
   std::array<ShortText, kQuestions + 20> fields;
 
   for (int p = 0; p < kPeriods; ++p) {
-    for (const CardRecord& card : in.Cards) {
-      if (ReadNumber(card.KYOSI) != p + 1) continue;
+    for (size_t i = 0; i < cardCount; ++i) {
+      if (period[i] != p + 1) continue;
+      const CardRecord& card = in.Cards[i];
       const int classNo = ReadNumber(card.BAN), studentNo = ReadNumber(card.BUNHO);
-      std::string key = StudentKey(classNo, studentNo);
-      auto it = held.find(key);
-      int index;
-      if (it == held.end()) {
-        index = d.StudentCount();
+      const int index = owner[i];
+      if (index == d.StudentCount()) {
         StudentResult& s = d.Students.emplace_back();
         s.ClassNo = classNo;
         s.StudentNo = studentNo;
-        if (auto r = rosterByKey.find(key); r != rosterByKey.end()) {
+        if (auto r = rosterByKey.find(StudentKey(classNo, studentNo)); r != rosterByKey.end()) {
           s.Track = ReadNumber(r->second->KYE);
           s.StudentName = std::string(TrimRight(r->second->IRUM));
         }
         ResetSlots(s);
-        held.emplace(std::move(key), index);
-      } else {
-        index = it->second;
       }
       StudentResult& s = d.Students[index];
       s.ClassNo = classNo;
@@ -161,21 +179,28 @@ void CardPass(const ExamInputs& in, ScoreData& d) {
   }
 }
 
-// Roster pass: every roster student without a card of any period is added
-// after the card students, with every slot absent.
-void RosterPass(const ExamInputs& in, ScoreData& d) {
+// The roster students without a card of any period: the roster pass adds
+// them after the card students, with every slot absent.
+std::vector<const RosterRecord*> RosterWithoutCards(const ExamInputs& in) {
   std::unordered_set<std::string> cardKeys;
   cardKeys.reserve(in.Cards.size());
   for (const CardRecord& c : in.Cards) cardKeys.insert(c.KYOSI + c.BAN + c.BUNHO);
+  std::vector<const RosterRecord*> without;
   for (const RosterRecord& r : in.Roster) {
     bool found = false;
     for (int t = 1; t <= kPeriods && !found; ++t) found = cardKeys.count(std::to_string(t) + r.BAN + r.BUNHO) > 0;
-    if (found) continue;
+    if (!found) without.push_back(&r);
+  }
+  return without;
+}
+
+void RosterPass(const std::vector<const RosterRecord*>& without, ScoreData& d) {
+  for (const RosterRecord* r : without) {
     StudentResult& s = d.Students.emplace_back();
-    s.Track = ReadNumber(r.KYE);
-    s.ClassNo = ReadNumber(r.BAN);
-    s.StudentNo = ReadNumber(r.BUNHO);
-    s.StudentName = std::string(TrimRight(r.IRUM));
+    s.Track = ReadNumber(r->KYE);
+    s.ClassNo = ReadNumber(r->BAN);
+    s.StudentNo = ReadNumber(r->BUNHO);
+    s.StudentName = std::string(TrimRight(r->IRUM));
     ResetSlots(s);
   }
 }
@@ -333,10 +358,9 @@ void ScoreInputs(ExamInputs in, ScoreData& d) {
   d.Grade = in.Grade;
   if (!in.Keys.empty()) d.Keys = std::move(in.Keys);
   if (!in.GradeCutTable.empty()) d.GradeCutTable = std::move(in.GradeCutTable);
-  // Usually every student stands in the roster: room for them all at once.
-  d.Students.reserve(in.Roster.size());
-  CardPass(in, d);
-  RosterPass(in, d);
+  const std::vector<const RosterRecord*> rosterOnly = RosterWithoutCards(in);
+  CardPass(in, d, rosterOnly.size());
+  RosterPass(rosterOnly, d);
   Mark(d);
   ComputeStatistics(d);
 }

@@ -305,11 +305,18 @@ class TestScoringStats : public QObject {
     QCOMPARE(d.Students[0].Percentile[0], 9950);
   }
 
-  void englishUsesBands() {
-    ScoreData d = OneSubject({10000, 8999, 1999}, 2);
-    QCOMPARE(d.Students[0].ScoreGrade[2], 1);
-    QCOMPARE(d.Students[1].ScoreGrade[2], 2);
-    QCOMPARE(d.Students[2].ScoreGrade[2], 9);
+  // English and Korean history grade by raw-score bands, not by shares.
+  void absoluteBandsBySlot_data() {
+    QTest::addColumn<int>("slot");
+    QTest::newRow("English") << 2;
+    QTest::newRow("Korean history") << 3;
+  }
+  void absoluteBandsBySlot() {
+    QFETCH(int, slot);
+    ScoreData d = OneSubject({10000, 8999, 5000, 4999, 1999}, slot);
+    std::vector<int> grades;
+    for (const StudentResult& s : d.Students) grades.push_back(s.ScoreGrade[slot]);
+    QCOMPARE(grades, (std::vector<int>{1, 2, 5, 6, 9}));
   }
 
   void meansOfHundredths() {

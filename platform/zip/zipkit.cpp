@@ -1,0 +1,232 @@
+#include "platform/zip/zipkit.h"
+
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace zipkit {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Candidate {
+  std::string path;   // on disk
+  std::string entry;  // name inside the archive
+  uint64_t size = 0;
+  std::time_t modified = 0;
+};
+
+// Shared by the sources of one job: the bytes read so far and the caller's callback.
+struct Job {
+  const Progress* progress = nullptr;
+  uint64_t total = 0;
+  uint64_t done = 0;
+  int lastJob = -1;
+  std::string readError;  // the first file that could not be read
+};
+
+int Percent(uint64_t part, uint64_t whole) { return whole == 0 ? 100 : int(part * 100 / whole); }
+
+// A file handed to libzip through a source callback, so the job reports which
+// file is packed and how far it has come.
+struct FileSource {
+  Job* job;
+  Candidate file;
+  std::FILE* f = nullptr;
+  uint64_t read = 0;
+  int lastFile = -1;
+  zip_error_t error;
+
+  void report(const char* name) {
+    const Progress& p = *job->progress;
+    if (!p) return;
+    const int filePct = Percent(read, file.size), jobPct = Percent(job->done, job->total);
+    if (!name && filePct == lastFile && jobPct == job->lastJob) return;
+    lastFile = filePct;
+    job->lastJob = jobPct;
+    p(name, filePct, jobPct);
+  }
+
+  zip_int64_t run(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    switch (cmd) {
+      case ZIP_SOURCE_OPEN:
+        f = std::fopen(file.path.c_str(), "rb");
+        if (!f) {
+          if (job->readError.empty()) job->readError = file.path;
+          zip_error_set(&error, ZIP_ER_OPEN, errno);
+          return -1;
+        }
+        read = 0;
+        report(file.entry.c_str());
+        return 0;
+      case ZIP_SOURCE_READ: {
+        const size_t got = std::fread(data, 1, size_t(len), f);
+        if (got < len && std::ferror(f)) {
+          if (job->readError.empty()) job->readError = file.path;
+          zip_error_set(&error, ZIP_ER_READ, errno);
+          return -1;
+        }
+        read += got;
+        job->done += got;
+        report(nullptr);
+        return zip_int64_t(got);
+      }
+      case ZIP_SOURCE_CLOSE:
+        if (f) std::fclose(f);
+        f = nullptr;
+        return 0;
+      case ZIP_SOURCE_STAT: {
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->size = file.size;
+        st->mtime = file.modified;
+        st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        return sizeof(*st);
+      }
+      case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&error, data, len);
+      case ZIP_SOURCE_FREE:
+        if (f) std::fclose(f);
+        zip_error_fini(&error);
+        delete this;
+        return 0;
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+      default:
+        zip_error_set(&error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+  }
+
+  static zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    return static_cast<FileSource*>(state)->run(data, len, cmd);
+  }
+};
+
+std::string CollapseSeparators(const std::string& path) {
+  std::string out;
+  for (char c : path)
+    if (c != '/' || out.empty() || out.back() != '/') out += c;
+  return out;
+}
+
+int Fail(std::string* error, int status, std::string text) {
+  if (error) *error = std::move(text);
+  return status;
+}
+
+}  // namespace
+
+int ZipFilesByWildcard(const std::string& archivePath, const std::string& wildcard, bool stripPaths,
+                       const Progress& progress, std::string* error) {
+  if (error) error->clear();
+  const std::string pattern = CollapseSeparators(wildcard);
+  const size_t slash = pattern.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : pattern.substr(0, slash + 1);
+  const std::string namePattern = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+  const std::string prefix = slash == std::string::npos ? "" : pattern.substr(0, slash + 1);
+
+  std::error_code ec;
+  const fs::path archive = fs::u8path(archivePath);
+  std::vector<Candidate> files;
+  fs::directory_iterator it(fs::u8path(folder), ec), end;
+  if (ec) return Fail(error, kCannotRead, "폴더를 읽을 수 없습니다: " + folder);
+  for (; it != end; it.increment(ec)) {
+    if (ec) return Fail(error, kCannotRead, "폴더를 읽을 수 없습니다: " + folder);
+    const std::string name = it->path().filename().string();
+    // Links are not followed: only the folder's own files go in.
+    struct stat st;
+    if (fnmatch(namePattern.c_str(), name.c_str(), 0) != 0 || ::lstat(it->path().c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
+      continue;
+    std::error_code same;
+    if (fs::equivalent(it->path(), archive, same)) continue;
+    Candidate c;
+    c.path = it->path().string();
+    c.entry = stripPaths ? name : prefix + name;
+    while (!c.entry.empty() && c.entry.front() == '/') c.entry.erase(0, 1);
+    c.size = uint64_t(st.st_size);
+    c.modified = st.st_mtime;
+    files.push_back(std::move(c));
+  }
+  if (files.empty()) return Fail(error, kNoFiles, "압축할 파일이 없습니다: " + wildcard);
+  std::sort(files.begin(), files.end(), [](const Candidate& a, const Candidate& b) { return a.entry < b.entry; });
+
+  int code = 0;
+  zip_t* za = zip_open(archivePath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  if (!za) return Fail(error, kCannotWrite, "압축 파일을 만들 수 없습니다: " + archivePath);
+
+  Job job;
+  job.progress = &progress;
+  for (const Candidate& c : files) job.total += c.size;
+  for (Candidate& c : files) {
+    auto* state = new FileSource{&job, std::move(c)};
+    zip_error_init(&state->error);
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* src = zip_source_function_create(FileSource::Callback, state, &err);
+    zip_error_fini(&err);
+    if (!src) {
+      zip_error_fini(&state->error);
+      delete state;
+      zip_discard(za);
+      return Fail(error, kCannotWrite, "압축 파일을 만들 수 없습니다: " + archivePath);
+    }
+    const zip_int64_t idx = zip_file_add(za, state->file.entry.c_str(), src, ZIP_FL_ENC_UTF_8);
+    if (idx < 0 || zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, 6) != 0) {
+      if (idx < 0) zip_source_free(src);
+      const std::string why = zip_strerror(za);
+      zip_discard(za);
+      return Fail(error, kCannotWrite, "압축 파일을 만들 수 없습니다: " + archivePath + " (" + why + ")");
+    }
+  }
+  if (zip_close(za) != 0) {
+    const std::string why = zip_strerror(za);
+    zip_discard(za);
+    if (!job.readError.empty()) return Fail(error, kCannotRead, "파일을 읽을 수 없습니다: " + job.readError);
+    return Fail(error, kCannotWrite, "압축 파일을 만들 수 없습니다: " + archivePath + " (" + why + ")");
+  }
+  if (progress) progress(nullptr, 100, 100);
+  return kOk;
+}
+
+Directory ReadZipDirectory(const std::string& archivePath) {
+  Directory dir;
+  int code = 0;
+  zip_t* za = zip_open(archivePath.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+  if (!za) {
+    zip_error_t err;
+    zip_error_init_with_code(&err, code);
+    dir.error = kNotArchive;
+    dir.message = "압축 파일을 열 수 없습니다: " + archivePath + " (" + zip_error_strerror(&err) + ")";
+    zip_error_fini(&err);
+    return dir;
+  }
+  const zip_int64_t n = zip_get_num_entries(za, 0);
+  for (zip_int64_t i = 0; i < n; ++i) {
+    zip_stat_t st;
+    if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0) {
+      dir.entries.clear();
+      dir.error = kNotArchive;
+      dir.message = "압축 파일의 목록을 읽을 수 없습니다: " + archivePath;
+      break;
+    }
+    Entry e;
+    if (st.valid & ZIP_STAT_NAME) e.name = st.name;
+    if (st.valid & ZIP_STAT_COMP_SIZE) e.compressedSize = st.comp_size;
+    if (st.valid & ZIP_STAT_SIZE) e.size = st.size;
+    if (st.valid & ZIP_STAT_MTIME) e.modified = st.mtime;
+    dir.entries.push_back(std::move(e));
+  }
+  zip_discard(za);
+  return dir;
+}
+
+}  // namespace zipkit

@@ -25,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/subjects.h"
+
 namespace scoring {
 
 constexpr int kSlots = 6;
@@ -171,12 +173,9 @@ int ReadNumber(std::string_view text);
 
 // ---- Subjects ----
 
-struct SubjectEntry {
-  int code;
-  const char* name;
-};
-// The 28 subjects of the examination in their fixed order.
-const std::array<SubjectEntry, 28>& SubjectTable();
+// The 28 subjects of the examination in their fixed order (core/subjects.h).
+using ::SubjectEntry;
+using ::SubjectTable;
 // Name of the code; empty when the code is not in SubjectTable().
 std::string SubjectName(int code);
 // True for the codes of SubjectTable().

@@ -1,0 +1,62 @@
+#pragma once
+// Downloads from the update server (http://<host>:8000/list/VUD1/vellgrade-update/)
+// and their log "OMR.log" in the program folder. The host is the omr.ini key
+// `update_host`; empty means no server, and every download then fails the way
+// an unreachable server does. Nothing here shows a box but the log's own
+// open warning: a download's outcome is in the log and in the results.
+//
+// A caller runs one download as
+//     download.Prepare("jungdap1.ini", "jungdap1.ini", /*clearLog=*/true);
+//     if (download.CheckServer() == 1) download.DownloadFile();
+//     ... read Work.ProgramFolder + local file, then DeleteFileForced it ...
+#include <string>
+
+#include "platform/http/http.h"
+
+// The log state of one downloading module (answer keys, grade cuts, card
+// reading), kept for the whole run: once the module failed to open the log it
+// writes no more lines, while the other modules still do.
+struct OmrLogState {
+  int OmrLogFailures = 0;
+  std::string OmrLogPath;  // built anew on every write
+};
+
+// Appends text as one CP949 line to Work.ProgramFolder + "OMR.log" under the
+// module's rule. A log that cannot be opened is told to the user once
+// (OpenFileWithMessage) and ends the module's logging for the run.
+void WriteOmrLog(OmrLogState& module, const std::string& text);
+
+// Deletes "OMR.log" of the program folder, so that it holds the next download's lines only.
+void ClearOmrLog();
+
+// "http://<host>:8000/list/VUD1/vellgrade-update/<fileName>", or empty when no
+// usable host is set (missing, empty, or holding characters no host name has).
+std::string UpdateServerUrl(const std::string& fileName);
+
+// One form's download client: its URL and local file, and the three steps.
+class UpdateDownload {
+ public:
+  explicit UpdateDownload(OmrLogState& log) : log_(log) {}
+
+  http::Client IdHTTP1;
+  std::string DownloadUrl;   // the current download's URL
+  std::string DownloadPath;  // its local file in the program folder
+
+  // Steps before a download: DownloadUrl := the server's remoteName,
+  // DownloadPath := ProgramFolder + localName, the log deleted when clearLog,
+  // time-outs 3000 ms to connect and 5000 ms to read.
+  void Prepare(const std::string& remoteName, const std::string& localName, bool clearLog);
+
+  // 1 when a GET of DownloadUrl succeeds (its body is dropped); else logs
+  // "사이트접속실패" and returns 0.
+  int CheckServer();
+  // HttpGetToFile, then logs "다운로드 완료" (1) or "다운로드 실패" (0).
+  int DownloadFile();
+  // 1 when the whole response was written to DownloadPath. The file is created
+  // (or emptied) before the request; after a failed GET it stays empty, and a
+  // failed write leaves it empty too. Errors are logged with their message.
+  int HttpGetToFile();
+
+ private:
+  OmrLogState& log_;
+};

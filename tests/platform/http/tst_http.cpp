@@ -1,0 +1,134 @@
+#include <QtTest>
+
+#include <cstdlib>
+
+#include "platform/http/http.h"
+#include "tests/support/httpserver.h"
+
+Q_DECLARE_METATYPE(HttpReply)
+
+// Addresses 127.0.0.111 (server) and 127.0.0.112 (nothing listens) are this test's.
+class TestHttp : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TestHttpServer> server_;
+  std::string base_;
+
+ private slots:
+  void initTestCase() {
+    server_ = std::make_unique<TestHttpServer>(111);
+    QVERIFY(server_->ok());
+    base_ = "http://" + server_->host() + ":8000";
+  }
+  void init() { server_->clear(); }
+
+  void get_data() {
+    QTest::addColumn<HttpReply>("reply");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("inError");  // part of the error text
+    std::string binary("ab\0\r\n\xff" "cd", 8);
+    std::string large(1 << 20, 'x');
+    for (size_t i = 0; i < large.size(); i += 97) large[i] = char(i);
+    QTest::newRow("binary body") << HttpReply{200, binary} << true << QString();
+    QTest::newRow("large body") << HttpReply{200, large} << true << QString();
+    QTest::newRow("empty body") << HttpReply{200, ""} << true << QString();
+    QTest::newRow("missing file") << HttpReply{404, "nope"} << false << "404";
+    QTest::newRow("server error") << HttpReply{500, "oops"} << false << "500";
+    QTest::newRow("redirect not followed") << HttpReply{302, ""} << false << "302";
+    QTest::newRow("cut-off body") << HttpReply{200, "partial", 0, true} << false << QString();
+  }
+  void get() {
+    QFETCH(HttpReply, reply);
+    QFETCH(bool, ok);
+    QFETCH(QString, inError);
+    server_->serve("/f", {reply});
+    http::Client client;
+    std::string body = "stale";
+    const http::Status st = client.Get(base_ + "/f", body);
+    QCOMPARE(bool(st), ok);
+    if (ok) {
+      QCOMPARE(body, reply.body);
+      QCOMPARE(st.code, 200L);
+    } else {
+      QVERIFY(body.empty());
+      QVERIFY(!st.error.empty());
+      QVERIFY2(QString::fromStdString(st.error).contains(inError), st.error.c_str());
+    }
+  }
+
+  void sendsThePlainRequestHeaders() {
+    server_->serve("/h", "x");
+    http::Client client;
+    std::string body;
+    QVERIFY(client.Get(base_ + "/h", body));
+    QCOMPARE(server_->lastHeader("Accept"), std::string("text/html, */*"));
+    QCOMPARE(server_->lastHeader("User-Agent"), std::string("Mozilla/3.0 (compatible; Indy Library)"));
+  }
+
+  void ignoresProxySettingsOfTheEnvironment() {
+    server_->serve("/p", "direct");
+    qputenv("http_proxy", "http://127.0.0.112:8000");
+    qputenv("HTTP_PROXY", "http://127.0.0.112:8000");
+    http::Client client;
+    std::string body;
+    const http::Status st = client.Get(base_ + "/p", body);
+    qunsetenv("http_proxy");
+    qunsetenv("HTTP_PROXY");
+    QVERIFY2(st, st.error.c_str());
+    QCOMPARE(body, std::string("direct"));
+  }
+
+  void refusesWhatIsNoHttpAddress_data() {
+    QTest::addColumn<QString>("url");
+    QTest::newRow("empty") << "";
+    QTest::newRow("file") << "file:///etc/hostname";
+    QTest::newRow("ftp") << "ftp://127.0.0.111:8000/f";
+    QTest::newRow("nobody listens") << "http://127.0.0.112:8000/f";
+  }
+  void refusesWhatIsNoHttpAddress() {
+    QFETCH(QString, url);
+    http::Client client;
+    std::string body;
+    const http::Status st = client.Get(url.toStdString(), body);
+    QVERIFY(!st);
+    QVERIFY(body.empty());
+    QVERIFY(!st.error.empty());
+  }
+
+  void stopsWaitingAfterTheReadTimeOut() {
+    server_->serve("/slow", {HttpReply{200, "late", 2500}});
+    http::Client client;
+    client.ReadTimeout = 300;
+    std::string body;
+    const http::Status st = client.Get(base_ + "/slow", body);
+    QVERIFY(!st);
+    QVERIFY2(QString::fromStdString(st.error).contains("시간 초과"), st.error.c_str());
+    QVERIFY(body.empty());
+  }
+
+  void waitsWithinTheReadTimeOut() {
+    server_->serve("/lazy", {HttpReply{200, "on time", 300}});
+    http::Client client;
+    client.ReadTimeout = 3000;
+    std::string body;
+    QVERIFY(client.Get(base_ + "/lazy", body));
+    QCOMPARE(body, std::string("on time"));
+  }
+
+  void refusesABodyOverTheLimit() {
+    server_->serve("/big", std::string(1000, 'b'));
+    http::Client client;
+    client.MaxBodyBytes = 999;
+    std::string body;
+    QVERIFY(!client.Get(base_ + "/big", body));
+    QVERIFY(body.empty());
+    client.MaxBodyBytes = 1000;
+    QVERIFY(client.Get(base_ + "/big", body));
+    QCOMPARE(body.size(), size_t(1000));
+  }
+
+  void cleanupTestCase() { server_.reset(); }
+};
+
+
+QTEST_GUILESS_MAIN(TestHttp)
+#include "tst_http.moc"

@@ -1,15 +1,14 @@
 #include "platform/scan/decode.h"
 
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
-#include <jpeglib.h>
 #include <png.h>
 
+#include "platform/jpeg/jpeg.h"
 #include "platform/scan/frames.h"
 
 namespace scan {
@@ -125,50 +124,12 @@ Status DecodePnm(const uint8_t* data, size_t size, Image& out) {
 
 // --- JPEG ---------------------------------------------------------------
 
-struct JpegError {
-  jpeg_error_mgr mgr;
-  jmp_buf jump;
-};
-
-void JpegFail(j_common_ptr info) { longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
-void JpegQuiet(j_common_ptr, int) {}
-
 Status DecodeJpeg(const uint8_t* data, size_t size, Image& out) {
-  jpeg_decompress_struct info;
-  JpegError err;
-  info.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = JpegFail;
-  err.mgr.emit_message = JpegQuiet;
-  Image image;  // outside the jump's reach: nothing with a destructor lives across setjmp
-  if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&info);
-    return Status::Fail(kBroken);
-  }
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
-  jpeg_read_header(&info, TRUE);
-  if (info.jpeg_color_space != JCS_GRAYSCALE && info.jpeg_color_space != JCS_YCbCr &&
-      info.jpeg_color_space != JCS_RGB) {
-    jpeg_destroy_decompress(&info);
-    return Status::Fail("지원하지 않는 JPEG 색 형식입니다.");
-  }
-  info.out_color_space = JCS_EXT_BGR;
-  jpeg_start_decompress(&info);
-  if (info.output_width > unsigned(kMaxSide) || info.output_height > unsigned(kMaxSide) ||
-      int64_t(info.output_width) * info.output_height > kMaxPixels) {
-    jpeg_destroy_decompress(&info);
-    return Status::Fail(kBroken);
-  }
-  image.width = int(info.output_width);
-  image.height = int(info.output_height);
-  image.bgr.resize(size_t(image.width) * image.height * 3);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = image.Row(int(info.output_scanline));
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-  out = std::move(image);
+  jpeg::Image image;
+  if (jpeg::Status s = jpeg::Decode(data, size, image); !s.ok()) return Status::Fail(s.error);
+  out.width = image.width;
+  out.height = image.height;
+  out.bgr = std::move(image.bgr);
   return {};
 }
 

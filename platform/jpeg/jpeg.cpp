@@ -1,0 +1,166 @@
+#include "platform/jpeg/jpeg.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <jpeglib.h>
+
+namespace jpeg {
+namespace {
+
+const char kBroken[] = "이미지 파일이 손상되었습니다.";
+const char kEncodeFailed[] = "JPEG 이미지를 만들 수 없습니다.";
+
+// libjpeg calls error_exit on any fatal error and expects it not to return:
+// it jumps back to the call that set the jump buffer.
+struct ErrorManager {
+  jpeg_error_mgr mgr;
+  jmp_buf jump;
+};
+
+void JumpBack(j_common_ptr info) { longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1); }
+void Quiet(j_common_ptr, int) {}
+
+void InstallErrorManager(ErrorManager& err, jpeg_common_struct& info) {
+  info.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = JumpBack;
+  err.mgr.emit_message = Quiet;
+}
+
+// Everything here lives outside the jump's reach: no object with a destructor
+// is created between setjmp and the last libjpeg call.
+bool EncodeRaw(const PageRef& page, int quality, unsigned char*& buffer, unsigned long& size) {
+  jpeg_compress_struct info;
+  ErrorManager err;
+  InstallErrorManager(err, *reinterpret_cast<jpeg_common_struct*>(&info));
+  if (setjmp(err.jump)) {
+    jpeg_destroy_compress(&info);
+    return false;
+  }
+  jpeg_create_compress(&info);
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(page.width);
+  info.image_height = static_cast<JDIMENSION>(page.height);
+  info.input_components = 3;
+  info.in_color_space = JCS_EXT_BGR;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(page.bits + static_cast<ptrdiff_t>(info.next_scanline) * page.stride);
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  return true;
+}
+
+bool DecodeRaw(const uint8_t* data, size_t size, Image& image, bool& unsupported) {
+  jpeg_decompress_struct info;
+  ErrorManager err;
+  InstallErrorManager(err, *reinterpret_cast<jpeg_common_struct*>(&info));
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&info, TRUE);
+  if (info.jpeg_color_space != JCS_GRAYSCALE && info.jpeg_color_space != JCS_YCbCr &&
+      info.jpeg_color_space != JCS_RGB) {
+    unsupported = true;
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  info.out_color_space = JCS_EXT_BGR;
+  jpeg_calc_output_dimensions(&info);
+  if (info.output_width > unsigned(kMaxSide) || info.output_height > unsigned(kMaxSide) ||
+      int64_t(info.output_width) * info.output_height > kMaxPixels) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  image.width = int(info.output_width);
+  image.height = int(info.output_height);
+  image.bgr.resize(size_t(image.width) * image.height * 3);
+  jpeg_start_decompress(&info);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = image.Row(int(info.output_scanline));
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+bool WriteAll(std::FILE* f, const std::vector<uint8_t>& bytes) {
+  return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+}
+
+}  // namespace
+
+Status Encode(const PageRef& page, int quality, std::vector<uint8_t>& out) {
+  if (!page.bits || page.width <= 0 || page.height <= 0 || page.width > kMaxSide || page.height > kMaxSide ||
+      page.stride < ptrdiff_t{page.width} * 3 || quality < 1 || quality > 100)
+    return Status::Fail(kEncodeFailed);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  const bool ok = EncodeRaw(page, quality, buffer, size);
+  if (ok) out.assign(buffer, buffer + size);
+  std::free(buffer);
+  return ok ? Status{} : Status::Fail(kEncodeFailed);
+}
+
+Status WriteFile(const std::string& path, const PageRef& page, int quality) {
+  std::vector<uint8_t> bytes;
+  if (Status s = Encode(page, quality, bytes); !s.ok()) return s;
+  std::string temp = path + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  const std::string failed = path + " 파일을 쓸 수 없습니다.";
+  if (fd < 0) return Status::Fail(failed);
+  std::FILE* f = ::fdopen(fd, "wb");
+  if (!f) {
+    ::close(fd);
+    std::remove(temp.c_str());
+    return Status::Fail(failed);
+  }
+  const bool written = WriteAll(f, bytes);
+  const bool closed = std::fclose(f) == 0;
+  // mkstemp makes the file private; a card image is an ordinary file.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::chmod(temp.c_str(), 0666 & ~mask);
+  if (!written || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
+    std::remove(temp.c_str());
+    return Status::Fail(failed);
+  }
+  return {};
+}
+
+Status Decode(const uint8_t* data, size_t size, Image& out) {
+  if (!data || size < 3 || data[0] != 0xFF || data[1] != 0xD8) return Status::Fail(kBroken);
+  Image image;
+  bool unsupported = false;
+  if (!DecodeRaw(data, size, image, unsupported))
+    return Status::Fail(unsupported ? "지원하지 않는 JPEG 색 형식입니다." : kBroken);
+  out = std::move(image);
+  return {};
+}
+
+Status ReadFile(const std::string& path, Image& out) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return Status::Fail(path + " 파일을 열 수 없습니다.");
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[65536];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) return Status::Fail(path + " 파일을 읽을 수 없습니다.");
+  return Decode(bytes.data(), bytes.size(), out);
+}
+
+}  // namespace jpeg

@@ -51,7 +51,6 @@ class Reader {
     uint32_t firstMiniFat = Get32(d_ + 60), numMiniFat = Get32(d_ + 64);
     uint32_t firstDifat = Get32(d_ + 68), numDifat = Get32(d_ + 72);
     if (numFat > nSec_ || numDifat > nSec_ || numMiniFat > nSec_) return kDamaged + " (FAT)";
-    (void)numMiniFat;
 
     // FAT sector list: 109 in the header, the rest in the DIFAT chain.
     std::vector<uint32_t> fatSecs;

@@ -343,8 +343,8 @@ Status XlsxSheet::setMerge(int rowFirst, int rowLast, int colFirst, int colLast)
   }
   if (rowFirst != rowLast || colFirst != colLast)
     mc.append_child("mergeCell").append_attribute("ref") = (MakeRef(rowFirst, colFirst) + ":" + MakeRef(rowLast, colLast)).c_str();
-  size_t n = 0;
-  for (pugi::xml_node m : mc.children("mergeCell")) (void)m, ++n;
+  auto all = mc.children("mergeCell");
+  size_t n = size_t(std::distance(all.begin(), all.end()));
   if (n == 0) ws.remove_child(mc);
   else if (mc.attribute("count")) mc.attribute("count") = n;
   else mc.append_attribute("count") = n;

@@ -12,6 +12,7 @@
 #include "core/textutil.h"
 #include "core/workcontext.h"
 #include "examdata/ns_gosa.h"
+#include "reading/im_reading.h"
 #include "reading/readersettings.h"
 #include "scoring/ns_prt1.h"
 #include "ui_ns_menu.h"
@@ -52,7 +53,7 @@ TFormNsMenu::TFormNsMenu(QWidget* parent) : QMainWindow(parent), ui_(std::make_u
 
   // Commands whose screens are not part of the program yet stay disabled; each
   // screen's own change enables its command.
-  for (QAction* a : {ui_->Ninit, ui_->N6, ui_->NCreading, ui_->N12, ui_->N8, ui_->N14, ui_->N3,
+  for (QAction* a : {ui_->Ninit, ui_->N6, ui_->N12, ui_->N8, ui_->N14, ui_->N3,
                      ui_->N15, ui_->N13})
     a->setEnabled(false);
   // A report command waits for its writer.
@@ -175,7 +176,15 @@ void TFormNsMenu::N7Click() {
 void TFormNsMenu::N6Click() { TakeSelectedExam(); }
 
 // Card reading.
-void TFormNsMenu::NCreadingClick() { TakeSelectedExam(); }
+void TFormNsMenu::NCreadingClick() {
+  TakeSelectedExam();
+  TFormImReading form(this);
+  FormImReading = &form;
+  struct Forget {
+    ~Forget() { FormImReading = nullptr; }
+  } forget;
+  form.exec();
+}
 
 // Answer keys.
 void TFormNsMenu::N12Click() { TakeSelectedExam(); }

@@ -1,0 +1,105 @@
+#pragma once
+// The card-reading screen: reads the answer cards of the current exam one
+// period and one class at a time, lists the stored cards with a count per
+// class, and deletes or resets stored cards.
+#include <QColor>
+#include <QDialog>
+#include <cstdint>
+#include <string>
+
+#include "reading/cardreader.h"
+#include "reading/readingcommands.h"
+
+struct AnswerCard;
+
+namespace Ui {
+class TFormImReading;
+}
+
+class TFormImReading : public QDialog, public CardReadingHost {
+  Q_OBJECT
+
+ public:
+  explicit TFormImReading(QWidget* parent = nullptr);
+  ~TFormImReading() override;
+
+  // Form events and commands; public so tests drive them without a display.
+  void FormShow();
+  void FormClose();
+  void InitReadingGrids();
+  void LoadReadCards();
+  void KyosiComboChange();
+  void CountClassCard(int classNumber);
+  // Background of a cell of the card grid (row 0 the header); invalid for the
+  // default colour.
+  QColor AdvGrid1GetCellColor(int row, int column) const;
+  void AdvGrid1Click();
+  void AdvGrid1DblClick();
+  void ScanCards(uint8_t setupFlag);
+  void AdvGlowButton2Click();  // "카드 읽기"
+  void AdvGlowButton3Click();  // "설정 + 읽기"
+  void AdvGlowButton6Click();  // "줄삭제"
+  void AdvGlowButton1Click();  // "현재교시 초기화"
+  void AdvGlowButton4Click();  // "전체교시 초기화"
+  // Brings omr_setup.ini up to date from the update server, reloads the card
+  // layout and shows its date.
+  void UpdateCardLayout();
+
+  // Adds a card row at row ListedCardCount + 1 (row 1 of an empty list is the
+  // empty row the set-up leaves) with the sequence number ListedCardCount + 1,
+  // scrolls it into view and lets pending events run once. The caller counts
+  // the card (ListedCardCount, RunCardCount, CountClassCard).
+  void AddCardRow(const std::string& imageName, const AnswerCard& card);
+  // Every row showing oldClass and oldNumber (read as integers) takes the new
+  // texts in its class and number columns.
+  void RenumberCardRows(int oldClass, int oldNumber, const std::string& classText, const std::string& numberText);
+
+  // The card grid in its own coordinates: row 0 the header, cards from row 1.
+  int CardGridRows() const;
+  std::string CardGridText(int row, int column) const;
+  int CardGridCurrentRow() const;
+  void SetCardGridCurrentRow(int row);
+  bool Scanning() const { return scanning_; }
+
+  // What reading one card asks of the screen.
+  int PeriodIndex() const override;
+  int SelectedClass() const override;
+  bool SpaceChecked() const override;
+  bool DoubleChecked() const override;
+  int ShowFaultyCardDialog() override;
+  int ShowTimingMarkDialog() override;
+  int StoreCard() override;
+  // The stored-card viewer over CurrentCard: 0 saved, 1 closed.
+  virtual int ShowStoredCardViewer();
+
+  Ui::TFormImReading* ui() const { return ui_; }
+
+  ClassCounts ClassCardCounts;
+  std::string DownloadUrl;   // the card layout on the update server
+  std::string DownloadPath;  // ProgramFolder + "omr_setup_temp.ini"
+  int32_t RunCardCount = 0;
+  int32_t ListedCardCount = 0;
+  // The stored card holding the key of the card being read.
+  std::string StoredClassText;
+  std::string StoredNumberText;
+  std::string StoredImagePath;
+
+  void done(int result) override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void ShowClassGrid(bool withSuffix);
+  void ShowListedCount();
+  void SetCardRow(int row, const std::string& imageName, const StoredCardRow& card);
+
+  Ui::TFormImReading* ui_;
+  bool scanning_ = false;
+  bool closed_ = false;
+  // Column widths of the elective and subject columns; kept when no period is chosen.
+  int electiveWidth_ = 50, subject1Width_ = 50, subject2Width_ = 50;
+};
+
+// The reading screen while it is open.
+extern TFormImReading* FormImReading;

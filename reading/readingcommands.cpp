@@ -1,0 +1,204 @@
+#include "reading/readingcommands.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+#include "core/fileutil.h"
+#include "core/inifile.h"
+#include "core/tables.h"
+#include "core/textutil.h"
+#include "core/workcontext.h"
+#include "reading/currentcard.h"
+
+namespace {
+
+constexpr int kInquiryPeriod = 4;
+constexpr int kSecondPeriod = 1;
+constexpr std::array<int, 9> kShortAnswerQuestions = {16, 17, 18, 19, 20, 21, 22, 29, 30};
+constexpr std::array<int, 5> kPeriodQuestions = {45, 30, 45, 20, 40};
+
+// Closes the tables a function opened on every way out.
+struct CardTableScope {
+  ~CardTableScope() { CloseCardTable(); }
+};
+struct RosterTableScope {
+  ~RosterTableScope() { CloseRosterTable(); }
+};
+
+int IntValue(const std::string& text) { return ParseLeadingInt(text, static_cast<int>(std::min<size_t>(text.size(), 99))); }
+
+void DeleteImage(const std::string& name) {
+  if (IsPlainImageName(name)) DeleteFileForced(Work.CardImageFolder + name);
+}
+
+std::string StoredImageName() { return CopyTrimmed(CardFieldText(kCardImage1), 50); }
+
+// Marks the current card record deleted and notes its image.
+void DeleteCurrentCard(std::vector<std::string>& images) {
+  images.push_back(StoredImageName());
+  dbf::TableDelete(CardTableHandle);
+}
+
+// Opens the card table with the tag (CardKeyTag or CardImageTag, set by the
+// open) selected, lets choose() delete records, packs the table and deletes
+// the images of the deleted records. -1 when the table cannot be opened, else
+// the number of records deleted.
+template <class Choose>
+int DeleteCards(dbf::Tag* const& tag, Choose choose) {
+  CardTableScope scope;
+  if (OpenCardTable(Work.CardDbfPath) != 0) return -1;
+  dbf::TableSelectTag(CardTableHandle, tag);
+  std::vector<std::string> images;
+  choose(images);
+  dbf::TablePack(CardTableHandle);
+  dbf::TableFlush(CardTableHandle);
+  for (const std::string& name : images) DeleteImage(name);
+  return int(images.size());
+}
+
+// The card table, created empty when it is missing; false after its open
+// reported the failure.
+bool OpenCardTableCreating() {
+  if (!CanReadFile(Work.CardDbfPath)) CreateCardTable(Work.CardDbfPath, Work.CardCdxPath);
+  return OpenCardTable(Work.CardDbfPath) == 0;
+}
+
+}  // namespace
+
+int QuestionCountOfPeriod(int periodIndex) {
+  return periodIndex >= 0 && periodIndex < int(kPeriodQuestions.size()) ? kPeriodQuestions[size_t(periodIndex)] : 0;
+}
+
+std::vector<std::string> AnswerHeaders(int periodIndex, int questionCount) {
+  std::vector<std::string> headers;
+  for (int q = 1; q <= questionCount; ++q) {
+    if (periodIndex == kInquiryPeriod)
+      headers.push_back((q <= 20 ? "1선" : "2선") + std::to_string(q <= 20 ? q : q - 20));
+    else
+      headers.push_back(std::to_string(q));
+  }
+  return headers;
+}
+
+CellColour AnswerCellColour(int periodIndex, int question, const std::string& text) {
+  const bool shortAnswer =
+      periodIndex == kSecondPeriod &&
+      std::find(kShortAnswerQuestions.begin(), kShortAnswerQuestions.end(), question) != kShortAnswerQuestions.end();
+  if (shortAnswer) {
+    if (text.find('*') != std::string::npos) return CellColour::LightRed;
+    if (text.compare(0, 3, "   ") == 0) return CellColour::Yellow;
+    return CellColour::Plain;
+  }
+  if (text.size() > 1) return CellColour::LightRed;
+  if (text.empty()) return CellColour::Yellow;
+  return CellColour::Plain;
+}
+
+void ClassCounts::Count(int32_t classNumber) {
+  const auto it = std::find(classes.begin(), classes.end(), classNumber);
+  if (it == classes.end()) {
+    classes.push_back(classNumber);
+    counts.push_back(1);
+  } else {
+    ++counts[size_t(it - classes.begin())];
+  }
+}
+
+StoredCardList ListStoredCards(int periodIndex, int selectedClass, int questionCount) {
+  StoredCardList list;
+  if (!CanReadFile(Work.RosterDbfPath)) CreateRosterTable(Work.RosterDbfPath, Work.RosterCdxPath);
+  RosterTableScope rosterScope;
+  OpenRosterTable(Work.RosterDbfPath);
+  dbf::TableSelectTag(RosterTableHandle, RosterTag);
+  CardTableScope cardScope;
+  if (!OpenCardTableCreating()) return list;
+  dbf::TableSelectTag(CardTableHandle, CardKeyTag);
+
+  for (int rc = dbf::TableTop(CardTableHandle); rc == dbf::kOk; rc = dbf::TableSkip(CardTableHandle, 1)) {
+    std::array<std::string, 7> field;
+    for (int j = kCardKyosi; j <= kCardGwa2; ++j) field[size_t(j)] = CardFieldText(j);
+    if (IntValue(field[kCardKyosi]) != periodIndex + 1) continue;
+    const int classNumber = IntValue(field[kCardBan]);
+    list.counts.Count(classNumber);
+    if (classNumber != selectedClass) continue;
+
+    StoredCardRow row;
+    // The blanks after the last comma are the field's padding, no answer.
+    const std::string answers = CopyTrimmed(CardFieldText(kCardMunhang), 300);
+    for (int q = 1; q <= questionCount; ++q) row.answers.push_back(ExtractField(answers, ',', q));
+    row.imageName = StoredImageName();
+    if (TableSeekUtf8(RosterTableHandle, field[kCardBan] + field[kCardBunho]) == dbf::kOk)
+      row.studentName = CopyTrimmed(FieldUtf8(dbf::TableField(RosterTableHandle, kRosterIrum)), 20);
+    row.classText = field[kCardBan];
+    row.numberText = field[kCardBunho];
+    row.electiveText = field[kCardYhyung];
+    row.subject1Text = field[kCardGwa1];
+    row.subject2Text = field[kCardGwa2];
+    list.rows.push_back(std::move(row));
+  }
+  return list;
+}
+
+int DeleteCardsByImage(const std::vector<std::string>& imageNames) {
+  return DeleteCards(CardImageTag, [&imageNames](std::vector<std::string>& deleted) {
+    for (const std::string& name : imageNames) {
+      // A row without an image name is not a stored card.
+      if (!name.empty() && TableSeekUtf8(CardTableHandle, name) == dbf::kOk) DeleteCurrentCard(deleted);
+    }
+  });
+}
+
+int DeleteCardsOfPeriod(int periodIndex) {
+  return DeleteCards(CardKeyTag, [periodIndex](std::vector<std::string>& deleted) {
+    for (int rc = dbf::TableTop(CardTableHandle); rc == dbf::kOk; rc = dbf::TableSkip(CardTableHandle, 1))
+      if (IntValue(CardFieldText(kCardKyosi)) == periodIndex + 1) DeleteCurrentCard(deleted);
+  });
+}
+
+std::string ExamFolderPath() {
+  if (!IsUsableExamName(Work.ExamName) || Work.Grade < 1 || Work.Grade > 3) return {};
+  char year[16];
+  std::snprintf(year, sizeof year, "%04d", Work.SchoolYear);
+  return Work.ProgramFolder + year + "/" + std::string(GradeNames[size_t(Work.Grade)]) + "/" + Work.ExamName + "/";
+}
+
+bool IsPlainImageName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
+}
+
+bool ApplyDownloadedLayout(const std::string& downloadPath, const std::string& setupPath) {
+  struct Remove {
+    const std::string& path;
+    ~Remove() { DeleteFileForced(path); }
+  } remove{downloadPath};
+  std::string serverDate;
+  try {
+    serverDate = ReadConfigString(downloadPath, "time_dap", kNoLayoutDate);
+  } catch (const std::runtime_error&) {
+    return false;  // a copy that cannot be read holds no date
+  }
+  if (serverDate == kNoLayoutDate) return false;
+  if (serverDate == ReadConfigString(setupPath, "time_dap", kNoLayoutDate)) return false;
+  // The server's copy takes the place of the old file in one step.
+  return std::rename(downloadPath.c_str(), setupPath.c_str()) == 0;
+}
+
+std::string JoinAnswers(const AnswerCard& card, int questionCount) {
+  std::string joined;
+  for (int q = 1; q <= std::min(questionCount, kAnswerSlots); ++q) joined += card.answers[size_t(q - 1)] + ",";
+  return joined;
+}
+
+std::string RosterNameOf(const std::string& classText, const std::string& numberText) {
+  char key[32];
+  std::snprintf(key, sizeof key, "%02d%02d", IntValue(classText), IntValue(numberText));
+  if (TableSeekUtf8(RosterTableHandle, key) != dbf::kOk) return {};
+  return CopyTrimmed(FieldUtf8(dbf::TableField(RosterTableHandle, kRosterIrum)), 20);
+}
+
+std::string CardKey(int periodIndex, const std::string& classText, const std::string& numberText) {
+  char key[48];
+  std::snprintf(key, sizeof key, "%d%02d%02d", periodIndex + 1, IntValue(classText), IntValue(numberText));
+  return key;
+}

@@ -1,0 +1,95 @@
+#pragma once
+// What the card-reading screen does that needs no widget: the period's
+// question count and answer headers, the colours of answer cells, the list of
+// stored cards with the count per class, the deletions of stored cards and
+// the card-layout update from the update server's copy.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Items of the period choice; the index is the period index 0 to 4 (stored 1 to 5).
+inline constexpr std::array<const char*, 5> kPeriodNames = {"1교시", "2교시", "3교시", "4교시 [한국사]", "4교시 [탐구]"};
+
+// Answer slots of period index 0 to 4 (45, 30, 45, 20, 40); 0 for any other index.
+int QuestionCountOfPeriod(int periodIndex);
+
+// Headers of the answer columns: "1선%d" then "2선%d" for period index 4,
+// "%d" from 1 up to questionCount otherwise.
+std::vector<std::string> AnswerHeaders(int periodIndex, int questionCount);
+
+enum class CellColour { Plain, LightRed, Yellow };
+// Colour of the answer of question q (1-based) holding text. A short answer
+// of "2교시" is light red with a "*" in it and yellow when it begins with three
+// blanks; any other answer is light red with several choices and yellow when
+// empty.
+CellColour AnswerCellColour(int periodIndex, int question, const std::string& text);
+
+// Cards stored per class, classes in the order first met.
+struct ClassCounts {
+  std::vector<int32_t> classes;
+  std::vector<int32_t> counts;
+  void Clear() {
+    classes.clear();
+    counts.clear();
+  }
+  // One more card of the class; a class not met yet is appended with 1.
+  void Count(int32_t classNumber);
+};
+
+// One stored card as the card grid lists it.
+struct StoredCardRow {
+  std::string imageName;  // IMAGE1, trimmed
+  std::string classText, numberText, electiveText, subject1Text, subject2Text;  // as stored
+  std::string studentName;  // from the roster; empty when missing there
+  std::vector<std::string> answers;  // questionCount answers from MUNHANG
+};
+
+struct StoredCardList {
+  ClassCounts counts;                // every class of the period
+  std::vector<StoredCardRow> rows;   // the selected class only, in key order
+};
+
+// The stored cards of period index periodIndex: counted per class, and those of
+// selectedClass listed with their names. Creates a missing roster or card table
+// (Work's paths) first; a table that cannot be opened has been reported and
+// gives an empty list.
+StoredCardList ListStoredCards(int periodIndex, int selectedClass, int questionCount);
+
+// Deletes the card records whose IMAGE1 is one of the names, and each found
+// record's image file in CardImageFolder. Returns -1 when the card table could
+// not be opened (nothing deleted), else the number of records deleted.
+int DeleteCardsByImage(const std::vector<std::string>& imageNames);
+
+// Deletes every card record of period index periodIndex and their image files.
+// Returns -1 when the card table could not be opened, else the records deleted.
+int DeleteCardsOfPeriod(int periodIndex);
+
+// The exam folder "<ProgramFolder><year>/<grade>/<exam>/"; empty when there is
+// no usable exam name (nothing there may be emptied).
+std::string ExamFolderPath();
+
+// The image of a stored card lies in CardImageFolder; a name that would reach
+// outside it (a separator, "." or "..") or is empty names no image.
+bool IsPlainImageName(const std::string& name);
+
+// Text shown when the card layout has no date.
+inline constexpr const char* kNoLayoutDate = "업데이트실패";
+
+// After the server's copy of omr_setup.ini was fetched to downloadPath: when it
+// holds a time_dap other than the one of setupPath, it replaces setupPath.
+// downloadPath is gone afterwards in every case. True when replaced.
+bool ApplyDownloadedLayout(const std::string& downloadPath, const std::string& setupPath);
+
+struct AnswerCard;
+
+// MUNHANG of a card: answer slots 1 to questionCount, each followed by ","
+// (an empty answer leaves only its comma).
+std::string JoinAnswers(const AnswerCard& card, int questionCount);
+
+// The student's name in the open roster table (RosterTag selected) under
+// "%02d%02d" of the integer values of class and number; empty when missing.
+std::string RosterNameOf(const std::string& classText, const std::string& numberText);
+
+// Card key "%d%02d%02d" of period index, class and number texts.
+std::string CardKey(int periodIndex, const std::string& classText, const std::string& numberText);

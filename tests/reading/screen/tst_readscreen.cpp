@@ -1,0 +1,649 @@
+// The card-reading screen: the stored-card list and the count per class, the
+// grids per period and their colours, the options in omr.ini, the layout
+// update, the deletions and resets, the double click and a scan run through
+// the image-folder source.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+#include <functional>
+
+#include "core/fileutil.h"
+#include "core/inifile.h"
+#include "core/textutil.h"
+#include "core/tables.h"
+#include "core/workcontext.h"
+#include "reading/currentcard.h"
+#include "reading/im_apis.h"
+#include "reading/im_reading.h"
+#include "reading/readersettings.h"
+#include "reading/readingcommands.h"
+#include "reading/scanacquire.h"
+#include "tests/reading/scan/scanfixture.h"
+#include "tests/support/cardgen.h"
+#include "tests/support/filebytes.h"
+#include "tests/support/responder.h"
+#include "ui_im_reading.h"
+
+namespace {
+
+struct Card {
+  QString kyosi, ban, bunho;
+  QString answers;  // MUNHANG
+  QString image;
+  QString elective = "1";
+};
+
+void AppendCards(const std::vector<Card>& cards) {
+  if (!CanReadFile(Work.CardDbfPath)) CreateCardTable(Work.CardDbfPath, Work.CardCdxPath);
+  QCOMPARE(OpenCardTable(Work.CardDbfPath), 0);
+  for (const Card& c : cards) {
+    dbf::TableAppendPrepare(CardTableHandle);
+    dbf::TableAppendStart(CardTableHandle, 0);
+    dbf::TableBlank(CardTableHandle);
+    const QString values[] = {c.kyosi, c.ban, c.bunho, c.elective, "  ", "  ", c.answers, "", c.image};
+    for (int j = 0; j < 9; ++j) FieldAssignUtf8(dbf::TableField(CardTableHandle, j + 1), values[j].toStdString());
+    dbf::TableAppend(CardTableHandle);
+    if (!c.image.isEmpty()) WriteBytes(Work.CardImageFolder + c.image.toStdString(), "jpeg");
+  }
+  CloseCardTable();
+}
+
+void AppendStudents(const std::vector<std::array<QString, 3>>& students) {
+  if (!CanReadFile(Work.RosterDbfPath)) CreateRosterTable(Work.RosterDbfPath, Work.RosterCdxPath);
+  QCOMPARE(OpenRosterTable(Work.RosterDbfPath), 0);
+  for (const auto& [ban, bunho, name] : students) {
+    dbf::TableAppendPrepare(RosterTableHandle);
+    dbf::TableAppendStart(RosterTableHandle, 0);
+    dbf::TableBlank(RosterTableHandle);
+    FieldAssignUtf8(dbf::TableField(RosterTableHandle, kRosterBan), ban.toStdString());
+    FieldAssignUtf8(dbf::TableField(RosterTableHandle, kRosterBunho), bunho.toStdString());
+    FieldAssignUtf8(dbf::TableField(RosterTableHandle, kRosterIrum), name.toStdString());
+    dbf::TableAppend(RosterTableHandle);
+  }
+  CloseRosterTable();
+}
+
+// Every card record as "KYOSI/BAN/BUNHO/IMAGE1", in key order.
+QStringList StoredKeys() {
+  QStringList keys;
+  if (OpenCardTable(Work.CardDbfPath) != 0) return {"(no table)"};
+  dbf::TableSelectTag(CardTableHandle, CardKeyTag);
+  for (int rc = dbf::TableTop(CardTableHandle); rc == dbf::kOk; rc = dbf::TableSkip(CardTableHandle, 1))
+    keys << QString::fromStdString(CopyTrimmed(CardFieldText(kCardKyosi), 9) + "/" + CardFieldText(kCardBan) + "/" +
+                                   CardFieldText(kCardBunho) + "/" + CopyTrimmed(CardFieldText(kCardImage1), 50));
+  CloseCardTable();
+  return keys;
+}
+
+bool ImageExists(const QString& name) { return CanReadFile(Work.CardImageFolder + name.toStdString()) != 0; }
+
+// The screen with the dialogs scripted.
+class Screen : public TFormImReading {
+ public:
+  std::function<int()> viewer = [] { return 1; };
+  std::function<int()> store = [] { return 0; };
+  int viewerShown = 0;
+  int ShowStoredCardViewer() override {
+    ++viewerShown;
+    return viewer();
+  }
+  int StoreCard() override { return store(); }
+};
+
+}  // namespace
+
+class ReadScreenTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir* dir_ = nullptr;
+  ScriptedResponder* responder_ = nullptr;
+  Screen* screen_ = nullptr;
+
+  Ui::TFormImReading& ui() { return *screen_->ui(); }
+
+  QStringList Column(int column) {
+    QStringList out;
+    for (int r = 1; r < screen_->CardGridRows(); ++r) out << QString::fromStdString(screen_->CardGridText(r, column));
+    return out;
+  }
+  QStringList ClassGrid() {
+    QStringList out;
+    QTableWidget* g = ui().AdvGrid2;
+    for (int c = 0; c < g->columnCount(); ++c)
+      out << (g->item(0, c) ? g->item(0, c)->text() : "") + ":" + (g->item(1, c) ? g->item(1, c)->text() : "");
+    return out;
+  }
+  void Choose(int period, int cls) {
+    ui().KyosiCombo->setCurrentIndex(period);
+    ui().BanCombo->setCurrentIndex(cls - 1);
+    screen_->KyosiComboChange();
+  }
+  void TenCardsOfClass1() {
+    std::vector<Card> cards;
+    for (int n = 1; n <= 10; ++n)
+      cards.push_back({"1", "01", QString::asprintf("%02d", n), "1,", QString("c%1.jpg").arg(n)});
+    AppendCards(cards);
+    Choose(0, 1);
+  }
+
+ private slots:
+  void initTestCase() { TableEngineStart(); }
+  void cleanupTestCase() { TableEngineEnd(); }
+
+  void init() {
+    dir_ = new QTemporaryDir;
+    Work = WorkContext{};
+    Work.ProgramFolder = dir_->path().toStdString() + "/";
+    Work.OmrIniPath = Work.ProgramFolder + "omr.ini";
+    Work.OmrSetupIniPath = Work.ProgramFolder + "omr_setup.ini";
+    Work.SchoolYear = 2026;
+    Work.Grade = 1;
+    Work.ExamName = "3월 모의고사";
+    Work.ContextReady = 1;
+    QCOMPARE(BuildWorkPaths(), 0);
+    QuestionCount = 60;
+    responder_ = new ScriptedResponder;
+    screen_ = new Screen;
+    FormImReading = screen_;
+  }
+  void cleanup() {
+    FormImReading = nullptr;
+    delete screen_;
+    delete responder_;
+    delete dir_;
+  }
+
+  // ---- plain rules ----
+
+  void questionCountAndHeaders_data() {
+    QTest::addColumn<int>("period");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::newRow("1교시") << 0 << 45 << "1" << "45";
+    QTest::newRow("2교시") << 1 << 30 << "1" << "30";
+    QTest::newRow("3교시") << 2 << 45 << "1" << "45";
+    QTest::newRow("한국사") << 3 << 20 << "1" << "20";
+    QTest::newRow("탐구") << 4 << 40 << "1선1" << "2선20";
+  }
+  void questionCountAndHeaders() {
+    QFETCH(int, period);
+    QFETCH(int, count);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    QCOMPARE(QuestionCountOfPeriod(period), count);
+    const auto headers = AnswerHeaders(period, count);
+    QCOMPARE(int(headers.size()), count);
+    QCOMPARE(QString::fromStdString(headers.front()), first);
+    QCOMPARE(QString::fromStdString(headers.back()), last);
+    if (period == 4) QCOMPARE(QString::fromStdString(headers[20]), QString("2선1"));
+    QCOMPARE(QuestionCountOfPeriod(-1), 0);
+    QCOMPARE(QuestionCountOfPeriod(5), 0);
+  }
+
+  void answerCellColours_data() {
+    QTest::addColumn<int>("period");
+    QTest::addColumn<int>("question");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("colour");
+    const int plain = int(CellColour::Plain), red = int(CellColour::LightRed), yellow = int(CellColour::Yellow);
+    QTest::newRow("short: digit blank digit") << 1 << 16 << "1 5" << plain;
+    QTest::newRow("short: three blanks") << 1 << 16 << "   " << yellow;
+    QTest::newRow("short: star") << 1 << 30 << " 1*" << red;
+    QTest::newRow("short: three digits") << 1 << 29 << "012" << plain;
+    QTest::newRow("2교시 choice: one digit") << 1 << 1 << "3" << plain;
+    QTest::newRow("2교시 choice: empty") << 1 << 1 << "" << yellow;
+    QTest::newRow("2교시 choice: two digits") << 1 << 1 << "24" << red;
+    QTest::newRow("1교시 q16 is a choice") << 0 << 16 << "1 5" << red;
+    QTest::newRow("1교시 q16 empty") << 0 << 16 << "" << yellow;
+    QTest::newRow("탐구 one digit") << 4 << 40 << "5" << plain;
+  }
+  void answerCellColours() {
+    QFETCH(int, period);
+    QFETCH(int, question);
+    QFETCH(QString, text);
+    QFETCH(int, colour);
+    QCOMPARE(int(AnswerCellColour(period, question, text.toStdString())), colour);
+  }
+
+  void layoutUpdate_data() {
+    QTest::addColumn<QString>("server");  // content of the fetched copy; "-" for none
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("server unreachable") << "-" << false;
+    QTest::newRow("same date") << "[CONFIG]\ntime_dap=2026-03-01\nban_col_1_1=9\n" << false;
+    QTest::newRow("other date") << "[CONFIG]\ntime_dap=2026-04-02\nban_col_1_1=9\n" << true;
+    QTest::newRow("failed transfer: empty") << "" << false;
+    QTest::newRow("error page") << "<html>404</html>" << false;
+  }
+  void layoutUpdate() {
+    QFETCH(QString, server);
+    QFETCH(bool, replaced);
+    const std::string local = "[CONFIG]\ntime_dap=2026-03-01\nban_col_1_1=4\n";
+    WriteBytes(Work.OmrSetupIniPath, local);
+    const std::string temp = Work.ProgramFolder + "omr_setup_temp.ini";
+    if (server != "-") WriteBytes(temp, server.toStdString());
+    screen_->UpdateCardLayout();
+    QCOMPARE(ReadBytes(Work.OmrSetupIniPath), replaced ? server.toStdString() : local);
+    QVERIFY(!CanReadFile(temp));
+    QCOMPARE(CardLayout.grades[0].periods[0].ban_col, replaced ? 9 : 4);
+    QCOMPARE(ui().RzLabel6->text(), QString(replaced ? "2026-04-02" : "2026-03-01"));
+  }
+
+  void layoutWithoutDateShowsTheFailure() {
+    screen_->UpdateCardLayout();
+    QCOMPARE(ui().RzLabel6->text(), QString("업데이트실패"));
+  }
+
+  // ---- showing and listing ----
+
+  void emptyPeriodCreatesTablesAndListsNothing() {
+    QVERIFY(!CanReadFile(Work.CardDbfPath));
+    screen_->FormShow();
+    QVERIFY(CanReadFile(Work.CardDbfPath));
+    QVERIFY(CanReadFile(Work.RosterDbfPath));
+    QCOMPARE(screen_->CardGridRows(), 2);  // header and one empty row
+    QCOMPARE(Column(1), QStringList{""});
+    QCOMPARE(ui().RzPanel4->text(), QString("총 0매"));
+    QCOMPARE(ClassGrid(), QStringList{"입력된반:읽은매수"});
+    QCOMPARE(ui().BanCombo->count(), 99);
+    QCOMPARE(ui().BanCombo->itemText(0), QString("01 반"));
+    QCOMPARE(ui().BanCombo->itemText(98), QString("99 반"));
+    QCOMPARE(screen_->SelectedClass(), 1);
+    QCOMPARE(Work.ContextReady, 1);
+  }
+
+  void listsTheSelectedClassAndCountsEvery() {
+    AppendStudents({{"01", "02", "김철수"}, {"01", "05", "이영희"}});
+    // Classes 2, 1 and 3 stored in that order; a card of another period.
+    AppendCards({{"1", "02", "01", "1,2,", "a.jpg"},
+                 {"1", "01", "05", "3,,24,", "b.jpg"},
+                 {"1", "01", "02", "1,2,3,", "c.jpg"},
+                 {"1", "01", "09", "5,", "d.jpg"},
+                 {"1", "03", "01", "", "e.jpg"},
+                 {"2", "01", "01", "", "f.jpg"}});
+    screen_->FormShow();
+    QCOMPARE(QuestionCount, 45);
+    QCOMPARE(Column(1), (QStringList{"1", "2", "3"}));
+    QCOMPARE(Column(3), (QStringList{"02", "05", "09"}));  // key order: by number
+    QCOMPARE(Column(0), (QStringList{"c.jpg", "b.jpg", "d.jpg"}));
+    // A card not in the roster has an empty name, also after one that has one.
+    QCOMPARE(Column(7), (QStringList{"김철수", "이영희", ""}));
+    QCOMPARE(Column(8), (QStringList{"1", "3", "5"}));
+    QCOMPARE(Column(9), (QStringList{"2", "", ""}));
+    QCOMPARE(Column(10), (QStringList{"3", "24", ""}));
+    QCOMPARE(ClassGrid(), (QStringList{"입력된반:읽은매수", "1반:3", "2반:1", "3반:1"}));
+    QCOMPARE(ui().RzPanel4->text(), QString("총 3매"));
+    QCOMPARE(screen_->ListedCardCount, 3);
+
+    // Another class: the class grid stays, the list follows the class.
+    Choose(0, 2);
+    QCOMPARE(Column(3), QStringList{"01"});
+    QCOMPARE(ClassGrid(), (QStringList{"입력된반:읽은매수", "1반:3", "2반:1", "3반:1"}));
+    QCOMPARE(screen_->AdvGrid1GetCellColor(1, 10), QColor(255, 255, 0));  // question 3 empty
+
+    // A card of a new class stored in a run: appended, every heading bare.
+    screen_->CountClassCard(7);
+    QCOMPARE(ClassGrid(), (QStringList{"입력된반:읽은매수", "1:3", "2:1", "3:1", "7:1"}));
+  }
+
+  void gridColumnsFollowThePeriod_data() {
+    QTest::addColumn<int>("period");
+    QTest::addColumn<QList<bool>>("shown");  // elective, subject 1, subject 2
+    QTest::addColumn<int>("columns");
+    QTest::newRow("1교시") << 0 << QList<bool>{true, false, false} << 53;
+    QTest::newRow("2교시") << 1 << QList<bool>{true, false, false} << 38;
+    QTest::newRow("3교시") << 2 << QList<bool>{false, false, false} << 53;
+    QTest::newRow("한국사") << 3 << QList<bool>{false, false, false} << 28;
+    QTest::newRow("탐구") << 4 << QList<bool>{false, true, true} << 48;
+  }
+  void gridColumnsFollowThePeriod() {
+    QFETCH(int, period);
+    QFETCH(QList<bool>, shown);
+    QFETCH(int, columns);
+    screen_->FormShow();
+    Choose(period, 1);
+    QTableWidget* g = ui().AdvGrid1;
+    QCOMPARE(g->columnCount(), columns);
+    QVERIFY(g->isColumnHidden(0));
+    for (int c = 4; c <= 6; ++c) QCOMPARE(!g->isColumnHidden(c), shown[c - 4]);
+    QCOMPARE(g->columnWidth(7), 100);
+    QCOMPARE(g->columnWidth(8), 40);
+    QCOMPARE(QString::fromStdString(screen_->CardGridText(0, 7)), QString("이름"));
+    QCOMPARE(QString::fromStdString(screen_->CardGridText(0, 8)), QString(period == 4 ? "1선1" : "1"));
+    if (period == 4) QCOMPARE(QString::fromStdString(screen_->CardGridText(0, 28)), QString("2선1"));
+  }
+
+  void optionsSurviveInOmrIni() {
+    screen_->FormShow();
+    ui().KyosiCombo->setCurrentIndex(4);
+    ui().SpaceCheck->setChecked(false);
+    ui().DoubleCheck->setChecked(true);
+    screen_->FormClose();
+    QCOMPARE(ReadConfigString(Work.OmrIniPath, "menu_kyosi", ""), std::string("4"));
+    QCOMPARE(ReadConfigString(Work.OmrIniPath, "imcard_space", ""), std::string("0"));
+    QCOMPARE(ReadConfigString(Work.OmrIniPath, "imcard_double", ""), std::string("1"));
+    Screen again;
+    again.FormShow();
+    QCOMPARE(again.PeriodIndex(), 4);
+    QCOMPARE(QuestionCount, 40);
+    QVERIFY(again.DoubleChecked());
+    QVERIFY(!again.SpaceChecked());
+    QCOMPARE(again.SelectedClass(), 1);  // the class is not kept
+  }
+
+  void periodOutsideTheListChoosesNone() {
+    WriteConfigString(Work.OmrIniPath, "menu_kyosi", "7");
+    WriteConfigString(Work.OmrIniPath, "imcard_space", "x");
+    AppendCards({{"1", "01", "01", "1,", "a.jpg"}});
+    QuestionCount = 30;
+    screen_->FormShow();
+    QCOMPARE(screen_->PeriodIndex(), -1);
+    QCOMPARE(QuestionCount, 30);
+    QCOMPARE(ui().AdvGrid1->columnCount(), 38);
+    QCOMPARE(QString::fromStdString(screen_->CardGridText(0, 37)), QString("30"));
+    QCOMPARE(screen_->ListedCardCount, 0);
+    QVERIFY(!screen_->SpaceChecked());
+  }
+
+  void cardRowsFollowTheFirstRowRule() {
+    screen_->FormShow();
+    AnswerCard card;
+    card.classText = "01";
+    card.numberText = "07";
+    card.electiveText = "2";
+    card.studentName = "박민수";
+    card.answers[0] = "3";
+    card.answers[44] = "15";
+    screen_->AddCardRow("x.jpg", card);
+    QCOMPARE(screen_->CardGridRows(), 2);  // the empty row 1 is taken
+    ++screen_->ListedCardCount;
+    screen_->AddCardRow("y.jpg", card);
+    QCOMPARE(screen_->CardGridRows(), 3);
+    QCOMPARE(Column(1), (QStringList{"1", "2"}));
+    QCOMPARE(Column(0), (QStringList{"x.jpg", "y.jpg"}));
+    QCOMPARE(Column(7), (QStringList{"박민수", "박민수"}));
+    QCOMPARE(Column(52), (QStringList{"15", "15"}));
+    QCOMPARE(screen_->AdvGrid1GetCellColor(2, 52), QColor(255, 128, 128));
+    QCOMPARE(screen_->AdvGrid1GetCellColor(2, 8), QColor());
+    screen_->RenumberCardRows(1, 7, "01", "09");
+    QCOMPARE(Column(3), (QStringList{"09", "09"}));
+  }
+
+  // ---- deleting ----
+
+  void rangeDeletion_data() {
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QStringList>("left");  // numbers of the cards that stay
+    QTest::addColumn<int>("current");
+    const QStringList all{"01", "02", "03", "04", "05", "06", "07", "08", "09", "10"};
+    QTest::newRow("3 to 5") << "3" << "5" << QStringList{"01", "02", "06", "07", "08", "09", "10"} << 3;
+    QTest::newRow("first above last") << "5" << "3" << all << 5;
+    QTest::newRow("beyond the list") << "12" << "20" << all << 10;
+    QTest::newRow("not numbers") << "x" << "y" << all << 1;
+    QTest::newRow("whole list") << "1" << "10" << QStringList{""} << 1;
+  }
+  void rangeDeletion() {
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    QFETCH(QStringList, left);
+    QFETCH(int, current);
+    screen_->FormShow();
+    TenCardsOfClass1();
+    ui().RzEdit3->setText(first);
+    ui().RzEdit4->setText(last);
+    screen_->AdvGlowButton6Click();
+    QCOMPARE(Column(3), left);
+    if (left != QStringList{""}) {
+      QStringList numbers;
+      for (int i = 1; i <= left.size(); ++i) numbers << QString::number(i);
+      QCOMPARE(Column(1), numbers);
+    }
+    QCOMPARE(screen_->CardGridCurrentRow(), current);
+    for (int n = 1; n <= 10; ++n)
+      QCOMPARE(ImageExists(QString("c%1.jpg").arg(n)), left.contains(QString::asprintf("%02d", n)));
+    QCOMPARE(StoredKeys().size(), left == QStringList{""} ? 0 : left.size());
+    QVERIFY(responder_->shown.empty());  // no question, no notice
+  }
+
+  void clickedRowIsDeletedExactly() {
+    screen_->FormShow();
+    TenCardsOfClass1();
+    screen_->SetCardGridCurrentRow(4);
+    screen_->AdvGrid1Click();
+    QCOMPARE(ui().RzEdit3->text(), QString("4"));
+    QCOMPARE(ui().RzEdit4->text(), QString("4"));
+    WriteBytes(Work.CardImageFolder + "c5.jpg", "");
+    DeleteFileForced(Work.CardImageFolder + "c4.jpg");  // a missing image: the record goes all the same
+    screen_->AdvGlowButton6Click();
+    QCOMPARE(Column(3).size(), 9);
+    QVERIFY(!Column(3).contains("04"));
+  }
+
+  void rowWithAnImageNotStoredIsLeft() {
+    screen_->FormShow();
+    TenCardsOfClass1();
+    // A row whose image name no record holds, and one reaching out of the folder.
+    ui().AdvGrid1->item(1, 0)->setText("gone.jpg");
+    ui().AdvGrid1->item(2, 0)->setText("../c9.jpg");
+    ui().RzEdit3->setText("2");
+    ui().RzEdit4->setText("4");
+    screen_->AdvGlowButton6Click();
+    QCOMPARE(Column(3), (QStringList{"01", "02", "03", "05", "06", "07", "08", "09", "10"}));
+    QVERIFY(ImageExists("c9.jpg"));
+  }
+
+  void resetOfThePeriod() {
+    screen_->FormShow();
+    AppendCards({{"2", "01", "01", "1,", "p1.jpg"},
+                 {"2", "03", "02", "1,", "p2.jpg"},
+                 {"1", "01", "01", "1,", "q1.jpg"},
+                 {"5", "01", "01", "1,", "r1.jpg"}});
+    Choose(1, 1);
+    QCOMPARE(screen_->ListedCardCount, 1);
+    responder_->answer(ui::kAnswerNo);
+    screen_->AdvGlowButton1Click();
+    QCOMPARE(StoredKeys().size(), 4);
+    QCOMPARE(responder_->shown.size(), size_t(1));
+    QCOMPARE(responder_->shown[0].caption, std::string("파일 삭제 확인"));
+    QCOMPARE(QString::fromStdString(responder_->shown[0].text),
+             QString("3월 모의고사 1학년 2교시 리딩된 자료를 삭제합니다\n\n정말 삭제할까요?"));
+
+    responder_->answer(ui::kAnswerYes);
+    screen_->AdvGlowButton1Click();
+    QCOMPARE(StoredKeys(), (QStringList{"1/01/01/q1.jpg", "5/01/01/r1.jpg"}));
+    QVERIFY(!ImageExists("p1.jpg") && !ImageExists("p2.jpg"));
+    QVERIFY(ImageExists("q1.jpg") && ImageExists("r1.jpg"));
+    QCOMPARE(screen_->ListedCardCount, 0);
+    QCOMPARE(ClassGrid(), QStringList{"입력된반:읽은매수"});
+    QCOMPARE(responder_->last()->text, std::string("삭제완료"));
+    QCOMPARE(responder_->last()->caption, std::string("알림"));
+  }
+
+  void resetOfThePeriodWithAnUnreadableTableSaysNoSuccess() {
+    screen_->FormShow();
+    WriteBytes(Work.CardDbfPath, "not a table");
+    responder_->answer(ui::kAnswerYes);
+    screen_->AdvGlowButton1Click();
+    for (const ShownMessage& m : responder_->shown) QVERIFY(m.text != "삭제완료");
+    QCOMPARE(responder_->shown[1].caption, std::string("오류"));
+    QCOMPARE(ReadBytes(Work.CardDbfPath), std::string("not a table"));
+  }
+
+  void resetOfAllPeriods() {
+    screen_->FormShow();
+    AppendCards({{"1", "01", "01", "1,", "a.jpg"}, {"3", "01", "02", "1,", "b.jpg"}});
+    WriteBytes(Work.AnswerKeyPath, "keys");
+    WriteBytes(Work.GradeCutPath, "cuts");
+    WriteBytes(Work.ReportCardFolder + "x.xlsx", "report");
+    AppendStudents({{"01", "01", "김철수"}});
+    screen_->LoadReadCards();
+    QCOMPARE(screen_->ListedCardCount, 1);
+
+    responder_->answer(ui::kAnswerNo);
+    screen_->AdvGlowButton4Click();
+    QCOMPARE(QString::fromStdString(responder_->shown[0].text),
+             QString("3월 모의고사 1학년 리딩된 전체교시 자료를 삭제합니다\n\n정말 삭제할까요?"));
+    QCOMPARE(StoredKeys().size(), 2);
+    QVERIFY(CanReadFile(Work.AnswerKeyPath));
+    QCOMPARE(screen_->ListedCardCount, 1);
+
+    responder_->answer(ui::kAnswerYes);
+    screen_->AdvGlowButton4Click();
+    QVERIFY(!CanReadFile(Work.AnswerKeyPath));
+    QVERIFY(!CanReadFile(Work.GradeCutPath));
+    QVERIFY(!ImageExists("a.jpg"));
+    QVERIFY(FolderExists(Work.CardImageFolder));
+    QVERIFY(FolderExists(Work.ReportCardFolder));
+    QVERIFY(QDir(QString::fromStdString(Work.ReportCardFolder)).isEmpty());
+    QCOMPARE(StoredKeys(), QStringList{});  // a new, empty table
+    QVERIFY(CanReadFile(Work.RosterDbfPath));  // the grade's roster stays
+    QCOMPARE(screen_->ListedCardCount, 0);
+    QCOMPARE(responder_->last()->text, std::string("삭제완료"));
+  }
+
+  void resetOfAllPeriodsWithoutAnExam_data() {
+    QTest::addColumn<QString>("exam");
+    QTest::newRow("no exam") << "";
+    QTest::newRow("parent folder") << "..";
+    QTest::newRow("separator") << "a/b";
+  }
+  void resetOfAllPeriodsWithoutAnExam() {
+    QFETCH(QString, exam);
+    screen_->FormShow();
+    AppendCards({{"1", "01", "01", "1,", "a.jpg"}});
+    const std::string other = Work.ProgramFolder + "2026/1학년/다른시험/정답.dat";
+    QDir().mkpath(QString::fromStdString(Work.ProgramFolder + "2026/1학년/다른시험"));
+    WriteBytes(other, "keys");
+    Work.ExamName = exam.toStdString();
+    screen_->AdvGlowButton4Click();
+    QVERIFY(responder_->shown.empty());
+    QVERIFY(CanReadFile(other));
+    QVERIFY(CanReadFile(Work.RosterDbfPath));
+    QCOMPARE(StoredKeys().size(), 1);
+    QCOMPARE(screen_->ListedCardCount, 0);
+    QCOMPARE(ui().RzPanel4->text(), QString("총 0매"));
+  }
+
+  // ---- the stored-card viewer ----
+
+  void doubleClickWritesTheViewersEdits() {
+    AppendStudents({{"03", "07", "김철수"}, {"03", "09", "이영희"}});
+    AppendCards({{"1", "03", "07", "1,2,", "a.jpg"}, {"1", "03", "08", "1,", "b.jpg"}});
+    screen_->FormShow();
+    Choose(0, 3);
+    screen_->SetCardGridCurrentRow(1);
+    std::string seenClass, seenNumber;
+    screen_->viewer = [&] {
+      seenClass = CurrentCard.classText;
+      seenNumber = CurrentCard.numberText;
+      CurrentCard.numberText = "09";
+      CurrentCard.answers[1] = "5";
+      return 0;
+    };
+    screen_->AdvGrid1DblClick();
+    QCOMPARE(seenClass, std::string("03"));
+    QCOMPARE(seenNumber, std::string("07"));
+    QCOMPARE(StoredKeys(), (QStringList{"1/03/08/b.jpg", "1/03/09/a.jpg"}));  // image name kept
+    QCOMPARE(Column(3), (QStringList{"09", "08"}));
+    QCOMPARE(Column(7), (QStringList{"이영희", ""}));
+    QCOMPARE(Column(9), (QStringList{"5", ""}));
+    QCOMPARE(Column(1), (QStringList{"1", "2"}));
+    QVERIFY(OpenCardTable(Work.CardDbfPath) == 0);
+    dbf::TableSelectTag(CardTableHandle, CardKeyTag);
+    QCOMPARE(TableSeekUtf8(CardTableHandle, "10309"), int(dbf::kOk));
+    const std::string munhang = CopyTrimmed(CardFieldText(kCardMunhang), 300);
+    CloseCardTable();
+    QCOMPARE(QString::fromStdString(munhang), "1,5," + QString(",").repeated(43));
+
+    // Closing the viewer writes nothing, whatever was edited.
+    screen_->viewer = [] {
+      CurrentCard.numberText = "11";
+      return 1;
+    };
+    screen_->AdvGrid1DblClick();
+    QCOMPARE(StoredKeys(), (QStringList{"1/03/08/b.jpg", "1/03/09/a.jpg"}));
+    QCOMPARE(Column(3), (QStringList{"09", "08"}));
+  }
+
+  void doubleClickOnAnEmptyRowShowsNothing() {
+    screen_->FormShow();
+    screen_->SetCardGridCurrentRow(1);
+    screen_->AdvGrid1DblClick();
+    QCOMPARE(screen_->viewerShown, 0);
+  }
+
+  // ---- scanning ----
+
+  void scanRunThroughTheImageFolder() {
+    cardgen::LoadFixture();
+    ReaderSettings.dpi = 0;
+    const QString folder = dir_->filePath("cards");
+    QDir().mkpath(folder);
+    std::vector<std::string> numbers;
+    for (uint32_t seed : {21u, 22u, 23u}) {
+      cardgen::CardContent c = cardgen::RandomContent(1, 1, seed);
+      c.classText = "02";
+      c.numberText = QString::asprintf("%02d", int(seed) - 10).toStdString();
+      numbers.push_back(c.numberText);
+      QVERIFY(cardgen::WriteCard(cardgen::DrawCard(CardLayout, ReaderSettings, c),
+                                 QString("%1/card%2.png").arg(folder).arg(seed).toStdString()));
+    }
+    WriteScanSetting("cur_twain_source", "이미지 폴더");
+    QVERIFY(ScanKit().OpenSource("이미지 폴더"));
+    QVERIFY(SetOptionByName(*ScanKit().OpenedSource(), "folder", {{}, folder.toStdString()}));
+    QVERIFY(ScanKit().SaveSettings(SourceSettingsPath("omr1", "이미지 폴더")));
+    ScanKit().EndAcquisition();
+
+    screen_->FormShow();
+    // FormShow reloads the layout from the program folder: use the fixture's.
+    cardgen::LoadFixture();
+    ReaderSettings.dpi = 0;
+    Choose(0, 2);
+    screen_->RunCardCount = 5;
+    bool buttonsOffDuringRun = true;
+    std::vector<std::string> stored;
+    screen_->store = [&] {
+      buttonsOffDuringRun &= !ui().AdvGlowButton2->isEnabled() && !ui().AdvGlowButton3->isEnabled();
+      stored.push_back(CurrentCard.numberText);
+      screen_->AddCardRow("img" + CurrentCard.numberText, CurrentCard);
+      ++screen_->RunCardCount;
+      ++screen_->ListedCardCount;
+      screen_->CountClassCard(2);
+      return stored.size() == 2 ? -2 : 0;  // the operator stops at the second card
+    };
+    screen_->AdvGlowButton2Click();
+    QCOMPARE(stored, (std::vector<std::string>{numbers[0], numbers[1]}));
+    QVERIFY(buttonsOffDuringRun);
+    QVERIFY(ui().AdvGlowButton2->isEnabled() && ui().AdvGlowButton3->isEnabled());
+    QCOMPARE(screen_->RunCardCount, 2);
+    QCOMPARE(Column(3), (QStringList{QString::fromStdString(numbers[0]), QString::fromStdString(numbers[1])}));
+    QCOMPARE(ClassGrid(), (QStringList{"입력된반:읽은매수", "2:2"}));
+    QCOMPARE(ui().RzPanel4->text(), QString("총 2매"));
+    QCOMPARE(PageNumber, 3);
+  }
+
+  void runWithoutAPage() {
+    // No source known and the choice cancelled: nothing read.
+    ModalScript script;
+    script.When([] { return FormImApiSel && FormImApiSel->isVisible(); }, [] { FormImApiSel->AdvGlowButton3Click(); });
+    screen_->FormShow();
+    screen_->RunCardCount = 4;
+    int stores = 0;
+    screen_->store = [&] { return ++stores, 0; };
+    screen_->AdvGlowButton3Click();
+    QCOMPARE(stores, 0);
+    QCOMPARE(screen_->RunCardCount, 0);
+    QCOMPARE(screen_->ListedCardCount, 0);
+    QVERIFY(ui().AdvGlowButton2->isEnabled() && ui().AdvGlowButton3->isEnabled());
+  }
+};
+
+QTEST_MAIN(ReadScreenTest)
+#include "tst_readscreen.moc"

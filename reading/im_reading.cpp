@@ -20,6 +20,9 @@ TFormImReading* FormImReading = nullptr;
 
 namespace {
 
+// The reading screen's log state, kept for the whole run.
+OmrLogState ReadingLog;
+
 constexpr int kImageColumn = 0;
 constexpr int kSequenceColumn = 1;
 constexpr int kClassColumn = 2;
@@ -78,7 +81,8 @@ void SetUpGrid(QTableWidget* grid, int rowHeight) {
 
 }  // namespace
 
-TFormImReading::TFormImReading(QWidget* parent) : QDialog(parent), ui_(new Ui::TFormImReading) {
+TFormImReading::TFormImReading(QWidget* parent)
+    : QDialog(parent), Download(ReadingLog), ui_(new Ui::TFormImReading) {
   ui_->setupUi(this);
   setWindowState(Qt::WindowMaximized);
   ui_->AdvGrid1->setItemDelegate(new ReadingCellDelegate(
@@ -143,8 +147,10 @@ void TFormImReading::FormClose() {
 }
 
 void TFormImReading::UpdateCardLayout() {
-  DownloadPath = Work.ProgramFolder + "omr_setup_temp.ini";
-  ApplyDownloadedLayout(DownloadPath, Work.OmrSetupIniPath);
+  // The reading screen keeps the log of the data screens' downloads.
+  Download.Prepare("omr_setup.ini", "omr_setup_temp.ini", false);
+  if (Download.CheckServer() == 1) Download.DownloadFile();
+  ApplyDownloadedLayout(Download.DownloadPath, Work.OmrSetupIniPath);
   LoadCardLayoutFrom(Work.OmrSetupIniPath);
   ui_->RzLabel6->setText(Q(ReadConfigString(Work.OmrSetupIniPath, "time_dap", kNoLayoutDate)));
 }

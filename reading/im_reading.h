@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "examdata/download.h"
 #include "reading/cardreader.h"
 #include "reading/readingcommands.h"
 
@@ -75,8 +76,9 @@ class TFormImReading : public QDialog, public CardReadingHost {
   Ui::TFormImReading* ui() const { return ui_; }
 
   ClassCounts ClassCardCounts;
-  std::string DownloadUrl;   // the card layout on the update server
-  std::string DownloadPath;  // ProgramFolder + "omr_setup_temp.ini"
+  // The card layout's download: DownloadUrl the server's omr_setup.ini,
+  // DownloadPath ProgramFolder + "omr_setup_temp.ini".
+  UpdateDownload Download;
   int32_t RunCardCount = 0;
   int32_t ListedCardCount = 0;
   // The stored card holding the key of the card being read.

@@ -12,6 +12,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "core/cp949.h"
 #include "core/fileutil.h"
 #include "core/inifile.h"
 #include "core/textutil.h"
@@ -26,8 +27,11 @@
 #include "tests/reading/scan/scanfixture.h"
 #include "tests/support/cardgen.h"
 #include "tests/support/filebytes.h"
+#include "tests/support/httpserver.h"
 #include "tests/support/responder.h"
 #include "ui_im_reading.h"
+
+Q_DECLARE_METATYPE(std::vector<HttpReply>)
 
 namespace {
 
@@ -104,6 +108,8 @@ class ReadScreenTest : public QObject {
   QTemporaryDir* dir_ = nullptr;
   ScriptedResponder* responder_ = nullptr;
   Screen* screen_ = nullptr;
+  // Addresses 127.0.0.151 (server) and 127.0.0.152 (nothing listens) are this test's.
+  std::unique_ptr<TestHttpServer> server_;
 
   Ui::TFormImReading& ui() { return *screen_->ui(); }
 
@@ -133,7 +139,11 @@ class ReadScreenTest : public QObject {
   }
 
  private slots:
-  void initTestCase() { TableEngineStart(); }
+  void initTestCase() {
+    TableEngineStart();
+    server_ = std::make_unique<TestHttpServer>(151);
+    QVERIFY(server_->ok());
+  }
   void cleanupTestCase() { TableEngineEnd(); }
 
   void init() {
@@ -213,26 +223,53 @@ class ReadScreenTest : public QObject {
   }
 
   void layoutUpdate_data() {
-    QTest::addColumn<QString>("server");  // content of the fetched copy; "-" for none
+    QTest::addColumn<QString>("host");  // "server", "silent" (nothing listens) or ""
+    QTest::addColumn<std::vector<HttpReply>>("replies");
     QTest::addColumn<bool>("replaced");
-    QTest::newRow("server unreachable") << "-" << false;
-    QTest::newRow("same date") << "[CONFIG]\ntime_dap=2026-03-01\nban_col_1_1=9\n" << false;
-    QTest::newRow("other date") << "[CONFIG]\ntime_dap=2026-04-02\nban_col_1_1=9\n" << true;
-    QTest::newRow("failed transfer: empty") << "" << false;
-    QTest::newRow("error page") << "<html>404</html>" << false;
+    QTest::addColumn<QStringList>("log");
+    const std::string same = "[CONFIG]\ntime_dap=2026-03-01\nban_col_1_1=9\n";
+    const std::string newer = "[CONFIG]\ntime_dap=2026-04-02\nban_col_1_1=9\n";
+    QTest::newRow("no server set") << "" << std::vector<HttpReply>{} << false << QStringList{"사이트접속실패"};
+    QTest::newRow("server unreachable") << "silent" << std::vector<HttpReply>{} << false
+                                        << QStringList{"사이트접속실패"};
+    QTest::newRow("file missing there") << "server" << std::vector<HttpReply>{} << false
+                                        << QStringList{"사이트접속실패"};
+    QTest::newRow("same date") << "server" << std::vector<HttpReply>{{200, same}} << false
+                               << QStringList{"다운로드 완료"};
+    QTest::newRow("other date") << "server" << std::vector<HttpReply>{{200, newer}} << true
+                                << QStringList{"다운로드 완료"};
+    QTest::newRow("copy without a date") << "server" << std::vector<HttpReply>{{200, "<html>busy</html>"}} << false
+                                         << QStringList{"다운로드 완료"};
+    QTest::newRow("probe answers, transfer fails")
+        << "server" << std::vector<HttpReply>{{200, newer}, {500, ""}} << false << QStringList{"다운로드 실패"};
   }
   void layoutUpdate() {
-    QFETCH(QString, server);
+    QFETCH(QString, host);
+    QFETCH(std::vector<HttpReply>, replies);
     QFETCH(bool, replaced);
+    QFETCH(QStringList, log);
     const std::string local = "[CONFIG]\ntime_dap=2026-03-01\nban_col_1_1=4\n";
     WriteBytes(Work.OmrSetupIniPath, local);
-    const std::string temp = Work.ProgramFolder + "omr_setup_temp.ini";
-    if (server != "-") WriteBytes(temp, server.toStdString());
+    WriteBytes(Work.ProgramFolder + "OMR.log", "earlier\n");
+    server_->clear();
+    if (!replies.empty()) server_->serve(kUpdatePrefix + "omr_setup.ini", replies);
+    WriteConfigString(Work.OmrIniPath, "update_host",
+                      host == "server" ? server_->host() : host == "silent" ? "127.0.0.152" : "");
     screen_->UpdateCardLayout();
-    QCOMPARE(ReadBytes(Work.OmrSetupIniPath), replaced ? server.toStdString() : local);
-    QVERIFY(!CanReadFile(temp));
+    QCOMPARE(QString::fromStdString(screen_->Download.DownloadUrl),
+             host.isEmpty() ? QString() : QString("http://%1:8000/list/VUD1/vellgrade-update/omr_setup.ini")
+                                              .arg(host == "server" ? QString::fromStdString(server_->host())
+                                                                    : "127.0.0.152"));
+    QCOMPARE(ReadBytes(Work.OmrSetupIniPath), replaced ? replies[0].body : local);
+    QVERIFY(!CanReadFile(Work.ProgramFolder + "omr_setup_temp.ini"));
     QCOMPARE(CardLayout.grades[0].periods[0].ban_col, replaced ? 9 : 4);
     QCOMPARE(ui().RzLabel6->text(), QString(replaced ? "2026-04-02" : "2026-03-01"));
+    // The reading screen adds to the log of the other downloads.
+    QStringList lines = QString::fromStdString(cp949::ToUtf8(ReadBytes(Work.ProgramFolder + "OMR.log")))
+                            .split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.first(), QString("earlier"));
+    QCOMPARE(lines.last(), log.last());
+    QVERIFY(responder_->shown.empty());
   }
 
   void layoutWithoutDateShowsTheFailure() {

@@ -1,5 +1,7 @@
 #include "scoring/reportwriters.h"
 
+#include "scoring/gradecutbook.h"
+#include "scoring/itemanalysis.h"
 #include "scoring/scorelist.h"
 
 // Each writer joins its mode here when it is built.
@@ -7,6 +9,10 @@ ReportWriter ReportWriterFor(int mode) {
   switch (mode) {
     case 1:
       return WriteScoreList;
+    case 3:
+      return WriteItemAnalysis;
+    case 4:
+      return WriteGradeCuts;
     default:
       return nullptr;
   }

@@ -31,27 +31,6 @@ const char* MarkText(int8_t verdict) {
   }
 }
 
-// Writes one sheet's cells, keeping the first error.
-class SheetWriter {
- public:
-  explicit SheetWriter(xl::Sheet& sheet) : sheet_(sheet) {}
-  void str(int row, int col, std::string_view text) { keep(sheet_.writeStr(row, col, text)); }
-  void num(int row, int col, double value) { keep(sheet_.writeNum(row, col, value)); }
-  // Carries columns 0..cols-1 of the row one row down: the next student's row
-  // takes the template row's format, and one formatted row stays below the last.
-  void carryDown(int row, int cols) {
-    for (int c = 0; c < cols && error_.empty(); ++c) keep(sheet_.copyCell(row, c, row + 1, c));
-  }
-  const std::string& error() const { return error_; }
-
- private:
-  void keep(xl::Status s) {
-    if (!s && error_.empty()) error_ = sheet_.name() + ": " + s.error;
-  }
-  xl::Sheet& sheet_;
-  std::string error_;
-};
-
 void WriteListRow(SheetWriter& w, int row, const ScoreData& d, const StudentResult& st) {
   w.num(row, 0, d.Grade);
   w.num(row, 1, st.ClassNo);

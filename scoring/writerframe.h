@@ -6,6 +6,7 @@
 // No widgets here.
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/xl/xl.h"
 
@@ -16,6 +17,35 @@ inline constexpr const char* kScoreListTemplate = "채점결과_blank.xls";
 inline constexpr const char* kReportCardTemplate = "성적표_blank.xlsx";
 inline constexpr const char* kItemAnalysisTemplate = "문항분석_blank.xls";
 inline constexpr const char* kGradeCutTemplate = "등급컷_blank.xls";
+
+// Writes one sheet's cells with the format argument 0, keeping the first
+// error (named after the sheet); later writes after an error still run, the
+// fill reports the first.
+class SheetWriter {
+ public:
+  explicit SheetWriter(xl::Sheet& sheet) : sheet_(sheet) {}
+  void str(int row, int col, std::string_view text) { keep(sheet_.writeStr(row, col, text)); }
+  void num(int row, int col, double value) { keep(sheet_.writeNum(row, col, value)); }
+  // Carries rows first..first+count-1 of columns 0..cols-1 count rows down
+  // (value and format): the next row or block takes the template's format, and
+  // one formatted copy stays below the last.
+  void carryDown(int first, int cols, int count = 1) {
+    for (int r = first; r < first + count; ++r)
+      for (int c = 0; c < cols && error_.empty(); ++c) keep(sheet_.copyCell(r, c, r + count, c));
+  }
+  void merge(int rowFirst, int rowLast, int colFirst, int colLast) {
+    keep(sheet_.setMerge(rowFirst, rowLast, colFirst, colLast));
+  }
+  void removeRows(int rowFirst, int rowLast) { keep(sheet_.removeRow(rowFirst, rowLast)); }
+  const std::string& error() const { return error_; }
+
+ private:
+  void keep(xl::Status s) {
+    if (!s && error_.empty()) error_ = sheet_.name() + ": " + s.error;
+  }
+  xl::Sheet& sheet_;
+  std::string error_;
+};
 
 // Fills the loaded copy; sheet is the book's sheet 0. Returns an error text
 // (empty when the fill succeeded).

@@ -4,36 +4,19 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <filesystem>
 
-#include "bench/scoring/context.h"
-#include "bench/scoring/examgen.h"
 #include "core/tables.h"
 #include "core/workcontext.h"
-#include "reading/readersettings.h"
-#include "scoring/ns_prt1.h"
 #include "scoring/scorelist.h"
 #include "scoring/writerframe.h"
-#include "tests/support/responder.h"
+#include "tests/scoring/reporttest.h"
+
+using reporttest::Dump;
 
 namespace {
-
-QString SourceDir() { return qEnvironmentVariable("OMR_SOURCE_DIR", OMR_SOURCE_DIR); }
-
-// The workbook as xlrd reads it (dump_formats.py).
-QJsonObject Dump(const std::string& path) {
-  QProcess p;
-  p.start(qEnvironmentVariable("OMR_PYTHON", "/usr/bin/python3"),
-          {SourceDir() + "/tests/scoring/scorelist/dump_formats.py", QString::fromStdString(path)});
-  if (!p.waitForFinished(120000) || p.exitCode() != 0) {
-    qWarning() << p.readAllStandardError();
-    return {};
-  }
-  return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-}
 
 // A cell as xlrd types it: 1 text, 2 number, 6 blank (formatted, no value).
 struct Cell {
@@ -120,7 +103,7 @@ class TestScoreList : public QObject {
   void initTestCase() {
     TableEngineStart();
     QVERIFY(dir_.isValid());
-    template_ = Dump((SourceDir() + "/templates/" + scoring::kScoreListTemplate).toStdString());
+    template_ = Dump(reporttest::TemplateSource(scoring::kScoreListTemplate));
     QCOMPARE(template_["sheets"].toArray().size(), 2);
   }
   void cleanupTestCase() { TableEngineEnd(); }
@@ -145,7 +128,7 @@ class TestScoreList : public QObject {
     std::filesystem::create_directories(program);
     QCOMPARE(examgen::UseExam(program, 2026, 2, "기말고사"), std::string());
     auto book = xl::Book::create(xl::Kind::Xls);
-    QVERIFY(bool(book->load((SourceDir() + "/templates/" + scoring::kScoreListTemplate).toStdString())));
+    QVERIFY(bool(book->load(reporttest::TemplateSource(scoring::kScoreListTemplate))));
     QVERIFY(bool(book->delSheet(1)));
     QVERIFY(bool(book->save(program + scoring::kScoreListTemplate)));
     examgen::ExamSpec spec;
@@ -173,28 +156,20 @@ class TestScoreList : public QObject {
   void writtenWorkbook() {
     QFETCH(int, grade);
     QFETCH(uint, seed);
-    const std::string program = (dir_.path() + QString("/g%1/").arg(grade)).toStdString();
-    std::filesystem::create_directories(program);
-    QCOMPARE(examgen::UseExam(program, 2026, grade, "3월 모의고사"), std::string());
-    std::filesystem::copy_file((SourceDir() + "/templates/" + scoring::kScoreListTemplate).toStdString(),
-                               program + scoring::kScoreListTemplate);
     examgen::ExamSpec spec;
     spec.students = 37;
     spec.grade = grade;
     spec.seed = seed;
-    QCOMPARE(examgen::Generate(spec), std::string());
-    LoadCardLayoutFrom(Work.OmrSetupIniPath);
+    const std::string program = (dir_.path() + QString("/g%1/").arg(grade)).toStdString();
+    QCOMPARE(reporttest::PrepareExam(program, "3월 모의고사", spec, scoring::kScoreListTemplate), std::string());
 
-    ScriptedResponder responder;
-    responder.answer(ui::kAnswerYes);
     TFormPrint1 form;
-    form.ReportMode = 1;
-    form.exec();
+    const reporttest::Outcome run = reporttest::RunReport(form, 1);
     const std::string out = Work.WorkFolder + "3월 모의고사_성적일람표.xls";
     QCOMPARE(scoring::ScoreListPath(), out);
     QCOMPARE(form.TemplatePath, program + scoring::kScoreListTemplate);
-    QCOMPARE(responder.shown.size(), size_t(1));  // only the offer to open
-    QCOMPARE(responder.opened, std::vector<std::string>{out});
+    QCOMPARE(run.shown.size(), size_t(1));  // only the offer to open
+    QCOMPARE(run.opened, std::vector<std::string>{out});
 
     const scoring::ScoreData& d = form.Scores;
     QVERIFY(d.StudentCount() >= 37);

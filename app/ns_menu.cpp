@@ -13,6 +13,7 @@
 #include "core/workcontext.h"
 #include "examdata/ns_gosa.h"
 #include "reading/im_reading.h"
+#include "reading/ns_init.h"
 #include "reading/readersettings.h"
 #include "scoring/ns_prt1.h"
 #include "ui_ns_menu.h"
@@ -53,7 +54,7 @@ TFormNsMenu::TFormNsMenu(QWidget* parent) : QMainWindow(parent), ui_(std::make_u
 
   // Commands whose screens are not part of the program yet stay disabled; each
   // screen's own change enables its command.
-  for (QAction* a : {ui_->Ninit, ui_->N6, ui_->N12, ui_->N8, ui_->N14, ui_->N3,
+  for (QAction* a : {ui_->N6, ui_->N12, ui_->N8, ui_->N14, ui_->N3,
                      ui_->N15, ui_->N13})
     a->setEnabled(false);
   // A report command waits for its writer.
@@ -158,7 +159,12 @@ void TFormNsMenu::TakeSelectedExam() {
 }
 
 // Settings: scanner, sensitivity and card layout. Works on no exam.
-void TFormNsMenu::NinitClick() {}
+void TFormNsMenu::NinitClick() {
+  TFormNsInit form(this);
+  FormNsInit = &form;
+  form.exec();
+  FormNsInit = nullptr;
+}
 
 // Exam schedule; the list may have changed afterwards.
 void TFormNsMenu::N7Click() {

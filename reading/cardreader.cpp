@@ -84,22 +84,6 @@ bool ReadAnswerBlocks(const PeriodLayout& L, int period) {
   return fits;
 }
 
-// Frames every bubble box of the page, marked ones in red, so that the
-// timing-mark dialog shows where the grid of the found marks lies.
-void FrameWholeGrid() {
-  const SensitivityLevel& level = SensitivityTable[0];
-  const int lines = GridLineCount();
-  for (int l = 1; l <= lines; ++l) {
-    for (int m = 1; m <= MarkGrid.markCount; ++m) {
-      const int count = CountDarkPixels(m, l);
-      const bool marked = count >= level.minDarkPixels;
-      FrameRect(DisplayBitmap, int64_t{MarkGrid.markLeft[m - 1]} - level.marginX,
-                MarkGrid.lineTop[m - 1][l], int64_t{MarkGrid.markRight[m - 1]} + level.marginX,
-                MarkGrid.lineBottom[m - 1][l], marked ? Rgb{255, 0, 0} : Rgb{192, 192, 192});
-    }
-  }
-}
-
 // The question checks of the first pass.
 void CheckQuestions(CardReadingHost& host, int period) {
   const int questions = std::clamp<int>(QuestionCount, 0, kAnswerSlots);
@@ -182,13 +166,8 @@ int ReadCard(CardReadingHost& host) {
     ui::MessageBox(problem, "오류", ui::kFlagError);
     return -2;
   }
-  const ReaderSettingsRecord& s = ReaderSettings;
   const PeriodLayout& L = CardLayout.at(grade, period + 1);
-
-  SetSensitivityLevel(0, SensitivityThreshold(s.mark_sen), s.mark_num, s.mark_width, s.mark_height);
-  LocateTimingMarks(SensitivityThreshold(s.time_sen), s.time_left, s.time_right, 1);
-  ClearTimingErrors();
-  TimingErrorText.text = " ";
+  LocateMarksOfPage();
 
   if (MarkGrid.markCount < 1) {
     AddTimingError("타이밍 마크를 찾을 수 없음 (용지 방향 확인)");
@@ -218,7 +197,29 @@ int ReadCard(CardReadingHost& host) {
   return host.StoreCard();
 }
 
-int ReadPage(CardReadingHost& host, const PageView& page) {
+void LocateMarksOfPage() {
+  const ReaderSettingsRecord& s = ReaderSettings;
+  SetSensitivityLevel(0, SensitivityThreshold(s.mark_sen), s.mark_num, s.mark_width, s.mark_height);
+  LocateTimingMarks(SensitivityThreshold(s.time_sen), s.time_left, s.time_right, 1);
+  ClearTimingErrors();
+  TimingErrorText.text = " ";
+}
+
+void FrameWholeGrid() {
+  const SensitivityLevel& level = SensitivityTable[0];
+  const int lines = GridLineCount();
+  for (int l = 1; l <= lines; ++l) {
+    for (int m = 1; m <= MarkGrid.markCount; ++m) {
+      const int count = CountDarkPixels(m, l);
+      const bool marked = count >= level.minDarkPixels;
+      FrameRect(DisplayBitmap, int64_t{MarkGrid.markLeft[m - 1]} - level.marginX,
+                MarkGrid.lineTop[m - 1][l], int64_t{MarkGrid.markRight[m - 1]} + level.marginX,
+                MarkGrid.lineBottom[m - 1][l], marked ? Rgb{255, 0, 0} : Rgb{192, 192, 192});
+    }
+  }
+}
+
+void WithReadablePage(const PageView& page, const std::function<void()>& work) {
   PageImage halved;
   PageView readable = page;
   if (ReaderSettings.dpi > 0) {
@@ -227,7 +228,13 @@ int ReadPage(CardReadingHost& host, const PageView& page) {
   }
   PageImage display = PageImage::CopyOf(readable);
   ScopedPage scope(readable, display.view());
-  return ReadCard(host);
+  work();
+}
+
+int ReadPage(CardReadingHost& host, const PageView& page) {
+  int result = 0;
+  WithReadablePage(page, [&] { result = ReadCard(host); });
+  return result;
 }
 
 void OnScannedPage(CardReadingHost& host, PageImage page, uint8_t& stop) {

@@ -3,6 +3,7 @@
 // positions of the card layout, checking them, and handing the card to the
 // correction dialogs and to storing.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "reading/engine/pageimage.h"
@@ -73,6 +74,20 @@ bool DecodeCard(int grade, int period);
 // stopped at the timing-mark dialog, -2 when stopped at another dialog or when
 // the page cannot be read at all (no period chosen, no external reader).
 int ReadCard(CardReadingHost& host);
+
+// The first steps of every page: level 0 from the reader settings, the
+// timing-mark search (marks framed in blue) and an empty timing-error list.
+void LocateMarksOfPage();
+
+// Frames every bubble box under every mark found, marked ones in red and the
+// others in silver, so that a page shows where the grid of its marks lies (the
+// timing-mark dialog and the settings form's scanner test).
+void FrameWholeGrid();
+
+// Binds the page to the engine at the reading scale (halved when the dpi
+// setting is above 0) with a display copy for the frames, runs work, and
+// unbinds them: the page images exist only during the call.
+void WithReadablePage(const PageView& page, const std::function<void()>& work);
 
 // Reads one page as ReadCard does, after bringing it to the reading scale:
 // halved when the dpi setting is above 0 (200 dpi). PageBitmap and a display

@@ -5,12 +5,14 @@
 #include <QComboBox>
 #include <QMenuBar>
 #include <QSpinBox>
+#include <QTimer>
 
 #include "app/ns_menu.h"
 #include "app/qtuihooks.h"
 #include "app/startup.h"
 #include "core/inifile.h"
 #include "core/workcontext.h"
+#include "reading/ns_init.h"
 #include "tests/support/responder.h"
 #include "ui_ns_menu.h"
 
@@ -163,7 +165,11 @@ class TestMenu : public QObject {
     w.ui()->GosaCombo->addItem("X");
     w.ui()->GosaCombo->setCurrentIndex(0);
 
-    w.NinitClick();  // the settings command builds nothing
+    // The settings command builds nothing; its form closes as soon as it runs.
+    QTimer::singleShot(0, [] {
+      if (FormNsInit) FormNsInit->reject();
+    });
+    w.NinitClick();
     QVERIFY(!exists("2021/1학년/X"));
     QCOMPARE(Work.ExamName, std::string());
 

@@ -1,0 +1,64 @@
+#pragma once
+// The settings form: scanner and mark-reading settings, the card layout of
+// every grade and period with its export and import, the layout's date text,
+// and a scanner test that frames every bubble box of each test page.
+#include <QColor>
+#include <QDialog>
+#include <cstdint>
+
+class QTableWidget;
+struct PageView;
+
+namespace Ui {
+class TFormNsInit;
+}
+
+class TFormNsInit : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TFormNsInit(QWidget* parent = nullptr);
+  ~TFormNsInit() override;
+
+  // The grade (0 to 2) and period (0 to 4) whose layout the layout grid shows.
+  int32_t LayoutGrade = 0;
+  int32_t LayoutPeriod = 0;
+
+  void ShowSettings();
+  void SaveSettings();
+  void ScanTestCards(uint8_t setupFlag);
+
+  // Handlers, public so tests drive them.
+  void FormShow();
+  // False keeps the form open: the save the user asked for failed.
+  bool FormClose();
+  void RzComboBox1Change();
+  void AdvGrid1EditChange();
+  static Qt::Alignment AdvGrid1GetAlignment(int row, int column);  // row 0 is the header row
+  static QColor AdvGrid1GetCellColor(int row, int column);         // text colour; invalid: default
+  void AdvGlowButton2Click();  // either "보관"
+  void AdvGlowButton5Click();  // import
+  void AdvGlowButton6Click();  // export
+  void AdvGlowButton3Click();  // test: "카드 읽기"
+  void AdvGlowButton4Click();  // test: "설정 + 읽기"
+
+  Ui::TFormNsInit* ui() const { return ui_; }
+
+  void done(int result) override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void SetUpGrid(QTableWidget* grid, int rows);
+  void SetCell(QTableWidget* grid, int row, int column, const std::string& text);
+  std::string CellText(const QTableWidget* grid, int row) const;
+  void CommitOpenEditors();
+  void ShowTestPage(const PageView& page);
+
+  Ui::TFormNsInit* ui_;
+  bool loading_ = false;  // filling the grids and lists is no edit
+};
+
+// The settings form while the menu command runs it.
+extern TFormNsInit* FormNsInit;

@@ -1,0 +1,465 @@
+// The settings form: grid rows and texts, what saving, closing, switching the
+// period, exporting and importing write, and the scanner test on generated
+// cards from the image-folder source.
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <map>
+
+#include "core/inifile.h"
+#include "core/workcontext.h"
+#include "reading/engine/engine.h"
+#include "reading/ns_init.h"
+#include "reading/readersettings.h"
+#include "reading/scanacquire.h"
+#include "reading/settingsgrids.h"
+#include "tests/reading/scan/scanfixture.h"
+#include "tests/support/cardgen.h"
+#include "tests/support/filebytes.h"
+#include "tests/support/responder.h"
+#include "ui_ns_init.h"
+
+namespace {
+
+// The key=value lines of section CONFIG.
+std::map<std::string, std::string> IniKeys(const std::string& path) {
+  std::map<std::string, std::string> keys;
+  QFile f(QString::fromStdString(path));
+  if (!f.open(QIODevice::ReadOnly)) return keys;
+  for (const QByteArray& line : f.readAll().split('\n')) {
+    const int eq = line.indexOf('=');
+    if (eq > 0) keys[line.left(eq).trimmed().toStdString()] = line.mid(eq + 1).trimmed().toStdString();
+  }
+  return keys;
+}
+
+QList<int> HiddenRows(const QTableWidget* grid) {
+  QList<int> rows;
+  for (int r = 0; r < grid->rowCount(); ++r)
+    if (grid->isRowHidden(r)) rows.append(r + 1);
+  return rows;
+}
+
+QList<int> Range(int from, int to) {
+  QList<int> s;
+  for (int i = from; i <= to; ++i) s.append(i);
+  return s;
+}
+
+// Types into column 2 of a grid row (1-based) the way an edit arrives.
+void Edit(QTableWidget* grid, int row, const QString& text) { grid->item(row - 1, 2)->setText(text); }
+
+}  // namespace
+
+class SettingsFormTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir* dir_ = nullptr;
+  ScriptedResponder* responder_ = nullptr;
+
+  std::string OmrIni() const { return Work.OmrIniPath; }
+  std::string SetupIni() const { return Work.OmrSetupIniPath; }
+
+ private slots:
+  void init() {
+    dir_ = new QTemporaryDir;
+    Work.ProgramFolder = dir_->path().toStdString() + "/";
+    Work.OmrIniPath = Work.ProgramFolder + "omr.ini";
+    Work.OmrSetupIniPath = Work.ProgramFolder + "omr_setup.ini";
+    Work.Grade = 2;
+    Work.Modified = 0;
+    WriteBytes(OmrIni(), ReadBytes(cardgen::FixtureOmrIni()));
+    WriteBytes(SetupIni(), ReadBytes(cardgen::FixtureSetupIni()));
+    LoadReaderSettings();
+    LoadCardLayoutFrom(SetupIni());
+    responder_ = new ScriptedResponder;
+  }
+  void cleanup() {
+    delete responder_;
+    delete dir_;
+  }
+
+  void readerRowTexts_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");  // the value read back, shown again
+    QTest::newRow("integer") << 1 << "25" << "25";
+    QTest::newRow("integer with tail") << 9 << "12abc" << "12";
+    QTest::newRow("no number") << 3 << "abc" << "0";
+    QTest::newRow("negative") << 4 << "-3" << "-3";
+    QTest::newRow("real") << 6 << "16.680" << "16.68";
+    QTest::newRow("whole real") << 5 << "  6.000" << "6";
+    QTest::newRow("real tail") << 5 << "7.25x" << "7.25";
+    QTest::newRow("widening") << 7 << "4" << "4";
+  }
+  void readerRowTexts() {
+    QFETCH(int, row);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    ReaderSettingsRecord s;
+    SetReaderRow(s, row, text.toStdString());
+    QCOMPARE(QString::fromStdString(ReaderRowText(s, row)), shown);
+  }
+
+  void layoutRows_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("key");  // of grade 2, period 3
+    QTest::newRow("first") << 1 << "카드 전체칼럼수" << "time_col_2_3";
+    QTest::newRow("last period field") << 32 << "[객관식] Skip라인" << "skip_munhang_lin_2_3";
+    QTest::newRow("short 1 column") << 33 << "[주관식블럭1] 컬럼" << "ju_col_2_1";
+    QTest::newRow("short 1 line") << 34 << "[주관식블럭1] 라인" << "ju_lin_2_1";
+    QTest::newRow("short 9 line") << 50 << "[주관식블럭9] 라인" << "ju_lin_2_9";
+    QTest::newRow("short skip column") << 51 << "[주관식] Skip칼럼" << "skip_ju_col_2";
+    QTest::newRow("short skip line") << 52 << "[주관식] Skip라인" << "skip_ju_lin_2";
+  }
+  void layoutRows() {
+    QFETCH(int, row);
+    QFETCH(QString, label);
+    QFETCH(QString, key);
+    QCOMPARE(QString::fromStdString(LayoutRowLabel(row)), label);
+    // The row edits the field that the key stores.
+    CardLayoutRecord layout;
+    LayoutRowField(layout, 1, 2, row) = 4321;
+    const std::string path = Work.ProgramFolder + "one.ini";
+    CardLayoutRecord saved = CardLayout;
+    CardLayout = layout;
+    SaveCardLayoutTo(path, 2, 3);
+    CardLayout = saved;
+    const auto keys = IniKeys(path);
+    QCOMPARE(keys.at(key.toStdString()), std::string("4321"));
+    QCOMPARE(std::count_if(keys.begin(), keys.end(), [](const auto& kv) { return kv.second == "4321"; }), 1L);
+  }
+
+  void rowsHiddenByPeriod_data() {
+    QTest::addColumn<int>("period");
+    QTest::addColumn<QList<int>>("hidden");
+    auto join = [](QList<int> a, const QList<int>& b) {
+      return a + b;
+    };
+    QTest::newRow("1교시") << 0 << join(Range(14, 21), Range(33, 52));
+    QTest::newRow("2교시") << 1 << Range(14, 21);
+    QTest::newRow("3교시") << 2 << join(Range(10, 21), Range(33, 52));
+    QTest::newRow("한국사") << 3 << join(Range(10, 21), Range(33, 52));
+    QTest::newRow("탐구") << 4 << join(Range(10, 13), Range(33, 52));
+  }
+  void rowsHiddenByPeriod() {
+    QFETCH(int, period);
+    QFETCH(QList<int>, hidden);
+    TFormNsInit form;
+    form.FormShow();
+    form.ui()->RzComboBox2->setCurrentIndex(period);  // runs the change handler
+    QCOMPARE(form.LayoutPeriod, period);
+    QCOMPARE(HiddenRows(form.ui()->AdvGrid2), hidden);
+    // Hidden rows still hold their values and are written back unchanged.
+    const CardLayoutRecord before = CardLayout;
+    form.SaveSettings();
+    QCOMPARE(CardLayout, before);
+  }
+
+  void formShowsTheSettingsInMemory() {
+    Work.Grade = 3;
+    ReaderSettings.line_height = 16.68;
+    ReaderSettings.mark_sen = 6;
+    TFormNsInit form;
+    form.FormShow();
+    auto* ui = form.ui();
+    QCOMPARE(form.LayoutGrade, 2);
+    QCOMPARE(form.LayoutPeriod, 0);
+    QCOMPARE(ui->SenCombo->currentIndex(), 6);
+    QCOMPARE(ui->AdvGrid1->rowCount(), 9);
+    QCOMPARE(ui->AdvGrid1->item(5, 1)->text(), QString("1라인 간격 "));
+    QCOMPARE(ui->AdvGrid1->item(5, 2)->text(), QString("16.68"));
+    QCOMPARE(ui->AdvGrid1->item(5, 3)->text(), QString(" 마킹간라인간격"));
+    QCOMPARE(ui->AdvGrid2->rowCount(), 52);
+    QCOMPARE(ui->AdvGrid2->item(0, 2)->text(), QString::number(CardLayout.at(3, 1).time_col));
+    QCOMPARE(ui->AdvGrid2->horizontalHeaderItem(2)->text(), QString("설정"));
+    QVERIFY(!(ui->AdvGrid2->item(0, 1)->flags() & Qt::ItemIsEditable));
+    QVERIFY(ui->AdvGrid2->item(0, 2)->flags() & Qt::ItemIsEditable);
+    QCOMPARE(ui->Edit1->text(), QString("2026-03-01"));
+    QCOMPARE(TFormNsInit::AdvGrid1GetAlignment(3, 1), Qt::AlignRight | Qt::AlignVCenter);
+    QCOMPARE(TFormNsInit::AdvGrid1GetAlignment(0, 1), Qt::Alignment(Qt::AlignCenter));
+    QCOMPARE(TFormNsInit::AdvGrid1GetCellColor(4, 0), QColor(0, 128, 0));
+  }
+
+  // Opening and closing at once writes nothing but time_dap; pressing "보관"
+  // without an edit writes back exactly what was read.
+  void closingAtOnceWritesOnlyTheDate() {
+    const std::string omrBefore = ReadBytes(OmrIni());
+    auto setupBefore = IniKeys(SetupIni());
+    {
+      TFormNsInit form;
+      form.FormShow();
+      form.ui()->Edit1->setText("2026-04-01 v2");
+      QVERIFY(form.FormClose());
+    }
+    QCOMPARE(ReadBytes(OmrIni()), omrBefore);
+    setupBefore["time_dap"] = "2026-04-01 v2";
+    QCOMPARE(IniKeys(SetupIni()), setupBefore);
+    QVERIFY(responder_->shown.empty());
+  }
+
+  void dateDefaultIsWrittenOnClose() {
+    WriteBytes(SetupIni(), "[CONFIG]\ntime_col_1_1=40\n");
+    TFormNsInit form;
+    form.FormShow();
+    QCOMPARE(form.ui()->Edit1->text(), QString("업데이트 실패"));
+    QVERIFY(form.FormClose());
+    QCOMPARE(ReadConfigString(SetupIni(), "time_dap", "?"), std::string("업데이트 실패"));
+    // An edited date is what the next comparison with the server's copy sees.
+    TFormNsInit again;
+    again.FormShow();
+    again.ui()->Edit1->setText("2026년 4월판");
+    QVERIFY(again.FormClose());
+    QCOMPARE(ReadConfigString(SetupIni(), "time_dap", "?"), std::string("2026년 4월판"));
+  }
+
+  void saveWithoutEditWritesBackWhatWasRead() {
+    const ReaderSettingsRecord settings = ReaderSettings;
+    const CardLayoutRecord layout = CardLayout;
+    TFormNsInit form;
+    form.FormShow();
+    form.AdvGlowButton2Click();
+    QCOMPARE(responder_->last()->text, std::string("보관완료"));
+    QCOMPARE(ReaderSettings, settings);
+    QCOMPARE(CardLayout, layout);
+    LoadReaderSettings();
+    LoadCardLayoutFrom(SetupIni());
+    QCOMPARE(ReaderSettings, settings);
+    QCOMPARE(CardLayout, layout);
+    QCOMPARE(ReadConfigString(OmrIni(), "line_height", ""), std::string("16.680"));
+  }
+
+  // A list choice is no edit: closing asks nothing and keeps the stored
+  // value; "보관" stores it.
+  void listChoiceIsStoredOnlyBySave() {
+    TFormNsInit form;
+    form.FormShow();
+    form.ui()->DpiCombo->setCurrentIndex(1);
+    QCOMPARE(int(Work.Modified), 0);
+    QVERIFY(form.FormClose());
+    QVERIFY(responder_->shown.empty());
+    QCOMPARE(ReadConfigString(OmrIni(), "dpi", ""), std::string("0"));
+    QCOMPARE(ReaderSettings.dpi, 0);
+    form.AdvGlowButton2Click();
+    QCOMPARE(ReadConfigString(OmrIni(), "dpi", ""), std::string("1"));
+    QCOMPARE(ReaderSettings.dpi, 1);
+  }
+
+  // A stored value outside a list's items shows no selection; saving keeps it.
+  void valueOutsideTheListSurvivesASave() {
+    ReaderSettings.time_sen = 12;
+    TFormNsInit form;
+    form.FormShow();
+    QCOMPARE(form.ui()->TimingCombo->currentIndex(), -1);
+    form.SaveSettings();
+    QCOMPARE(ReaderSettings.time_sen, 12);
+    QCOMPARE(ReadConfigString(OmrIni(), "time_sen", ""), std::string("12"));
+  }
+
+  void switchingPeriodAsksAboutTheEdits_data() {
+    QTest::addColumn<int>("answer");
+    QTest::newRow("yes stores under the period left") << 6;
+    QTest::newRow("no discards") << 7;
+  }
+  void switchingPeriodAsksAboutTheEdits() {
+    QFETCH(int, answer);
+    const int before = CardLayout.at(2, 1).munhang1_num;
+    const int other = CardLayout.at(2, 2).munhang1_num;
+    TFormNsInit form;
+    form.FormShow();
+    Edit(form.ui()->AdvGrid2, 22, "77");  // munhang1_num of grade 2, period 1
+    Edit(form.ui()->AdvGrid1, 9, "33");   // mark_num
+    QCOMPARE(int(Work.Modified), 1);
+    responder_->answer(answer);
+    form.ui()->RzComboBox2->setCurrentIndex(1);
+    QCOMPARE(responder_->last()->caption, std::string("정답 내용이 수정되었습니다"));
+    const bool yes = answer == 6;
+    QCOMPARE(CardLayout.at(2, 1).munhang1_num, yes ? 77 : before);
+    QCOMPARE(CardLayout.at(2, 2).munhang1_num, other);
+    QCOMPARE(ReadConfigString(SetupIni(), "munhang1_num_2_1", ""), std::to_string(yes ? 77 : before));
+    QCOMPARE(ReaderSettings.mark_num, yes ? 33 : 10);
+    QCOMPARE(form.ui()->AdvGrid2->item(21, 2)->text(), QString::number(other));
+    QCOMPARE(form.ui()->AdvGrid1->item(8, 2)->text(), QString::number(ReaderSettings.mark_num));
+    QCOMPARE(int(Work.Modified), 0);
+  }
+
+  // Period 2 shows the grade's short answers; a save there stores them for
+  // the grade, which every period of the grade then shows.
+  void shortAnswersBelongToTheGrade() {
+    TFormNsInit form;
+    form.FormShow();
+    form.ui()->RzComboBox2->setCurrentIndex(1);
+    QVERIFY(!form.ui()->AdvGrid2->isRowHidden(32));
+    Edit(form.ui()->AdvGrid2, 33, "31");  // ju_col of item 1
+    Edit(form.ui()->AdvGrid2, 52, "2");   // skip_ju_lin
+    form.AdvGlowButton2Click();
+    QCOMPARE(CardLayout.grades[1].ju_col[0], 31);
+    QCOMPARE(CardLayout.grades[1].skip_ju_lin, 2);
+    QCOMPARE(ReadConfigString(SetupIni(), "ju_col_2_1", ""), std::string("31"));
+    form.ui()->RzComboBox2->setCurrentIndex(4);
+    QVERIFY(form.ui()->AdvGrid2->isRowHidden(32));
+    QCOMPARE(form.ui()->AdvGrid2->item(32, 2)->text(), QString("31"));
+  }
+
+  void exportThenImportKeepsTheLayoutAndItsDate() {
+    const CardLayoutRecord layout = CardLayout;
+    const std::string exported = Work.ProgramFolder + "내보내기";
+    TFormNsInit form;
+    form.FormShow();
+    Edit(form.ui()->AdvGrid2, 1, "99");
+    responder_->answer(7);  // the edit is not saved
+    responder_->choose(exported);
+    form.AdvGlowButton6Click();
+    QCOMPARE(responder_->last()->text, std::string("환경설정 내보내기 완료"));
+    QCOMPARE(form.ui()->AdvGrid2->item(0, 2)->text(), QString::number(layout.at(2, 1).time_col));
+    // The default extension is added; every layout key and no date.
+    const auto keys = IniKeys(exported + ".ini");
+    QCOMPARE(keys.size(), size_t(540));
+    QVERIFY(!keys.count("time_dap"));
+
+    // Another layout in omr_setup.ini, then the export imported again.
+    CardLayout = CardLayoutRecord{};
+    for (int g = 1; g <= 3; ++g)
+      for (int p = 1; p <= 5; ++p) SaveCardLayoutTo(SetupIni(), g, p);
+    responder_->choose(exported + ".ini");
+    form.AdvGlowButton5Click();
+    QCOMPARE(responder_->last()->text, std::string("환경설정 불러오기 완료"));
+    QCOMPARE(CardLayout, layout);
+    LoadCardLayoutFrom(SetupIni());
+    QCOMPARE(CardLayout, layout);
+    QCOMPARE(ReadConfigString(SetupIni(), "time_dap", ""), std::string("2026-03-01"));
+  }
+
+  void importOfAFileLackingKeysGivesZeros() {
+    const std::string partial = Work.ProgramFolder + "partial.ini";
+    WriteBytes(partial, "[CONFIG]\ntime_col_1_1=41\nju_lin_3_9=7\n");
+    TFormNsInit form;
+    form.FormShow();
+    responder_->choose(partial);
+    form.AdvGlowButton5Click();
+    CardLayoutRecord expected;
+    expected.at(1, 1).time_col = 41;
+    expected.grades[2].ju_lin[8] = 7;
+    QCOMPARE(CardLayout, expected);
+    LoadCardLayoutFrom(SetupIni());
+    QCOMPARE(CardLayout, expected);
+    QCOMPARE(ReadConfigString(SetupIni(), "time_dap", ""), std::string("2026-03-01"));
+  }
+
+  // A file that is no card layout, or cannot be read, would zero the stored
+  // layout: it is refused with a message.
+  void importRefusesWhatIsNoLayout_data() {
+    QTest::addColumn<QString>("content");  // empty: a folder in its place
+    QTest::newRow("other ini") << "[CONFIG]\nmenu_year=2024\n";
+    QTest::newRow("not an ini") << "\x89PNG\r\n";
+    QTest::newRow("unreadable") << "";
+  }
+  void importRefusesWhatIsNoLayout() {
+    QFETCH(QString, content);
+    const std::string path = Work.ProgramFolder + "chosen.ini";
+    if (content.isEmpty())
+      QDir().mkpath(QString::fromStdString(path));
+    else
+      WriteBytes(path, content.toStdString());
+    const CardLayoutRecord layout = CardLayout;
+    const std::string setup = ReadBytes(SetupIni());
+    TFormNsInit form;
+    form.FormShow();
+    responder_->choose(path);
+    form.AdvGlowButton5Click();
+    QCOMPARE(responder_->last()->caption, std::string("알림"));
+    QVERIFY(responder_->last()->text.find("불러오지 않았습니다") != std::string::npos);
+    QCOMPARE(CardLayout, layout);
+    QCOMPARE(ReadBytes(SetupIni()), setup);
+  }
+
+  void cancelledDialogsDoNothing() {
+    const std::string setup = ReadBytes(SetupIni());
+    TFormNsInit form;
+    form.FormShow();
+    form.AdvGlowButton5Click();
+    form.AdvGlowButton6Click();
+    QVERIFY(responder_->shown.empty());
+    QCOMPARE(ReadBytes(SetupIni()), setup);
+  }
+
+  // Every bubble box under every mark found is framed, whatever the layout;
+  // lines below the page's end leave no frame.
+  void testFramesEveryBoxUnderEveryMark() {
+    cardgen::CardContent content = cardgen::RandomContent(1, 1, 5);
+    const auto card = cardgen::DrawCard(CardLayout, ReaderSettings, content);
+    CardLayout = CardLayoutRecord{};  // no layout at all
+    PageImage display = PageImage::CopyOf(card.page.view());
+    ScopedPage scope(card.page.view(), display.view());
+    QCOMPARE(DrawTestFrames(), 0);
+    QCOMPARE(MarkGrid.markCount, 40);
+    const SensitivityLevel& level = SensitivityTable[0];
+    int red = 0, silver = 0, onPage = 0;
+    for (int m = 1; m <= MarkGrid.markCount; ++m)
+      for (int l = 1; l <= LineCount; ++l) {
+        if (MarkGrid.lineTop[m - 1][l] >= display.height()) continue;
+        ++onPage;
+        const Rgb corner = display.view().pixel(MarkGrid.markLeft[m - 1] - level.marginX, MarkGrid.lineTop[m - 1][l]);
+        red += corner == Rgb{255, 0, 0};
+        silver += corner == Rgb{192, 192, 192};
+      }
+    QCOMPARE(red + silver, onPage);
+    QCOMPARE(onPage, 40 * ((display.height() - 1 - MarkGrid.lineTop[0][1]) * 100 / 1668 + 1));
+    QVERIFY(red > 0);
+  }
+
+  void scannerTest_data() {
+    QTest::addColumn<int>("dpi");
+    QTest::newRow("100 dpi: full size") << 0;
+    QTest::newRow("200 dpi: halved") << 1;
+  }
+  // Two cards from the image folder, scanned at the dpi setting: each page is
+  // shown framed, the last one stays; nothing is stored and no dialog opens.
+  void scannerTest() {
+    QFETCH(int, dpi);
+    const int scanned = dpi ? 200 : 100;
+    const QString folder = dir_->filePath("cards");
+    QDir().mkpath(folder);
+    for (uint32_t seed : {1u, 2u}) {
+      const auto card = cardgen::DrawCard(CardLayout, ReaderSettings, cardgen::RandomContent(2, 1, seed), scanned);
+      QVERIFY(cardgen::WriteCard(card, QString("%1/card%2.png").arg(folder).arg(seed).toStdString()));
+    }
+    WriteScanSetting("cur_twain_source", scan::kFolderSourceName);
+    QVERIFY(ScanKit().OpenSource(scan::kFolderSourceName));
+    QVERIFY(SetOptionByName(*ScanKit().OpenedSource(), "folder", {{}, folder.toStdString()}));
+    QVERIFY(ScanKit().SaveSettings(SourceSettingsPath("omr1", scan::kFolderSourceName)));
+    ScanKit().EndAcquisition();
+
+    ReaderSettings.dpi = dpi;
+    const CardLayoutRecord layout = CardLayout;
+    const QStringList filesBefore = QDir(dir_->path()).entryList(QDir::Files);
+    TFormNsInit form;
+    form.FormShow();
+    form.AdvGlowButton3Click();
+    QCOMPARE(PageNumber, 3);
+    const QPixmap shown = form.ui()->Image1->pixmap();
+    QCOMPARE(shown.width(), cardgen::SheetGeometry{}.width);
+    // Blue timing-mark frames and red or silver box frames on the page shown.
+    const QImage image = shown.toImage();
+    int framed = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QRgb p = image.pixel(x, y);
+        framed += p == qRgb(192, 192, 192) || p == qRgb(0, 0, 255);
+      }
+    QVERIFY(framed > 1000);
+    QVERIFY(form.ui()->AdvGlowButton3->isEnabled());
+    QVERIFY(form.ui()->AdvGlowButton4->isEnabled());
+    QCOMPARE(CardLayout, layout);
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), filesBefore);
+    QVERIFY(responder_->shown.empty());
+  }
+};
+
+QTEST_MAIN(SettingsFormTest)
+#include "tst_settingsform.moc"

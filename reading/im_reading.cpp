@@ -12,6 +12,7 @@
 #include "core/shared.h"
 #include "core/tables.h"
 #include "core/workcontext.h"
+#include "reading/answermarks.h"
 #include "reading/currentcard.h"
 #include "reading/readersettings.h"
 #include "reading/scanacquire.h"
@@ -34,9 +35,6 @@ constexpr int kSubject2Column = 6;
 constexpr int kNameColumn = 7;
 constexpr int kFirstAnswerColumn = 8;
 constexpr int kAnswerWidth = 40;
-
-const QColor kLightRed(255, 128, 128);
-const QColor kYellow(255, 255, 0);
 
 int IntValue(const std::string& text) { return ParseLeadingInt(text, static_cast<int>(std::min<size_t>(text.size(), 99))); }
 int IntValue(const QString& text) { return IntValue(text.toStdString()); }
@@ -304,40 +302,38 @@ void TFormImReading::InitReadingGrids() {
   classes->setUpdatesEnabled(true);
 }
 
-void TFormImReading::SetCardRow(int row, const std::string& imageName, const StoredCardRow& card) {
+void TFormImReading::AddRow(const StoredCardRow& card) {
   QTableWidget* grid = ui_->AdvGrid1;
   // The first card takes the empty row the set-up leaves.
   if (ListedCardCount > 0) grid->setRowCount(grid->rowCount() + 1);
-  const int r = row - 1;
-  SetText(grid, r, kImageColumn, Q(imageName));
+  const int r = ListedCardCount;
+  SetText(grid, r, kImageColumn, Q(card.imageName));
   SetText(grid, r, kSequenceColumn, QString::number(ListedCardCount + 1));
   const std::string* texts[] = {&card.classText,    &card.numberText,   &card.electiveText,
                                 &card.subject1Text, &card.subject2Text, &card.studentName};
   for (int c = kClassColumn; c <= kNameColumn; ++c) SetText(grid, r, c, Q(*texts[c - kClassColumn]));
   for (size_t q = 0; q < card.answers.size() && int(q) + kFirstAnswerColumn < grid->columnCount(); ++q)
     SetText(grid, r, kFirstAnswerColumn + int(q), Q(card.answers[q]));
+  ++ListedCardCount;
 }
 
-void TFormImReading::AddCardRow(const std::string& imageName, const AnswerCard& card) {
-  StoredCardRow row{imageName,         card.classText,    card.numberText, card.electiveText,
-                    card.subject1Text, card.subject2Text, card.studentName, {}};
-  row.answers.assign(card.answers.begin(), card.answers.begin() + std::clamp(QuestionCount, 0, kAnswerSlots));
-  const int r = ListedCardCount + 1;
-  SetCardRow(r, imageName, row);
+void TFormImReading::ListStoredCard(const StoredCardRow& row) {
+  AddRow(row);
   QTableWidget* grid = ui_->AdvGrid1;
-  if (QTableWidgetItem* item = grid->item(r - 1, std::max(grid->currentColumn(), 0))) grid->scrollToItem(item);
+  if (QTableWidgetItem* item = grid->item(ListedCardCount - 1, std::max(grid->currentColumn(), 0)))
+    grid->scrollToItem(item);
   QApplication::processEvents();
 }
 
-void TFormImReading::RenumberCardRows(int oldClass, int oldNumber, const std::string& classText,
-                                      const std::string& numberText) {
+void TFormImReading::RenumberListedCards(int oldClass, int oldNumber, const std::string& newClass,
+                                         const std::string& newNumber) {
   QTableWidget* grid = ui_->AdvGrid1;
   for (int r = 0; r < grid->rowCount(); ++r) {
     if (IntValue(CardGridText(r + 1, kClassColumn)) != oldClass ||
         IntValue(CardGridText(r + 1, kNumberColumn)) != oldNumber)
       continue;
-    SetText(grid, r, kClassColumn, Q(classText));
-    SetText(grid, r, kNumberColumn, Q(numberText));
+    SetText(grid, r, kClassColumn, Q(newClass));
+    SetText(grid, r, kNumberColumn, Q(newNumber));
   }
   grid->viewport()->update();
 }
@@ -347,10 +343,7 @@ void TFormImReading::LoadReadCards() {
   ListedCardCount = 0;
   InitReadingGrids();
   StoredCardList list = ListStoredCards(PeriodIndex(), SelectedClass(), QuestionCount);
-  for (const StoredCardRow& row : list.rows) {
-    SetCardRow(ListedCardCount + 1, row.imageName, row);
-    ++ListedCardCount;
-  }
+  for (const StoredCardRow& row : list.rows) AddRow(row);
   ClassCardCounts = std::move(list.counts);
   QTableWidget* grid = ui_->AdvGrid1;
   if (QTableWidgetItem* item = grid->item(grid->rowCount() - 1, std::max(grid->currentColumn(), 0)))
@@ -383,12 +376,12 @@ void TFormImReading::ShowListedCount() { ui_->RzPanel4->setText(QString("Ï¥ù %1Î
 
 QColor TFormImReading::AdvGrid1GetCellColor(int row, int column) const {
   if (row < 1 || column < kFirstAnswerColumn) return {};
-  switch (AnswerCellColour(PeriodIndex(), column - kFirstAnswerColumn + 1, CardGridText(row, column))) {
-    case CellColour::LightRed:
-      return kLightRed;
-    case CellColour::Yellow:
-      return kYellow;
-    case CellColour::Plain:
+  switch (ClassifyAnswer(PeriodIndex(), column - kFirstAnswerColumn + 1, CardGridText(row, column))) {
+    case AnswerMark::kSeveral:
+      return QColor::fromRgb(kSeveralMarksRgb);
+    case AnswerMark::kNone:
+      return QColor::fromRgb(kNoMarkRgb);
+    case AnswerMark::kPlain:
       break;
   }
   return {};

@@ -49,12 +49,12 @@ class TFormImReading : public QDialog, public CardReadingHost {
 
   // Adds a card row at row ListedCardCount + 1 (row 1 of an empty list is the
   // empty row the set-up leaves) with the sequence number ListedCardCount + 1,
-  // scrolls it into view and lets pending events run once. The caller counts
-  // the card (ListedCardCount, RunCardCount, CountClassCard).
-  void AddCardRow(const std::string& imageName, const AnswerCard& card);
+  // counts it in ListedCardCount, scrolls it into view and lets pending events
+  // run once.
+  void ListStoredCard(const StoredCardRow& row);
   // Every row showing oldClass and oldNumber (read as integers) takes the new
   // texts in its class and number columns.
-  void RenumberCardRows(int oldClass, int oldNumber, const std::string& classText, const std::string& numberText);
+  void RenumberListedCards(int oldClass, int oldNumber, const std::string& newClass, const std::string& newNumber);
 
   // The card grid in its own coordinates: row 0 the header, cards from row 1.
   int CardGridRows() const;
@@ -95,7 +95,7 @@ class TFormImReading : public QDialog, public CardReadingHost {
  private:
   void ShowClassGrid(bool withSuffix);
   void ShowListedCount();
-  void SetCardRow(int row, const std::string& imageName, const StoredCardRow& card);
+  void AddRow(const StoredCardRow& card);
 
   Ui::TFormImReading* ui_;
   FrozenColumns* frozen_ = nullptr;

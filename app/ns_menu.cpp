@@ -12,6 +12,7 @@
 #include "core/textutil.h"
 #include "core/workcontext.h"
 #include "examdata/ns_gosa.h"
+#include "examdata/ns_jungdap.h"
 #include "reading/im_reading.h"
 #include "reading/ns_init.h"
 #include "reading/readersettings.h"
@@ -54,7 +55,7 @@ TFormNsMenu::TFormNsMenu(QWidget* parent) : QMainWindow(parent), ui_(std::make_u
 
   // Commands whose screens are not part of the program yet stay disabled; each
   // screen's own change enables its command.
-  for (QAction* a : {ui_->N6, ui_->N12, ui_->N8, ui_->N14, ui_->N3,
+  for (QAction* a : {ui_->N6, ui_->N8, ui_->N14, ui_->N3,
                      ui_->N15, ui_->N13})
     a->setEnabled(false);
   // A report command waits for its writer.
@@ -192,8 +193,19 @@ void TFormNsMenu::NCreadingClick() {
   form.exec();
 }
 
-// Answer keys.
-void TFormNsMenu::N12Click() { TakeSelectedExam(); }
+// Answer keys. Without a chosen exam there is no key file to edit (and the
+// paths may still name an exam of another year or grade).
+void TFormNsMenu::N12Click() {
+  TakeSelectedExam();
+  if (!IsUsableExamName(Work.ExamName)) {
+    ShowNotice("시험을 먼저 선택하세요.");
+    return;
+  }
+  TFormNsJungdap form(this);
+  FormNsJungdap = &form;
+  form.exec();
+  FormNsJungdap = nullptr;
+}
 
 // Expected grade cuts.
 void TFormNsMenu::N8Click() { TakeSelectedExam(); }

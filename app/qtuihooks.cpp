@@ -6,15 +6,17 @@
 #include <QUrl>
 
 MessageBoxStyle StyleOfFlags(int flags) {
+  const QMessageBox::StandardButtons buttons =
+      ui::AsksYesNo(flags) ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok;
   switch (flags & 0xF0) {
     case ui::kFlagError:
-      return {QMessageBox::Critical, QMessageBox::Ok};
+      return {QMessageBox::Critical, buttons};
     case 0x20:
-      return {QMessageBox::Question, (flags & 0x0F) == 4 ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok};
+      return {QMessageBox::Question, buttons};
     case ui::kFlagWarning:
-      return {QMessageBox::Warning, QMessageBox::Ok};
+      return {QMessageBox::Warning, buttons};
     default:
-      return {QMessageBox::NoIcon, (flags & 0x0F) == 4 ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok};
+      return {QMessageBox::NoIcon, buttons};
   }
 }
 

@@ -18,7 +18,7 @@ const Hooks& Installed() { return Current(); }
 int MessageBox(const std::string& text, const std::string& caption, int flags) {
   if (Current().messageBox) return Current().messageBox(text, caption, flags);
   std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
-  return flags == kFlagQuestion ? kAnswerNo : kAnswerOk;
+  return AsksYesNo(flags) ? kAnswerNo : kAnswerOk;
 }
 
 std::string FileDialog(const std::string& title, const std::string& filter, const std::string& startPath,

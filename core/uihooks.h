@@ -13,9 +13,13 @@ constexpr int kFlagOk = 0;         // OK, no icon
 constexpr int kFlagError = 16;     // OK, stop icon
 constexpr int kFlagQuestion = 36;  // Yes and No, question icon
 constexpr int kFlagWarning = 48;   // OK, exclamation icon
+constexpr int kFlagWarningQuestion = 52;  // Yes and No, exclamation icon
 constexpr int kAnswerOk = 1;
 constexpr int kAnswerYes = 6;
 constexpr int kAnswerNo = 7;
+
+// The low bits of the flags choose the buttons: 4 is Yes and No.
+constexpr bool AsksYesNo(int flags) { return (flags & 0x0F) == 4; }
 
 using MessageBoxFn = std::function<int(const std::string& text, const std::string& caption, int flags)>;
 // Returns the chosen path (UTF-8), or empty when cancelled.

@@ -181,6 +181,19 @@ class TestMenu : public QObject {
     QCOMPARE(ini("menu_gosa_text"), std::string("X"));
   }
 
+  // The answer-key command opens its screen only for a chosen exam.
+  void answerKeysNeedAnExam() {
+    ScriptedResponder r;
+    TFormNsMenu w;
+    w.FormShow();
+    QVERIFY(w.ui()->N12->isEnabled());
+    QCOMPARE(Work.ExamName, std::string());
+    w.N12Click();
+    QCOMPARE(int(r.shown.size()), 1);
+    QCOMPARE(r.shown[0].text, std::string("시험을 먼저 선택하세요."));
+    QCOMPARE(r.shown[0].caption, std::string("알림"));
+  }
+
   // An omr.ini that cannot be read is an error message, and the program goes on.
   void failureIsShownAndTheWindowGoesOn() {
     ScriptedResponder r;
@@ -216,6 +229,7 @@ class TestMenu : public QObject {
     QTest::newRow("error") << 16 << int(QMessageBox::Critical) << int(QMessageBox::Ok);
     QTest::newRow("question") << 36 << int(QMessageBox::Question) << int(QMessageBox::Yes | QMessageBox::No);
     QTest::newRow("warning") << 48 << int(QMessageBox::Warning) << int(QMessageBox::Ok);
+    QTest::newRow("warning question") << 52 << int(QMessageBox::Warning) << int(QMessageBox::Yes | QMessageBox::No);
   }
   void messageBoxFlags() {
     QFETCH(int, flags);

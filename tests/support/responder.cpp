@@ -4,7 +4,7 @@ ScriptedResponder::ScriptedResponder() {
   ui::Hooks h;
   h.messageBox = [this](const std::string& text, const std::string& caption, int flags) {
     shown.push_back({text, caption, flags});
-    if (flags != ui::kFlagQuestion) return ui::kAnswerOk;
+    if (!ui::AsksYesNo(flags)) return ui::kAnswerOk;
     if (answers.empty()) return ui::kAnswerNo;
     int a = answers.front();
     answers.pop_front();

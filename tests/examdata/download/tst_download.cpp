@@ -8,19 +8,12 @@
 #include "examdata/download.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/httpserver.h"
+#include "tests/support/omrlog.h"
 #include "tests/support/responder.h"
 
 Q_DECLARE_METATYPE(std::vector<HttpReply>)
 
 namespace {
-
-// The log's lines, back in UTF-8.
-QStringList LogLines() {
-  const std::string bytes = ReadBytes(Work.ProgramFolder + "OMR.log");
-  QStringList lines = QString::fromStdString(cp949::ToUtf8(bytes)).split('\n');
-  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-  return lines;
-}
 
 bool Exists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); }
 
@@ -125,10 +118,7 @@ class TestDownload : public QObject {
 
     QCOMPARE(Exists(d.DownloadPath), fileLeft);
     if (fileLeft) QCOMPARE(QByteArray::fromStdString(ReadBytes(d.DownloadPath)), content);
-    const QStringList lines = LogLines();
-    QCOMPARE(lines.size(), log.size());
-    for (int i = 0; i < log.size(); ++i)
-      if (log[i] != "*") QCOMPARE(lines[i], log[i]);
+    QVERIFY2(OmrLogIs(log), qPrintable(OmrLogLines().join(" | ")));
     QVERIFY(r.shown.empty());
   }
 
@@ -141,7 +131,7 @@ class TestDownload : public QObject {
     QCOMPARE(d.CheckServer(), 1);
     QCOMPARE(d.DownloadFile(), 0);
     QVERIFY(!Exists(d.DownloadPath));
-    const QStringList lines = LogLines();
+    const QStringList lines = OmrLogLines();
     QCOMPARE(lines.size(), 2);
     QVERIFY(lines[0].contains("dungcut1.xlsx"));
     QCOMPARE(lines[1], QString("다운로드 실패"));
@@ -155,12 +145,12 @@ class TestDownload : public QObject {
       d.Prepare("jungdap1.ini", "jungdap1.ini", true);
       if (d.CheckServer() == 1) d.DownloadFile();
     }
-    QCOMPARE(LogLines(), QStringList{"다운로드 완료"});
+    QCOMPARE(OmrLogLines(), QStringList{"다운로드 완료"});
     // Without clearing (the card-reading screen) the log grows.
     d.Prepare("jungdap1.ini", "jungdap1.ini", false);
     d.CheckServer();
     d.DownloadFile();
-    QCOMPARE(LogLines(), (QStringList{"다운로드 완료", "다운로드 완료"}));
+    QCOMPARE(OmrLogLines(), (QStringList{"다운로드 완료", "다운로드 완료"}));
   }
 
   void aModuleThatFailedToOpenTheLogStopsLogging() {
@@ -178,7 +168,7 @@ class TestDownload : public QObject {
     WriteOmrLog(gradeCuts, "다른 화면");
     QCOMPARE(answerKeys.OmrLogFailures, 1);
     QCOMPARE(int(r.shown.size()), 1);  // told once
-    QCOMPARE(LogLines(), QStringList{"다른 화면"});
+    QCOMPARE(OmrLogLines(), QStringList{"다른 화면"});
     QCOMPARE(ReadBytes(Work.ProgramFolder + "OMR.log"), cp949::FromUtf8("다른 화면\n").value());
   }
 

@@ -1,0 +1,117 @@
+#pragma once
+// The answer-key screen: the key of the current exam one subject at a time
+// (answer, points and scoring method of 45 questions), its full marks, the
+// import of many subjects' keys from a spreadsheet (a chosen file or the
+// update server's copy), deleting the exam's keys, and the date of the keys
+// the update server offers for the grade. Everything is stored in "정답.dat".
+#include <QDialog>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/answerkey.h"
+#include "examdata/download.h"
+
+// ---- Plain functions of the screen ----
+
+// One question of the table.
+struct AnswerRow {
+  std::string answer;  // as typed or loaded
+  std::string points;  // in points, "2.5"; empty means 0
+  int32_t method = 0;  // 0 "AND 연산", 1 "OR 연산", 2 "모두 맞음"
+};
+using AnswerRows = std::array<AnswerRow, kKeyQuestions>;
+
+// The items of the method column, in the order of their values.
+inline constexpr std::array<const char*, 3> kMethodNames = {"AND 연산", "OR 연산", "모두 맞음"};
+
+// Hundredths as the screen shows points: "%4g" of the points, blanks removed
+// (250 -> "2.5", 10000 -> "100", 0 -> "").
+std::string PointsText(int32_t hundredths);
+
+// A subject's stored key as rows, and rows into the record.
+AnswerRows RowsFromRecord(const AnswerKeyData& rec);
+void RecordFromRows(const AnswerRows& rows, AnswerKeyData& rec);
+
+// Questions 16-22, 29 and 30 (1-based) of the mathematics subjects, whose
+// entries begin with 2, are short answers.
+bool IsShortAnswerQuestion(const std::string& subjectEntry, int question);
+
+struct AnswerTotals {
+  int32_t choice = 0;       // multiple-choice full marks, hundredths
+  int32_t shortAnswer = 0;  // short-answer full marks
+  int32_t total() const { return choice + shortAnswer; }
+};
+AnswerTotals SumAnswerPoints(const AnswerRows& rows, const std::string& subjectEntry);
+
+// Subject code of a name exactly as the subject table spells it ("물리학1"); 0 when none.
+int ImportSubjectCode(const std::string& name);
+
+// Writes the rows of an import sheet into the open AnswerKeyFile: column A the
+// subject name, B the question (1-45), C the answer (blanks and commas dropped:
+// "1, 3" is 13), D the points. Other rows are skipped; methods stay; an empty
+// answer empties the stored one and keeps its points. False when a record
+// could not be written (the user has been told).
+bool WriteImportedKeys(const std::vector<std::vector<std::string>>& sheet);
+
+// ---- The screen ----
+
+namespace Ui {
+class TFormNsJungdap;
+}
+
+class TFormNsJungdap : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TFormNsJungdap(QWidget* parent = nullptr);
+  ~TFormNsJungdap() override;
+
+  void FormCreate();
+  void FormShow();
+  // Asks whether to store unsaved edits; false keeps the screen open because
+  // the asked-for save did not happen.
+  bool FormClose();
+  void GwamokComboChange();
+  void LoadAnswerKey();
+  // True when nothing was to be saved or the key was stored.
+  bool SaveAnswerKey();
+  void UpdateAnswerTotals();
+  // source 1: a file the user chooses; 0: the server's copy at DownloadPath.
+  void ImportAnswerKeys(int source);
+  void AdvGlowButton4Click();  // import from a chosen file
+  void AdvGlowButton1Click();  // delete the exam's keys
+  void AdvGlowButton2Click();  // import the update server's keys of the grade
+  void Table1JungdapChange();
+
+  // Where the move-right command (right arrow at a cell's end, Tab, Enter)
+  // goes from a cell: the next column, and from the method column the answer
+  // column of the next question (the last question stays in its row).
+  static std::pair<int, int> CellRightOf(int row, int column);
+  void MoveRight();
+
+  // The table's rows as they stand, an open editor's text included.
+  AnswerRows Rows();
+  // Ends editing of the current cell, keeping the typed value.
+  void StopEditingState();
+
+  UpdateDownload Download;
+
+  void done(int result) override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void ShowRows(const AnswerRows& rows);
+  void SelectSubject(int index);
+  bool CheckTypedAnswers();
+
+  Ui::TFormNsJungdap* ui;
+  bool loading_ = false;
+  int shownSubject_ = 0;  // combo index of the subject the table holds
+};
+
+extern TFormNsJungdap* FormNsJungdap;

@@ -1,0 +1,518 @@
+#include <QtTest>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+
+#include "core/answerkey.h"
+#include "core/cp949.h"
+#include "core/inifile.h"
+#include "core/messages.h"
+#include "core/recordfile.h"
+#include "core/workcontext.h"
+#include "examdata/ns_jungdap.h"
+#include "platform/xl/xl.h"
+#include "tests/support/filebytes.h"
+#include "tests/support/httpserver.h"
+#include "tests/support/omrlog.h"
+#include "tests/support/responder.h"
+
+Q_DECLARE_METATYPE(std::vector<HttpReply>)
+
+namespace {
+
+using Cells = std::vector<std::vector<QVariant>>;
+
+// A workbook whose active sheet holds the fixture's own rows (a title, a
+// heading, a number row: none of them an answer row) and then the rows given.
+bool WriteSheet(const std::string& path, const Cells& rows) {
+  auto book = xl::Book::create(xl::Kind::Xls);
+  if (!book->load(OMR_SOURCE_DIR "/tests/platform/xl/fixtures/fixture.xls")) return false;
+  xl::Sheet* s = book->getSheet(book->activeSheet());
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (size_t c = 0; c < rows[r].size(); ++c) {
+      const QVariant& v = rows[r][c];
+      const int row = int(r) + 3, col = int(c);
+      if (v.typeId() == QMetaType::Double)
+        s->writeNum(row, col, v.toDouble());
+      else
+        s->writeStr(row, col, v.toString().toStdString());
+    }
+  return bool(book->save(path));
+}
+
+// The stored key of a subject, read straight from the file.
+AnswerKeyData StoredKey(int code) {
+  AnswerKeyData rec{};
+  const std::string bytes = ReadBytes(Work.AnswerKeyPath);
+  const size_t at = size_t(code - 1) * sizeof rec;
+  if (bytes.size() >= at + sizeof rec) std::memcpy(&rec, bytes.data() + at, sizeof rec);
+  return rec;
+}
+
+void StoreKey(int code, int q, const std::string& answer, int32_t points, uint8_t method) {
+  QVERIFY(OpenAnswerKeyFile());
+  RecordFileRead(AnswerKeyFile, code);
+  SetKeyAnswer(AnswerKeyRecord, q - 1, answer);
+  SetKeyPoint(AnswerKeyRecord, q - 1, points);
+  AnswerKeyRecord.Methods[q - 1] = method;
+  QCOMPARE(RecordFileWrite(AnswerKeyFile, code), 1);
+  CloseAnswerKeyFile();
+}
+
+bool Exists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); }
+
+int Shown(const ScriptedResponder& r, const std::string& text) {
+  int n = 0;
+  for (const auto& m : r.shown) n += m.text == text;
+  return n;
+}
+
+constexpr qint64 kKeyFileBytes = 1455240;
+
+}  // namespace
+
+// 127.0.0.131 is this test's update server.
+class TestJungdap : public QObject {
+  Q_OBJECT
+  QTemporaryDir dir_;
+  std::unique_ptr<TestHttpServer> server_;
+
+  QTableWidget* Table(TFormNsJungdap& f) { return f.findChild<QTableWidget*>("OvcTable1"); }
+  QComboBox* Subjects(TFormNsJungdap& f) { return f.findChild<QComboBox*>("GwamokCombo"); }
+  QString Edit(TFormNsJungdap& f, const char* name) { return f.findChild<QLineEdit*>(name)->text(); }
+  QString DateLabel(TFormNsJungdap& f) { return f.findChild<QLabel*>("RzLabel6")->text(); }
+  void Type(TFormNsJungdap& f, int q, int column, const QString& text) {
+    Table(f)->item(q - 1, column)->setText(text);
+  }
+  QString Cell(TFormNsJungdap& f, int q, int column) { return Table(f)->item(q - 1, column)->text(); }
+  void UseServer() { WriteConfigString(Work.OmrIniPath, "update_host", server_->host()); }
+  void ChooseSubject(TFormNsJungdap& f, int index) {
+    Subjects(f)->setCurrentIndex(index);
+    f.GwamokComboChange();
+  }
+
+ private slots:
+  void initTestCase() {
+    server_ = std::make_unique<TestHttpServer>(131);
+    QVERIFY(server_->ok());
+  }
+
+  void init() {
+    QDir(dir_.path()).removeRecursively();
+    QDir().mkpath(dir_.path());
+    Work = WorkContext{};
+    Work.ProgramFolder = dir_.path().toStdString() + "/";
+    Work.OmrIniPath = Work.ProgramFolder + "omr.ini";
+    Work.SchoolYear = 2021;
+    Work.Grade = 1;
+    Work.ExamName = "3월 모의고사";
+    Work.ContextReady = 1;
+    QCOMPARE(BuildWorkPaths(), 0);
+    server_->clear();
+  }
+
+  // ---- Plain functions ----
+
+  void pointsText_data() {
+    QTest::addColumn<int>("hundredths");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero is empty") << 0 << "";
+    QTest::newRow("half") << 250 << "2.5";
+    QTest::newRow("whole") << 300 << "3";
+    QTest::newRow("two decimals") << 125 << "1.25";
+    QTest::newRow("hundred") << 10000 << "100";
+  }
+  void pointsText() {
+    QFETCH(int, hundredths);
+    QFETCH(QString, text);
+    QCOMPARE(QString::fromStdString(PointsText(hundredths)), text);
+  }
+
+  void fullMarks_data() {
+    QTest::addColumn<int>("subject");  // combo index
+    QTest::addColumn<QStringList>("points");  // questions 1.. in order
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QString>("shortAnswer");
+    QTest::addColumn<QString>("total");
+    const QStringList all2(45, "2");
+    QTest::newRow("korean") << 0 << all2 << "90" << "" << "90";
+    QTest::newRow("mathematics") << 3 << all2 << "72" << "18" << "90";
+    QTest::newRow("calculus") << 5 << all2 << "72" << "18" << "90";
+    QStringList q16(45, "");
+    q16[15] = "2.5";
+    QTest::newRow("short answer only") << 4 << q16 << "" << "2.5" << "2.5";
+    QTest::newRow("english: q16 is a choice") << 7 << q16 << "2.5" << "" << "2.5";
+    QStringList edges(45, "");
+    edges[14] = "3";   // 15: a choice
+    edges[21] = "4";   // 22: short
+    edges[22] = "1";   // 23: a choice
+    edges[28] = "4";   // 29: short
+    edges[29] = "4";   // 30: short
+    QTest::newRow("around the short answers") << 3 << edges << "4" << "12" << "16";
+  }
+  void fullMarks() {
+    QFETCH(int, subject);
+    QFETCH(QStringList, points);
+    QFETCH(QString, choice);
+    QFETCH(QString, shortAnswer);
+    QFETCH(QString, total);
+    ScriptedResponder r;
+    TFormNsJungdap form;
+    form.FormShow();
+    ChooseSubject(form, subject);
+    for (int q = 1; q <= 45; ++q) Type(form, q, 2, points[q - 1]);
+    QCOMPARE(Edit(form, "RzEdit2"), choice);
+    QCOMPARE(Edit(form, "RzEdit3"), shortAnswer);
+    QCOMPARE(Edit(form, "RzEdit1"), total);
+  }
+
+  void moveRight_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("toRow");
+    QTest::addColumn<int>("toColumn");
+    QTest::newRow("answer to points") << 0 << 1 << 0 << 2;
+    QTest::newRow("points to method") << 0 << 2 << 0 << 3;
+    QTest::newRow("method of 10 to answer of 11") << 9 << 3 << 10 << 1;
+    QTest::newRow("method of 45 to answer of 45") << 44 << 3 << 44 << 1;
+  }
+  void moveRight() {
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(int, toRow);
+    QFETCH(int, toColumn);
+    QCOMPARE(TFormNsJungdap::CellRightOf(row, column), std::make_pair(toRow, toColumn));
+  }
+
+  // The keys of the open editors: Enter and the right arrow at the end of the text move on.
+  void keysMoveThroughTheTable() {
+    ScriptedResponder r;
+    TFormNsJungdap form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTableWidget* table = Table(form);
+    table->setCurrentCell(9, 3);
+    QWidget* editor = table->indexWidget(table->currentIndex());
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_Right);
+    QCOMPARE(table->currentRow(), 10);
+    QCOMPARE(table->currentColumn(), 1);
+    editor = table->indexWidget(table->currentIndex());
+    QVERIFY(qobject_cast<QLineEdit*>(editor));
+    QTest::keyClicks(editor, "24");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(table->currentColumn(), 2);
+    QCOMPARE(Cell(form, 11, 1), QString("24"));
+    QCOMPARE(Work.Modified, uint8_t(1));
+    Work.Modified = 0;  // closing asks nothing
+    form.close();
+  }
+
+  // ---- The screen ----
+
+  void newExamShowsBlankKeys() {
+    ScriptedResponder r;
+    QVERIFY(!Exists(Work.AnswerKeyPath));
+    TFormNsJungdap form;
+    form.FormShow();
+    QCOMPARE(QFileInfo(QString::fromStdString(Work.AnswerKeyPath)).size(), kKeyFileBytes);
+    QCOMPARE(Subjects(form)->count(), 28);
+    QCOMPARE(Subjects(form)->currentText(), QString("101.국어"));
+    QCOMPARE(Subjects(form)->itemText(27), QString("429.지구과학2"));
+    QCOMPARE(Work.SubjectCode, 101);
+    for (int q = 1; q <= 45; ++q) {
+      QCOMPARE(Cell(form, q, 0), QString::number(q));
+      QCOMPARE(Cell(form, q, 1), QString());
+      QCOMPARE(Cell(form, q, 2), QString());
+      QCOMPARE(Cell(form, q, 3), QString("AND 연산"));
+    }
+    for (const char* edit : {"RzEdit1", "RzEdit2", "RzEdit3"}) QCOMPARE(Edit(form, edit), QString());
+    QCOMPARE(Work.Modified, uint8_t(0));
+    QCOMPARE(Work.ContextReady, 1);
+    // No update server set: the date keeps its caption, the log tells why.
+    QCOMPARE(DateLabel(form), QString("2020"));
+    QCOMPARE(OmrLogLines(), QStringList{"사이트접속실패"});
+    QVERIFY(!Exists(Work.ProgramFolder + "jungdap1.ini"));
+    QVERIFY(r.shown.empty());
+  }
+
+  void storedKeyIsShown() {
+    StoreKey(212, 30, "123", 400, kMethodAll);
+    ScriptedResponder r;
+    TFormNsJungdap form;
+    form.FormShow();
+    ChooseSubject(form, 5);
+    QCOMPARE(Work.SubjectCode, 212);
+    QCOMPARE(Cell(form, 30, 1), QString("123"));
+    QCOMPARE(Cell(form, 30, 2), QString("4"));
+    QCOMPARE(Cell(form, 30, 3), QString("모두 맞음"));
+    QCOMPARE(Edit(form, "RzEdit3"), QString("4"));
+    QCOMPARE(Work.Modified, uint8_t(0));
+  }
+
+  void pointsAreStoredInHundredths_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("2.5") << "2.5" << 250 << "2.5";
+    QTest::newRow("2.555 keeps two decimals") << "2.555" << 255 << "2.55";
+    QTest::newRow("3") << "3" << 300 << "3";
+    QTest::newRow("empty") << "" << 0 << "";
+    QTest::newRow("not a number") << "x" << 0 << "";
+  }
+  void pointsAreStoredInHundredths() {
+    QFETCH(QString, typed);
+    QFETCH(int, stored);
+    QFETCH(QString, shown);
+    ScriptedResponder r;
+    TFormNsJungdap form;
+    form.FormShow();
+    Type(form, 7, 2, "9");  // counts as a change even when the typed text is empty
+    Type(form, 7, 1, "3");
+    Type(form, 7, 2, typed);
+    Table(form)->item(6, 3)->setData(Qt::UserRole, 1);
+    QCOMPARE(Work.Modified, uint8_t(1));
+    QVERIFY(form.SaveAnswerKey());
+    QCOMPARE(Work.Modified, uint8_t(0));
+    const AnswerKeyData rec = StoredKey(101);
+    QCOMPARE(KeyPoint(rec, 6), stored);
+    QCOMPARE(KeyAnswer(rec, 6), std::string("3"));
+    QCOMPARE(int(rec.Methods[6]), 1);
+    form.LoadAnswerKey();
+    QCOMPARE(Cell(form, 7, 2), shown);
+    QCOMPARE(Cell(form, 7, 3), QString("OR 연산"));
+  }
+
+  void subjectChangeAsksToSave_data() {
+    QTest::addColumn<int>("reply");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("yes stores under the previous subject") << 6 << "5";
+    QTest::newRow("no drops the edit") << 7 << "";
+  }
+  void subjectChangeAsksToSave() {
+    QFETCH(int, reply);
+    QFETCH(QString, stored);
+    ScriptedResponder r;
+    TFormNsJungdap form;
+    form.FormShow();
+    Type(form, 1, 1, "5");
+    r.answer(reply);
+    ChooseSubject(form, 1);
+    QCOMPARE(Shown(r, "수정된 정답 내용을 보관할까요?"), 1);
+    QCOMPARE(r.shown[0].caption, std::string("정답 내용이 수정되었습니다"));
+    QCOMPARE(Work.SubjectCode, 111);
+    QCOMPARE(QString::fromStdString(KeyAnswer(StoredKey(101), 0)), stored);
+    QCOMPARE(KeyAnswer(StoredKey(111), 0), std::string());
+    QCOMPARE(Cell(form, 1, 1), QString());
+    QVERIFY(Subjects(form)->isEnabled());
+    // Unchanged keys ask nothing.
+    ChooseSubject(form, 2);
+    QCOMPARE(int(r.shown.size()), 1);
+  }
+
+  void closingAsksToSave() {
+    ScriptedResponder r;
+    TFormNsJungdap form;
+    form.FormShow();
+    Type(form, 45, 1, "4");
+    r.answer(6);
+    QVERIFY(form.FormClose());
+    QCOMPARE(KeyAnswer(StoredKey(101), 44), std::string("4"));
+  }
+
+  void importsASheet() {
+    StoreKey(101, 5, "3", 200, kMethodAnd);
+    StoreKey(101, 1, "", 0, kMethodOr);
+    const std::string sheet = Work.ProgramFolder + "keys.xls";
+    QVERIFY(WriteSheet(sheet, {
+                                  {"과목", "문항", "정답", "배점"},
+                                  {"국어", 1.0, "1, 3", 2.0},
+                                  {"국어", 0.0, "5", 2.0},
+                                  {"국어", 46.0, "5", 2.0},
+                                  {"국어", 5.0, "", 9.0},
+                                  {"물리학1", 2.0, "4", 2.5},
+                                  {"화학2", 3.0, "2", 3.0},
+                                  {"영어 ", 7.0, "1", 2.0},
+                                  {"영어", 7.0, "5", 3.0},
+                                  {"국 어", 8.0, "1", 2.0},
+                                  {"확률과통계", "16", "123", "4"},
+                              }));
+    ScriptedResponder r;
+    TFormNsJungdap form;
+    form.FormShow();
+    r.choose(sheet);
+    form.AdvGlowButton4Click();
+    QCOMPARE(Shown(r, "정답 불러오기 완료"), 1);
+    QCOMPARE(r.last()->caption, std::string("알림"));
+
+    const AnswerKeyData korean = StoredKey(101);
+    QCOMPARE(KeyAnswer(korean, 0), std::string("13"));
+    QCOMPARE(KeyPoint(korean, 0), 200);
+    QCOMPARE(int(korean.Methods[0]), int(kMethodOr));  // methods are never imported
+    QCOMPARE(KeyAnswer(korean, 4), std::string());       // emptied ...
+    QCOMPARE(KeyPoint(korean, 4), 200);                  // ... points kept
+    QCOMPARE(KeyAnswer(korean, 7), std::string());
+    QCOMPARE(KeyAnswer(StoredKey(422), 1), std::string("4"));
+    QCOMPARE(KeyPoint(StoredKey(422), 1), 250);
+    QCOMPARE(KeyAnswer(StoredKey(427), 2), std::string("2"));
+    QCOMPARE(KeyPoint(StoredKey(427), 2), 300);
+    QCOMPARE(KeyAnswer(StoredKey(301), 6), std::string("5"));  // the last row wins
+    QCOMPARE(KeyPoint(StoredKey(301), 6), 300);
+    QCOMPARE(KeyAnswer(StoredKey(211), 15), std::string("123"));
+    // The table shows the imported key of its subject.
+    QCOMPARE(Cell(form, 1, 1), QString("13"));
+    QCOMPARE(Edit(form, "RzEdit1"), QString("4"));
+    QCOMPARE(Work.Modified, uint8_t(0));
+  }
+
+  void importEndsWithoutWriting_data() {
+    QTest::addColumn<QString>("file");  // "-": the dialog is cancelled
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("caption");  // of the one box shown, empty for none
+    QTest::newRow("dialog cancelled") << "-" << QByteArray() << "";
+    QTest::newRow("file missing") << "gone.xls" << QByteArray() << "";
+    QTest::newRow("not a workbook") << "text.xls" << QByteArray("국어,1,3,2\n") << "오류";
+    QTest::newRow("empty file") << "empty.xlsx" << QByteArray("") << "오류";
+  }
+  void importEndsWithoutWriting() {
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, caption);
+    ScriptedResponder r;
+    TFormNsJungdap form;
+    form.FormShow();
+    const std::string before = ReadBytes(Work.AnswerKeyPath);
+    if (file != "-") {
+      const std::string path = Work.ProgramFolder + file.toStdString();
+      if (file != "gone.xls") WriteBytes(path, content.toStdString());
+      r.choose(path);
+    }
+    RunGuarded([&] { form.AdvGlowButton4Click(); });
+    QCOMPARE(int(r.shown.size()), caption.isEmpty() ? 0 : 1);
+    if (!caption.isEmpty()) QCOMPARE(QString::fromStdString(r.shown[0].caption), caption);
+    QVERIFY(ReadBytes(Work.AnswerKeyPath) == before);
+  }
+
+  void deleteKeys_data() {
+    QTest::addColumn<bool>("fileThere");
+    QTest::addColumn<int>("reply");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("no keeps keys and edits") << true << 7 << false;
+    QTest::newRow("yes deletes") << true << 6 << true;
+    QTest::newRow("no file asks nothing") << false << 0 << true;
+  }
+  void deleteKeys() {
+    QFETCH(bool, fileThere);
+    QFETCH(int, reply);
+    QFETCH(bool, deleted);
+    ScriptedResponder r;
+    TFormNsJungdap form;
+    form.FormShow();
+    StoreKey(101, 2, "4", 300, kMethodAnd);
+    form.LoadAnswerKey();
+    Type(form, 3, 1, "1");  // not saved
+    if (!fileThere) QFile::remove(QString::fromStdString(Work.AnswerKeyPath));
+    if (reply) r.answer(reply);
+    form.AdvGlowButton1Click();
+    QCOMPARE(Shown(r, "정답 자료를 삭제합니다\n\n정말 삭제할까요?"), fileThere ? 1 : 0);
+    if (fileThere) {
+      QCOMPARE(r.shown[0].caption, std::string("파일 삭제 확인"));
+      QCOMPARE(r.shown[0].flags & 0x0F, 4);  // yes and no
+      QCOMPARE(r.shown[0].flags & 0xF0, 48);  // warning icon
+    }
+    QCOMPARE(Shown(r, "삭제완료"), fileThere && deleted ? 1 : 0);
+    QCOMPARE(QFileInfo(QString::fromStdString(Work.AnswerKeyPath)).size(), kKeyFileBytes);
+    QCOMPARE(KeyAnswer(StoredKey(101), 1), std::string(deleted ? "" : "4"));
+    QCOMPARE(Cell(form, 2, 1), QString(deleted ? "" : "4"));
+    QCOMPARE(Cell(form, 3, 1), QString(deleted ? "" : "1"));
+    QCOMPARE(Work.Modified, uint8_t(deleted ? 0 : 1));
+    Work.Modified = 0;
+  }
+
+  void serverDate_data() {
+    QTest::addColumn<int>("grade");
+    QTest::addColumn<std::vector<HttpReply>>("replies");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QStringList>("log");
+    const std::string dated = cp949::FromUtf8("[CONFIG]\r\njungdap_date=2021년 3월 4일\r\ndungcut_date=x\r\n").value();
+    QTest::newRow("date shown") << 1 << std::vector<HttpReply>{{200, dated}} << "2021년 3월 4일"
+                                << QStringList{"다운로드 완료"};
+    QTest::newRow("grade 3 asks for its own file") << 3 << std::vector<HttpReply>{{200, dated}}
+                                                    << "2021년 3월 4일" << QStringList{"다운로드 완료"};
+    QTest::newRow("no key") << 1 << std::vector<HttpReply>{{200, "[CONFIG]\r\ndungcut_date=x\r\n"}} << "정답없음"
+                            << QStringList{"다운로드 완료"};
+    QTest::newRow("download fails after the probe") << 1 << std::vector<HttpReply>{{200, dated}, {500, ""}}
+                                                    << "정답없음" << QStringList{"*", "다운로드 실패"};
+    QTest::newRow("missing on the server") << 1 << std::vector<HttpReply>{{404, ""}} << "2020"
+                                           << QStringList{"사이트접속실패"};
+  }
+  void serverDate() {
+    QFETCH(int, grade);
+    QFETCH(std::vector<HttpReply>, replies);
+    QFETCH(QString, label);
+    QFETCH(QStringList, log);
+    Work.Grade = grade;
+    QCOMPARE(BuildWorkPaths(), 0);
+    UseServer();
+    const std::string file = "jungdap" + std::to_string(grade) + ".ini";
+    server_->serve(kUpdatePrefix + file, replies);
+    ScriptedResponder r;
+    TFormNsJungdap form;
+    form.FormShow();
+    QCOMPARE(DateLabel(form), label);
+    QVERIFY(!Exists(Work.ProgramFolder + file));
+    QVERIFY2(OmrLogIs(log), qPrintable(OmrLogLines().join(" | ")));
+    QVERIFY(r.shown.empty());
+  }
+
+  void serverImport() {
+    UseServer();
+    const std::string sheet = Work.ProgramFolder + "made.xls";
+    QVERIFY(WriteSheet(sheet, {{"영어", 1.0, "2", 2.0}, {"지구과학2", 20.0, "5", 3.0}}));
+    server_->serve(kUpdatePrefix + "jungdap1.xls", ReadBytes(sheet));
+    ScriptedResponder r;
+    TFormNsJungdap form;
+    form.FormShow();
+    WriteBytes(Work.ProgramFolder + "OMR.log", "older\n");
+    form.AdvGlowButton2Click();
+    QCOMPARE(Shown(r, "정답 불러오기 완료"), 1);
+    QCOMPARE(KeyAnswer(StoredKey(301), 0), std::string("2"));
+    QCOMPARE(KeyPoint(StoredKey(429), 19), 300);
+    QVERIFY(!Exists(Work.ProgramFolder + "jungdap1.xls"));
+    QCOMPARE(OmrLogLines(), QStringList{"다운로드 완료"});
+    QCOMPARE(server_->requests(kUpdatePrefix + "jungdap1.xls"), 2);  // the probe and the download
+  }
+
+  void serverImportWithoutTheServer_data() {
+    QTest::addColumn<std::vector<HttpReply>>("replies");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("unreachable") << std::vector<HttpReply>{} << "";
+    // An empty copy is no workbook: told, nothing written.
+    QTest::newRow("download fails after the probe") << std::vector<HttpReply>{{200, "x"}, {500, ""}} << "오류";
+  }
+  void serverImportWithoutTheServer() {
+    QFETCH(std::vector<HttpReply>, replies);
+    QFETCH(QString, caption);
+    UseServer();
+    if (!replies.empty()) server_->serve(kUpdatePrefix + "jungdap1.xls", replies);
+    // A copy left from elsewhere is not taken for the server's.
+    const std::string local = Work.ProgramFolder + "jungdap1.xls";
+    QVERIFY(WriteSheet(local, {{"국어", 1.0, "2", 2.0}}));
+    ScriptedResponder r;
+    TFormNsJungdap form;
+    form.FormShow();
+    const std::string before = ReadBytes(Work.AnswerKeyPath);
+    RunGuarded([&] { form.AdvGlowButton2Click(); });
+    QCOMPARE(int(r.shown.size()), caption.isEmpty() ? 0 : 1);
+    if (!caption.isEmpty()) QCOMPARE(QString::fromStdString(r.shown[0].caption), caption);
+    QVERIFY(ReadBytes(Work.AnswerKeyPath) == before);
+    QVERIFY(!Exists(local));
+  }
+
+  void cleanupTestCase() { server_.reset(); }
+};
+
+QTEST_MAIN(TestJungdap)
+#include "tst_jungdap.moc"

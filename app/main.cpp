@@ -6,6 +6,9 @@
 #include "app/qtuihooks.h"
 #include "app/startup.h"
 #include "core/workcontext.h"
+#include "reading/im_edit1.h"
+#include "reading/im_edit2.h"
+#include "reading/im_edit3.h"
 
 int main(int argc, char** argv) {
   Work.ProgramFolder = ExecutableFolder();
@@ -15,6 +18,12 @@ int main(int argc, char** argv) {
   try {
     // The main window first; the forms that live for the whole run follow it.
     TFormNsMenu menu;
+    TFormImEdit1 edit1;
+    FormImEdit1 = &edit1;
+    TFormImEdit2 edit2;
+    FormImEdit2 = &edit2;
+    TFormImEdit3 edit3;
+    FormImEdit3 = &edit3;
     menu.show();
     app.exec();
   } catch (const std::exception& e) {

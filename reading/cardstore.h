@@ -2,19 +2,14 @@
 // The last stage of reading one card: duplicate check in the card table,
 // name look-up in the roster, the card record, the card's row on the reading
 // screen and its JPEG image.
+#include <QDateTime>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "reading/cardreader.h"
-
-// One stored card as the reading screen lists it.
-struct StoredCardRow {
-  std::string imageName;  // file name in CardImageFolder
-  std::string classText, numberText, electiveText, subject1Text, subject2Text;
-  std::string studentName;           // empty when the roster has no such student
-  std::vector<std::string> answers;  // questions 1 to QuestionCount
-};
+#include "reading/currentcard.h"
 
 // What storing asks of the reading screen besides reading's own questions. The
 // screen derives from it; tests script it. The dialog and storing operations of
@@ -22,17 +17,17 @@ struct StoredCardRow {
 // StoreCard, so a screen only supplies its choices and its lists.
 class CardStoreHost : public CardReadingHost {
  public:
-  // Adds the card's row to the card list the way the list adds its own rows
-  // (row ListedCardCount + 1, sequence number ListedCardCount + 1, the counter
-  // then grows by 1), scrolls it into view and lets pending window messages
-  // run once.
-  virtual void ListStoredCard(const StoredCardRow& row) = 0;
+  // Adds the card's row to the card list at row ListedCardCount + 1 with the
+  // sequence number ListedCardCount + 1 (the first card takes the empty row
+  // the list leaves), scrolls it into view and lets pending window messages
+  // run once. The caller counts the card.
+  virtual void AddCardRow(const std::string& imageName, const AnswerCard& card) = 0;
   // Counts one more stored card of the class and redraws the class counts.
   virtual void CountClassCard(int classNumber) = 0;
   // Listed rows whose class and number read as oldClass and oldNumber take
   // the new texts (a stored card renumbered in the duplicate dialog).
-  virtual void RenumberListedCards(int oldClass, int oldNumber, const std::string& newClass,
-                                   const std::string& newNumber) = 0;
+  virtual void RenumberCardRows(int oldClass, int oldNumber, const std::string& classText,
+                                const std::string& numberText) = 0;
 
   // The correction dialogs (FormImEdit1, FormImEdit2, FormImEdit3), shown with
   // CurrentCard, DisplayBitmap and the members below; each returns its
@@ -45,6 +40,8 @@ class CardStoreHost : public CardReadingHost {
 
   // Cards stored since the current scan run started: 0 at the start of a run.
   int32_t RunCardCount = 0;
+  // Card rows of the list; the next row's sequence number is ListedCardCount + 1.
+  int32_t ListedCardCount = 0;
   // The stored card that holds the key of the card being stored: its class
   // and number (the duplicate dialog edits them) and its image file.
   std::string StoredClassText;
@@ -58,9 +55,14 @@ class CardStoreHost : public CardReadingHost {
 int StoreCard(CardStoreHost& form);
 
 // "%d%d%s%s_%s.jpg" of grade, period (1 to 5), class text, number text and
-// the time as "MMdd_hhmmzzz", with every blank removed.
+// the time as "MMdd_hhmmzzz" (month, day, "_", hour 0-23, minute,
+// millisecond), with every blank removed.
 std::string CardImageName(int grade, int period, const std::string& classText, const std::string& numberText,
-                          int month, int day, int hour, int minute, int millisecond);
+                          const QDateTime& time);
 
-// Writes DisplayBitmap as a JPEG file at quality 75; false when it cannot.
-bool SaveCardImage(const std::string& path);
+// The local time that names card images; tests replace it.
+extern std::function<QDateTime()> CardImageClock;
+
+// Writes DisplayBitmap (the page with reading's frames) as a JPEG file at
+// quality 75. Returns the error text, empty on success.
+std::string SaveCardImage(const std::string& path);

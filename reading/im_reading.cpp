@@ -2,8 +2,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
-#include <QScrollBar>
-#include <QTableView>
+#include <QPainter>
 #include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -12,7 +11,6 @@
 #include "core/shared.h"
 #include "core/tables.h"
 #include "core/workcontext.h"
-#include "reading/answermarks.h"
 #include "reading/currentcard.h"
 #include "reading/readersettings.h"
 #include "reading/scanacquire.h"
@@ -35,6 +33,9 @@ constexpr int kSubject2Column = 6;
 constexpr int kNameColumn = 7;
 constexpr int kFirstAnswerColumn = 8;
 constexpr int kAnswerWidth = 40;
+
+const QColor kLightRed(255, 128, 128);
+const QColor kYellow(255, 255, 0);
 
 int IntValue(const std::string& text) { return ParseLeadingInt(text, static_cast<int>(std::min<size_t>(text.size(), 99))); }
 int IntValue(const QString& text) { return IntValue(text.toStdString()); }
@@ -80,69 +81,6 @@ void SetUpGrid(QTableWidget* grid, int rowHeight) {
 
 }  // namespace
 
-// Keeps the first columns of a grid in place while the others scroll: a view
-// over the same model and selection lies on the grid's left part, showing
-// only those columns, and follows the grid's rows, widths and header.
-class FrozenColumns : public QObject {
- public:
-  FrozenColumns(QTableWidget* grid, int columns) : QObject(grid), grid_(grid), columns_(columns) {
-    view_ = new QTableView(grid);
-    view_->setObjectName(grid->objectName() + "Fixed");
-    view_->setModel(grid->model());
-    view_->setSelectionModel(grid->selectionModel());
-    view_->setItemDelegate(grid->itemDelegate());
-    view_->setFocusPolicy(Qt::NoFocus);
-    view_->verticalHeader()->hide();
-    view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view_->setStyleSheet("QTableView { border: none; }");
-    grid->viewport()->stackUnder(view_);
-    connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, view_->verticalScrollBar(), &QScrollBar::setValue);
-    connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, grid->verticalScrollBar(), &QScrollBar::setValue);
-    connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { Follow(); });
-    connect(grid->model(), &QAbstractItemModel::columnsInserted, this, [this] { Follow(); });
-    connect(grid->model(), &QAbstractItemModel::modelReset, this, [this] { Follow(); });
-    grid->installEventFilter(this);
-    grid->viewport()->installEventFilter(this);
-    view_->show();
-  }
-  QTableView* view() const { return view_; }
-
-  // Widths, hidden columns, row heights and the place follow the grid.
-  void Follow() {
-    int width = 0;
-    for (int c = 0; c < grid_->columnCount(); ++c) {
-      const bool frozen = c < columns_ && !grid_->isColumnHidden(c);
-      view_->setColumnHidden(c, !frozen);
-      if (frozen) {
-        view_->setColumnWidth(c, grid_->columnWidth(c));
-        width += grid_->columnWidth(c);
-      }
-    }
-    view_->verticalHeader()->setDefaultSectionSize(grid_->verticalHeader()->defaultSectionSize());
-    view_->horizontalHeader()->setFixedHeight(grid_->horizontalHeader()->height());
-    view_->horizontalHeader()->setFont(grid_->horizontalHeader()->font());
-    view_->setFont(grid_->font());
-    view_->setGeometry(grid_->frameWidth(), grid_->frameWidth(), width,
-                       grid_->viewport()->height() + grid_->horizontalHeader()->height());
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if ((watched == grid_ || watched == grid_->viewport()) &&
-        (event->type() == QEvent::Resize || event->type() == QEvent::Show))
-      Follow();
-    return false;
-  }
-
- private:
-  QTableWidget* grid_;
-  QTableView* view_;
-  int columns_;
-};
-
 TFormImReading::TFormImReading(QWidget* parent)
     : QDialog(parent), Download(ReadingLog), ui_(new Ui::TFormImReading) {
   ui_->setupUi(this);
@@ -150,17 +88,6 @@ TFormImReading::TFormImReading(QWidget* parent)
   ui_->AdvGrid1->setItemDelegate(new ReadingCellDelegate(
       this, [this](const QModelIndex& index) { return AdvGrid1GetCellColor(index.row() + 1, index.column()); }));
   ui_->AdvGrid2->setItemDelegate(new ReadingCellDelegate(this, nullptr));
-  frozen_ = new FrozenColumns(ui_->AdvGrid1, kFirstAnswerColumn);
-  // The range edits lie over the blanks of "순번          부터           까지".
-  QFont textFont("NanumGothic");
-  textFont.setPixelSize(16);  // the style sheet's font, applied only when shown
-  const QFontMetrics metrics(textFont);
-  const QRect label = ui_->RzLabel5->geometry();
-  const int blanks = metrics.horizontalAdvance("          ");
-  for (auto [edit, before] : {std::pair{ui_->RzEdit3, "순번"}, {ui_->RzEdit4, "순번          부터"}}) {
-    const int left = label.x() + metrics.horizontalAdvance(QString::fromUtf8(before));
-    edit->setGeometry(left + 2, edit->y(), std::max(blanks - 4, 30), edit->height());
-  }
 
   auto guarded = [this](void (TFormImReading::*handler)()) {
     return [this, handler] { RunGuarded([&] { (this->*handler)(); }); };
@@ -175,9 +102,6 @@ TFormImReading::TFormImReading(QWidget* parent)
   connect(ui_->AdvGlowButton4, &QPushButton::clicked, this, guarded(&TFormImReading::AdvGlowButton4Click));
   connect(ui_->AdvGrid1, &QTableWidget::cellClicked, this, guarded(&TFormImReading::AdvGrid1Click));
   connect(ui_->AdvGrid1, &QTableWidget::cellDoubleClicked, this, guarded(&TFormImReading::AdvGrid1DblClick));
-  // The fixed columns answer clicks as the grid does.
-  connect(frozen_->view(), &QTableView::clicked, this, guarded(&TFormImReading::AdvGrid1Click));
-  connect(frozen_->view(), &QTableView::doubleClicked, this, guarded(&TFormImReading::AdvGrid1DblClick));
 }
 
 TFormImReading::~TFormImReading() { delete ui_; }
@@ -281,7 +205,6 @@ void TFormImReading::InitReadingGrids() {
     grid->scrollToItem(grid->currentItem());
   }
   grid->setUpdatesEnabled(true);
-  frozen_->Follow();
 
   QTableWidget* classes = ui_->AdvGrid2;
   classes->setUpdatesEnabled(false);
@@ -302,38 +225,40 @@ void TFormImReading::InitReadingGrids() {
   classes->setUpdatesEnabled(true);
 }
 
-void TFormImReading::AddRow(const StoredCardRow& card) {
+void TFormImReading::SetCardRow(int row, const std::string& imageName, const StoredCardRow& card) {
   QTableWidget* grid = ui_->AdvGrid1;
   // The first card takes the empty row the set-up leaves.
   if (ListedCardCount > 0) grid->setRowCount(grid->rowCount() + 1);
-  const int r = ListedCardCount;
-  SetText(grid, r, kImageColumn, Q(card.imageName));
+  const int r = row - 1;
+  SetText(grid, r, kImageColumn, Q(imageName));
   SetText(grid, r, kSequenceColumn, QString::number(ListedCardCount + 1));
   const std::string* texts[] = {&card.classText,    &card.numberText,   &card.electiveText,
                                 &card.subject1Text, &card.subject2Text, &card.studentName};
   for (int c = kClassColumn; c <= kNameColumn; ++c) SetText(grid, r, c, Q(*texts[c - kClassColumn]));
   for (size_t q = 0; q < card.answers.size() && int(q) + kFirstAnswerColumn < grid->columnCount(); ++q)
     SetText(grid, r, kFirstAnswerColumn + int(q), Q(card.answers[q]));
-  ++ListedCardCount;
 }
 
-void TFormImReading::ListStoredCard(const StoredCardRow& row) {
-  AddRow(row);
+void TFormImReading::AddCardRow(const std::string& imageName, const AnswerCard& card) {
+  StoredCardRow row{imageName,         card.classText,    card.numberText, card.electiveText,
+                    card.subject1Text, card.subject2Text, card.studentName, {}};
+  row.answers.assign(card.answers.begin(), card.answers.begin() + std::clamp(QuestionCount, 0, kAnswerSlots));
+  const int r = ListedCardCount + 1;
+  SetCardRow(r, imageName, row);
   QTableWidget* grid = ui_->AdvGrid1;
-  if (QTableWidgetItem* item = grid->item(ListedCardCount - 1, std::max(grid->currentColumn(), 0)))
-    grid->scrollToItem(item);
+  if (QTableWidgetItem* item = grid->item(r - 1, std::max(grid->currentColumn(), 0))) grid->scrollToItem(item);
   QApplication::processEvents();
 }
 
-void TFormImReading::RenumberListedCards(int oldClass, int oldNumber, const std::string& newClass,
-                                         const std::string& newNumber) {
+void TFormImReading::RenumberCardRows(int oldClass, int oldNumber, const std::string& classText,
+                                      const std::string& numberText) {
   QTableWidget* grid = ui_->AdvGrid1;
   for (int r = 0; r < grid->rowCount(); ++r) {
     if (IntValue(CardGridText(r + 1, kClassColumn)) != oldClass ||
         IntValue(CardGridText(r + 1, kNumberColumn)) != oldNumber)
       continue;
-    SetText(grid, r, kClassColumn, Q(newClass));
-    SetText(grid, r, kNumberColumn, Q(newNumber));
+    SetText(grid, r, kClassColumn, Q(classText));
+    SetText(grid, r, kNumberColumn, Q(numberText));
   }
   grid->viewport()->update();
 }
@@ -343,7 +268,10 @@ void TFormImReading::LoadReadCards() {
   ListedCardCount = 0;
   InitReadingGrids();
   StoredCardList list = ListStoredCards(PeriodIndex(), SelectedClass(), QuestionCount);
-  for (const StoredCardRow& row : list.rows) AddRow(row);
+  for (const StoredCardRow& row : list.rows) {
+    SetCardRow(ListedCardCount + 1, row.imageName, row);
+    ++ListedCardCount;
+  }
   ClassCardCounts = std::move(list.counts);
   QTableWidget* grid = ui_->AdvGrid1;
   if (QTableWidgetItem* item = grid->item(grid->rowCount() - 1, std::max(grid->currentColumn(), 0)))
@@ -376,12 +304,12 @@ void TFormImReading::ShowListedCount() { ui_->RzPanel4->setText(QString("총 %1�
 
 QColor TFormImReading::AdvGrid1GetCellColor(int row, int column) const {
   if (row < 1 || column < kFirstAnswerColumn) return {};
-  switch (ClassifyAnswer(PeriodIndex(), column - kFirstAnswerColumn + 1, CardGridText(row, column))) {
-    case AnswerMark::kSeveral:
-      return QColor::fromRgb(kSeveralMarksRgb);
-    case AnswerMark::kNone:
-      return QColor::fromRgb(kNoMarkRgb);
-    case AnswerMark::kPlain:
+  switch (AnswerCellColour(PeriodIndex(), column - kFirstAnswerColumn + 1, CardGridText(row, column))) {
+    case CellColour::LightRed:
+      return kLightRed;
+    case CellColour::Yellow:
+      return kYellow;
+    case CellColour::Plain:
       break;
   }
   return {};
@@ -413,12 +341,6 @@ int TFormImReading::SelectedClass() const { return ParseLeadingInt(ui_->BanCombo
 bool TFormImReading::SpaceChecked() const { return ui_->SpaceCheck->isChecked(); }
 
 bool TFormImReading::DoubleChecked() const { return ui_->DoubleCheck->isChecked(); }
-
-int TFormImReading::ShowFaultyCardDialog() { return 1; }
-
-int TFormImReading::ShowTimingMarkDialog() { return 1; }
-
-int TFormImReading::StoreCard() { return 0; }
 
 int TFormImReading::ShowStoredCardViewer() { return 1; }
 

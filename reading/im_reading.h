@@ -8,17 +8,16 @@
 #include <string>
 
 #include "examdata/download.h"
-#include "reading/cardreader.h"
+#include "reading/cardstore.h"
 #include "reading/readingcommands.h"
 
 struct AnswerCard;
-class FrozenColumns;
 
 namespace Ui {
 class TFormImReading;
 }
 
-class TFormImReading : public QDialog, public CardReadingHost {
+class TFormImReading : public QDialog, public CardStoreHost {
   Q_OBJECT
 
  public:
@@ -31,7 +30,7 @@ class TFormImReading : public QDialog, public CardReadingHost {
   void InitReadingGrids();
   void LoadReadCards();
   void KyosiComboChange();
-  void CountClassCard(int classNumber);
+  void CountClassCard(int classNumber) override;
   // Background of a cell of the card grid (row 0 the header); invalid for the
   // default colour.
   QColor AdvGrid1GetCellColor(int row, int column) const;
@@ -49,12 +48,13 @@ class TFormImReading : public QDialog, public CardReadingHost {
 
   // Adds a card row at row ListedCardCount + 1 (row 1 of an empty list is the
   // empty row the set-up leaves) with the sequence number ListedCardCount + 1,
-  // counts it in ListedCardCount, scrolls it into view and lets pending events
-  // run once.
-  void ListStoredCard(const StoredCardRow& row);
+  // scrolls it into view and lets pending events run once. The caller counts
+  // the card (ListedCardCount, RunCardCount, CountClassCard).
+  void AddCardRow(const std::string& imageName, const AnswerCard& card) override;
   // Every row showing oldClass and oldNumber (read as integers) takes the new
   // texts in its class and number columns.
-  void RenumberListedCards(int oldClass, int oldNumber, const std::string& newClass, const std::string& newNumber);
+  void RenumberCardRows(int oldClass, int oldNumber, const std::string& classText,
+                        const std::string& numberText) override;
 
   // The card grid in its own coordinates: row 0 the header, cards from row 1.
   int CardGridRows() const;
@@ -68,9 +68,6 @@ class TFormImReading : public QDialog, public CardReadingHost {
   int SelectedClass() const override;
   bool SpaceChecked() const override;
   bool DoubleChecked() const override;
-  int ShowFaultyCardDialog() override;
-  int ShowTimingMarkDialog() override;
-  int StoreCard() override;
   // The stored-card viewer over CurrentCard: 0 saved, 1 closed.
   virtual int ShowStoredCardViewer();
 
@@ -80,12 +77,9 @@ class TFormImReading : public QDialog, public CardReadingHost {
   // The card layout's download: DownloadUrl the server's omr_setup.ini,
   // DownloadPath ProgramFolder + "omr_setup_temp.ini".
   UpdateDownload Download;
-  int32_t RunCardCount = 0;
-  int32_t ListedCardCount = 0;
-  // The stored card holding the key of the card being read.
-  std::string StoredClassText;
-  std::string StoredNumberText;
-  std::string StoredImagePath;
+  // RunCardCount, ListedCardCount and the stored card holding the key of the
+  // card being read (StoredClassText, StoredNumberText, StoredImagePath) come
+  // with CardStoreHost, as do the correction dialogs and StoreCard.
 
   void done(int result) override;
 
@@ -95,10 +89,9 @@ class TFormImReading : public QDialog, public CardReadingHost {
  private:
   void ShowClassGrid(bool withSuffix);
   void ShowListedCount();
-  void AddRow(const StoredCardRow& card);
+  void SetCardRow(int row, const std::string& imageName, const StoredCardRow& card);
 
   Ui::TFormImReading* ui_;
-  FrozenColumns* frozen_ = nullptr;
   bool scanning_ = false;
   bool closed_ = false;
   // Column widths of the elective and subject columns; kept when no period is chosen.

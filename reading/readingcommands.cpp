@@ -14,6 +14,8 @@
 namespace {
 
 constexpr int kInquiryPeriod = 4;
+constexpr int kSecondPeriod = 1;
+constexpr std::array<int, 9> kShortAnswerQuestions = {16, 17, 18, 19, 20, 21, 22, 29, 30};
 constexpr std::array<int, 5> kPeriodQuestions = {45, 30, 45, 20, 40};
 
 // Closes the tables a function opened on every way out.
@@ -77,6 +79,20 @@ std::vector<std::string> AnswerHeaders(int periodIndex, int questionCount) {
       headers.push_back(std::to_string(q));
   }
   return headers;
+}
+
+CellColour AnswerCellColour(int periodIndex, int question, const std::string& text) {
+  const bool shortAnswer =
+      periodIndex == kSecondPeriod &&
+      std::find(kShortAnswerQuestions.begin(), kShortAnswerQuestions.end(), question) != kShortAnswerQuestions.end();
+  if (shortAnswer) {
+    if (text.find('*') != std::string::npos) return CellColour::LightRed;
+    if (text.compare(0, 3, "   ") == 0) return CellColour::Yellow;
+    return CellColour::Plain;
+  }
+  if (text.size() > 1) return CellColour::LightRed;
+  if (text.empty()) return CellColour::Yellow;
+  return CellColour::Plain;
 }
 
 void ClassCounts::Count(int32_t classNumber) {

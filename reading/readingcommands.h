@@ -1,14 +1,12 @@
 #pragma once
 // What the card-reading screen does that needs no widget: the period's
-// question count and answer headers, the list of
+// question count and answer headers, the colours of answer cells, the list of
 // stored cards with the count per class, the deletions of stored cards and
 // the card-layout update from the update server's copy.
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "reading/cardstore.h"
 
 // Items of the period choice; the index is the period index 0 to 4 (stored 1 to 5).
 inline constexpr std::array<const char*, 5> kPeriodNames = {"1교시", "2교시", "3교시", "4교시 [한국사]", "4교시 [탐구]"};
@@ -20,6 +18,13 @@ int QuestionCountOfPeriod(int periodIndex);
 // "%d" from 1 up to questionCount otherwise.
 std::vector<std::string> AnswerHeaders(int periodIndex, int questionCount);
 
+enum class CellColour { Plain, LightRed, Yellow };
+// Colour of the answer of question q (1-based) holding text. A short answer
+// of "2교시" is light red with a "*" in it and yellow when it begins with three
+// blanks; any other answer is light red with several choices and yellow when
+// empty.
+CellColour AnswerCellColour(int periodIndex, int question, const std::string& text);
+
 // Cards stored per class, classes in the order first met.
 struct ClassCounts {
   std::vector<int32_t> classes;
@@ -30,6 +35,14 @@ struct ClassCounts {
   }
   // One more card of the class; a class not met yet is appended with 1.
   void Count(int32_t classNumber);
+};
+
+// One stored card as the card grid lists it.
+struct StoredCardRow {
+  std::string imageName;  // IMAGE1, trimmed
+  std::string classText, numberText, electiveText, subject1Text, subject2Text;  // as stored
+  std::string studentName;  // from the roster; empty when missing there
+  std::vector<std::string> answers;  // questionCount answers from MUNHANG
 };
 
 struct StoredCardList {

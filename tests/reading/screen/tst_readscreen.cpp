@@ -197,6 +197,31 @@ class ReadScreenTest : public QObject {
     QCOMPARE(QuestionCountOfPeriod(5), 0);
   }
 
+  void answerCellColours_data() {
+    QTest::addColumn<int>("period");
+    QTest::addColumn<int>("question");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("colour");
+    const int plain = int(CellColour::Plain), red = int(CellColour::LightRed), yellow = int(CellColour::Yellow);
+    QTest::newRow("short: digit blank digit") << 1 << 16 << "1 5" << plain;
+    QTest::newRow("short: three blanks") << 1 << 16 << "   " << yellow;
+    QTest::newRow("short: star") << 1 << 30 << " 1*" << red;
+    QTest::newRow("short: three digits") << 1 << 29 << "012" << plain;
+    QTest::newRow("2교시 choice: one digit") << 1 << 1 << "3" << plain;
+    QTest::newRow("2교시 choice: empty") << 1 << 1 << "" << yellow;
+    QTest::newRow("2교시 choice: two digits") << 1 << 1 << "24" << red;
+    QTest::newRow("1교시 q16 is a choice") << 0 << 16 << "1 5" << red;
+    QTest::newRow("1교시 q16 empty") << 0 << 16 << "" << yellow;
+    QTest::newRow("탐구 one digit") << 4 << 40 << "5" << plain;
+  }
+  void answerCellColours() {
+    QFETCH(int, period);
+    QFETCH(int, question);
+    QFETCH(QString, text);
+    QFETCH(int, colour);
+    QCOMPARE(int(AnswerCellColour(period, question, text.toStdString())), colour);
+  }
+
   void layoutUpdate_data() {
     QTest::addColumn<QString>("host");  // "server", "silent" (nothing listens) or ""
     QTest::addColumn<std::vector<HttpReply>>("replies");
@@ -365,53 +390,26 @@ class ReadScreenTest : public QObject {
 
   void cardRowsFollowTheFirstRowRule() {
     screen_->FormShow();
-    StoredCardRow card{"x.jpg", "01", "07", "2", "  ", "  ", "박민수", std::vector<std::string>(45)};
+    AnswerCard card;
+    card.classText = "01";
+    card.numberText = "07";
+    card.electiveText = "2";
+    card.studentName = "박민수";
     card.answers[0] = "3";
     card.answers[44] = "15";
-    screen_->ListStoredCard(card);
+    screen_->AddCardRow("x.jpg", card);
     QCOMPARE(screen_->CardGridRows(), 2);  // the empty row 1 is taken
-    QCOMPARE(screen_->ListedCardCount, 1);
-    card.imageName = "y.jpg";
-    screen_->ListStoredCard(card);
+    ++screen_->ListedCardCount;
+    screen_->AddCardRow("y.jpg", card);
     QCOMPARE(screen_->CardGridRows(), 3);
-    QCOMPARE(screen_->ListedCardCount, 2);
     QCOMPARE(Column(1), (QStringList{"1", "2"}));
     QCOMPARE(Column(0), (QStringList{"x.jpg", "y.jpg"}));
     QCOMPARE(Column(7), (QStringList{"박민수", "박민수"}));
     QCOMPARE(Column(52), (QStringList{"15", "15"}));
-    screen_->RenumberListedCards(1, 7, "01", "09");
+    QCOMPARE(screen_->AdvGrid1GetCellColor(2, 52), QColor(255, 128, 128));
+    QCOMPARE(screen_->AdvGrid1GetCellColor(2, 8), QColor());
+    screen_->RenumberCardRows(1, 7, "01", "09");
     QCOMPARE(Column(3), (QStringList{"09", "09"}));
-  }
-
-  void answerCellColours_data() {
-    QTest::addColumn<int>("period");
-    QTest::addColumn<int>("question");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QColor>("colour");
-    const QColor plain, red(255, 128, 128), yellow(255, 255, 0);
-    QTest::newRow("short: digit blank digit") << 1 << 16 << "1 5" << plain;
-    QTest::newRow("short: three blanks") << 1 << 16 << "   " << yellow;
-    QTest::newRow("short: star") << 1 << 30 << " 1*" << red;
-    QTest::newRow("2교시 choice: one digit") << 1 << 1 << "3" << plain;
-    QTest::newRow("2교시 choice: empty") << 1 << 1 << "" << yellow;
-    QTest::newRow("2교시 choice: two digits") << 1 << 1 << "24" << red;
-    QTest::newRow("1교시 q16 is a choice") << 0 << 16 << "1 5" << red;
-    QTest::newRow("탐구 last") << 4 << 40 << "" << yellow;
-  }
-  void answerCellColours() {
-    QFETCH(int, period);
-    QFETCH(int, question);
-    QFETCH(QString, text);
-    QFETCH(QColor, colour);
-    screen_->FormShow();
-    Choose(period, 1);
-    StoredCardRow card{"x.jpg", "01", "07", "1", "  ", "  ", "", std::vector<std::string>(QuestionCount, "1")};
-    card.answers[size_t(question - 1)] = text.toStdString();
-    screen_->ListStoredCard(card);
-    const int column = 7 + question;
-    QCOMPARE(screen_->AdvGrid1GetCellColor(1, column), colour);
-    QCOMPARE(screen_->AdvGrid1GetCellColor(0, column), QColor());  // the header
-    QCOMPARE(screen_->AdvGrid1GetCellColor(1, 7), QColor());       // the name
   }
 
   // ---- deleting ----
@@ -651,10 +649,9 @@ class ReadScreenTest : public QObject {
     screen_->store = [&] {
       buttonsOffDuringRun &= !ui().AdvGlowButton2->isEnabled() && !ui().AdvGlowButton3->isEnabled();
       stored.push_back(CurrentCard.numberText);
-      const AnswerCard& c = CurrentCard;
-      screen_->ListStoredCard({"img" + c.numberText, c.classText, c.numberText, c.electiveText, c.subject1Text,
-                               c.subject2Text, c.studentName, {c.answers.begin(), c.answers.begin() + QuestionCount}});
+      screen_->AddCardRow("img" + CurrentCard.numberText, CurrentCard);
       ++screen_->RunCardCount;
+      ++screen_->ListedCardCount;
       screen_->CountClassCard(2);
       return stored.size() == 2 ? -2 : 0;  // the operator stops at the second card
     };

@@ -1,0 +1,55 @@
+#include "reading/dialogsupport.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPixmap>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "core/textutil.h"
+
+namespace {
+ModalRunner& Runner() {
+  static ModalRunner runner;
+  return runner;
+}
+}  // namespace
+
+void RunModal(QDialog& dialog) {
+  if (Runner()) {
+    Runner()(dialog);
+    if (dialog.isVisible()) dialog.hide();
+    return;
+  }
+  dialog.exec();
+}
+
+ModalRunner InstallModalRunner(ModalRunner runner) { return std::exchange(Runner(), std::move(runner)); }
+
+QImage PageToImage(const PageView& page) {
+  if (page.empty()) return {};
+  QImage image(page.width, page.height, QImage::Format_BGR888);
+  for (int32_t y = 0; y < page.height; ++y) std::memcpy(image.scanLine(y), page.row(y), size_t(page.width) * 3);
+  return image;
+}
+
+void ShowImage(QLabel& label, const QImage& image, int percent) {
+  if (image.isNull()) {
+    label.clear();
+    return;
+  }
+  QPixmap pixmap = QPixmap::fromImage(image);
+  if (percent != 100 && percent > 0)
+    pixmap = pixmap.scaled(image.size() * percent / 100, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  label.setPixmap(pixmap);
+}
+
+std::string TwoDigitText(const QString& text) {
+  const std::string bytes = text.toStdString();
+  // ParseLeadingInt reads at most 99 bytes; a number box holds far less.
+  const int value = ParseLeadingInt(bytes, static_cast<int>(std::min<size_t>(bytes.size(), 99)));
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d", value);
+  return buf;
+}

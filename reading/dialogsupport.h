@@ -1,0 +1,32 @@
+#pragma once
+// What the correction dialogs share: how they run modally, how they show a
+// page, and how they read a class or number that the operator typed.
+#include <QImage>
+#include <QString>
+#include <functional>
+#include <string>
+
+#include "reading/engine/pageimage.h"
+
+class QDialog;
+class QLabel;
+
+using ModalRunner = std::function<void(QDialog& dialog)>;
+
+// Runs the dialog modally with the installed runner (QDialog::exec when none).
+// The program installs none; tests install one that presses the dialog's
+// buttons (or closes it) and returns, so no dialog waits for a user.
+void RunModal(QDialog& dialog);
+// Replaces the runner (an empty one restores QDialog::exec); returns the
+// previous one.
+ModalRunner InstallModalRunner(ModalRunner runner);
+
+// A deep copy of the page as an image; a null image for an empty view.
+QImage PageToImage(const PageView& page);
+// Shows the image in the label at percent of its size (100: pixel for pixel).
+void ShowImage(QLabel& label, const QImage& image, int percent = 100);
+
+// "%02d" of the integer value of the text: its leading digits after optional
+// blanks and a sign, 0 when there are none ("3" -> "03", "" and "*" -> "00",
+// "123" -> "123").
+std::string TwoDigitText(const QString& text);

@@ -1,0 +1,416 @@
+// Storing a read card: duplicate check and the duplicate dialog's answers,
+// roster look-up and the faulty-card dialog, the card record (read back by
+// dbfread), the listed row, the counts and the JPEG image.
+#include <QtTest>
+
+#include <QJsonArray>
+#include <deque>
+#include <functional>
+#include <map>
+
+#include "core/tables.h"
+#include "core/workcontext.h"
+#include "platform/jpeg/jpeg.h"
+#include "reading/cardstore.h"
+#include "reading/currentcard.h"
+#include "reading/engine/state.h"
+#include "tests/platform/dbf/dbfread.h"
+#include "tests/support/responder.h"
+
+namespace {
+
+// The reading screen, scripted: each dialog runs the next step of its queue
+// (skip when empty) and records what it was shown.
+class Host : public CardStoreHost {
+ public:
+  int period = 2;
+  std::deque<std::function<int(Host&)>> duplicate, faulty;
+  std::vector<std::string> duplicateShown, faultyShown;
+  struct Row {
+    std::string imageName;
+    AnswerCard card;
+  };
+  std::vector<Row> rows;
+  std::map<int, int> classCounts;
+
+  int PeriodIndex() const override { return period; }
+  int SelectedClass() const override { return 5; }
+  bool SpaceChecked() const override { return false; }
+  bool DoubleChecked() const override { return false; }
+  int ShowDuplicateCardDialog() override {
+    duplicateShown.push_back(CurrentCard.errorText + "|" + StoredClassText + "/" + StoredNumberText + "|" +
+                             StoredImagePath.substr(Work.CardImageFolder.size()));
+    return Next(duplicate);
+  }
+  int ShowFaultyCardDialog() override {
+    faultyShown.push_back(CurrentCard.errorText);
+    return Next(faulty);
+  }
+  void AddCardRow(const std::string& imageName, const AnswerCard& card) override {
+    if (ListedCardCount != int(rows.size())) qFatal("row added before the last was counted");
+    rows.push_back({imageName, card});
+  }
+  void CountClassCard(int classNumber) override {
+    if (ListedCardCount != int(rows.size())) qFatal("class counted before the row");
+    ++classCounts[classNumber];
+  }
+  void RenumberCardRows(int oldClass, int oldNumber, const std::string& newClass,
+                        const std::string& newNumber) override {
+    for (Row& r : rows)
+      if (std::stoi(r.card.classText) == oldClass && std::stoi(r.card.numberText) == oldNumber)
+        r.card.classText = newClass, r.card.numberText = newNumber;
+  }
+
+ private:
+  int Next(std::deque<std::function<int(Host&)>>& q) {
+    if (q.empty()) return 1;
+    auto step = q.front();
+    q.pop_front();
+    return step(*this);
+  }
+};
+
+std::function<int(Host&)> Answer(int r) {
+  return [r](Host&) { return r; };
+}
+// The stored tab's save after typing the class and number.
+std::function<int(Host&)> RenumberStored(std::string c, std::string n) {
+  return [c, n](Host& h) {
+    h.StoredClassText = c;
+    h.StoredNumberText = n;
+    return 3;
+  };
+}
+// A save that gives the current card a class and number.
+std::function<int(Host&)> RenumberCurrent(std::string c, std::string n, int result) {
+  return [c, n, result](Host&) {
+    CurrentCard.classText = c;
+    CurrentCard.numberText = n;
+    return result;
+  };
+}
+
+void SetCard(const std::string& c, const std::string& n) {
+  CurrentCard = AnswerCard{};
+  CurrentCard.classText = c;
+  CurrentCard.numberText = n;
+  CurrentCard.electiveText = " ";
+  CurrentCard.subject1Text = CurrentCard.subject2Text = "  ";
+  for (int q = 0; q < kAnswerSlots; ++q) CurrentCard.answers[q] = std::to_string(q % 5 + 1);
+  CurrentCard.errorText = " ";
+}
+
+QJsonArray Records() { return Dbfread(QString::fromStdString(Work.CardDbfPath))["records"].toArray(); }
+
+QStringList Keys() {
+  QStringList keys;
+  for (const QJsonValue& r : Records()) keys << r[0].toString() + r[1].toString() + r[2].toString();
+  return keys;
+}
+
+}  // namespace
+
+class TestStore : public QObject {
+  Q_OBJECT
+  QTemporaryDir dir_;
+  PageImage page_{120, 80, {200, 220, 240}};
+  std::unique_ptr<ScopedPage> bound_;
+
+  void AddStudent(const char* c, const char* n, const char* name) {
+    OpenRosterTable(Work.RosterDbfPath);
+    dbf::TableAppendPrepare(RosterTableHandle);
+    dbf::TableAppendStart(RosterTableHandle, 0);
+    dbf::TableBlank(RosterTableHandle);
+    FieldAssignUtf8(dbf::TableField(RosterTableHandle, kRosterBan), c);
+    FieldAssignUtf8(dbf::TableField(RosterTableHandle, kRosterBunho), n);
+    FieldAssignUtf8(dbf::TableField(RosterTableHandle, kRosterIrum), name);
+    dbf::TableAppend(RosterTableHandle);
+    CloseRosterTable();
+  }
+
+  // Stores a card of class c, number n without any dialog.
+  std::string StoreFree(Host& host, const std::string& c, const std::string& n) {
+    SetCard(c, n);
+    const size_t before = host.rows.size();
+    if (StoreCard(host) != 0 || host.rows.size() != before + 1) return {};
+    return host.rows.back().imageName;
+  }
+
+ private slots:
+  void initTestCase() { TableEngineStart(); }
+  void cleanupTestCase() { TableEngineEnd(); }
+  void init() {
+    QDir(dir_.path()).removeRecursively();
+    QDir().mkpath(dir_.filePath("exam/exam_답안지"));
+    Work.Grade = 3;
+    Work.RosterDbfPath = dir_.filePath("Name3.dbf").toStdString();
+    Work.RosterCdxPath = dir_.filePath("Name3.cdx").toStdString();
+    Work.CardDbfPath = dir_.filePath("exam/omr.dbf").toStdString();
+    Work.CardCdxPath = dir_.filePath("exam/omr.cdx").toStdString();
+    Work.CardImageFolder = dir_.filePath("exam/exam_답안지/").toStdString();
+    CreateRosterTable(Work.RosterDbfPath, Work.RosterCdxPath);
+    CreateCardTable(Work.CardDbfPath, Work.CardCdxPath);
+    AddStudent("05", "17", "홍길동");
+    AddStudent("05", "18", "김철수");
+    AddStudent("05", "19", "이영희");
+    QuestionCount = 45;
+    CardImageClock = [] { return QDateTime(QDate(2026, 3, 21), QTime(14, 5, 12, 345)); };
+    bound_ = std::make_unique<ScopedPage>(page_.view(), page_.view());
+  }
+  void cleanup() { bound_.reset(); }
+
+  void imageName_data() {
+    QTest::addColumn<int>("grade");
+    QTest::addColumn<int>("period");
+    QTest::addColumn<QString>("classText");
+    QTest::addColumn<QString>("numberText");
+    QTest::addColumn<QDateTime>("time");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("afternoon") << 3 << 1 << "05" << "17" << QDateTime(QDate(2026, 3, 21), QTime(14, 5, 12, 345))
+                               << "310517_0321_1405345.jpg";
+    QTest::newRow("morning, 24-hour clock, no seconds")
+        << 1 << 5 << "12" << "03" << QDateTime(QDate(2026, 11, 2), QTime(9, 7, 59, 8)) << "151203_1102_0907008.jpg";
+    QTest::newRow("blanks removed") << 2 << 2 << " 5" << "1 " << QDateTime(QDate(2026, 1, 1), QTime(23, 0, 0, 0))
+                                    << "2251_0101_2300000.jpg";
+  }
+  void imageName() {
+    QFETCH(int, grade);
+    QFETCH(int, period);
+    QFETCH(QString, classText);
+    QFETCH(QString, numberText);
+    QFETCH(QDateTime, time);
+    QFETCH(QString, name);
+    QCOMPARE(QString::fromStdString(CardImageName(grade, period, classText.toStdString(), numberText.toStdString(), time)),
+             name);
+  }
+
+  // A free key and a student of the roster: stored without any dialog.
+  void freeCardIsStoredWithoutDialog() {
+    ScriptedResponder responder;
+    Host host;
+    host.RunCardCount = 4;
+    SetCard("5", "17");  // as typed in a dialog: stored as 05
+    CurrentCard.answers[1] = "";
+    CurrentCard.answers[2] = "24";
+    QCOMPARE(StoreCard(host), 0);
+    QVERIFY(host.duplicateShown.empty() && host.faultyShown.empty() && responder.shown.empty());
+
+    const QJsonArray records = Records();
+    QCOMPARE(records.size(), 1);
+    const QJsonArray r = records[0].toArray();
+    QCOMPARE(r[0].toString(), "3");
+    QCOMPARE(r[1].toString(), "05");
+    QCOMPARE(r[2].toString(), "17");
+    QCOMPARE(r[3].toString().trimmed(), "");
+    QVERIFY(r[6].toString().startsWith("1,,24,4,5,1,"));
+    QCOMPARE(r[6].toString().count(','), 45);
+    QCOMPARE(r[7].toString(), "");
+    QCOMPARE(r[8].toString(), "330517_0321_1405345.jpg");
+
+    QCOMPARE(host.rows.size(), size_t(1));
+    const Host::Row& row = host.rows[0];
+    QCOMPARE(row.imageName, "330517_0321_1405345.jpg");
+    QCOMPARE(row.card.classText + row.card.numberText, "0517");
+    QCOMPARE(row.card.studentName, "홍길동");
+    QCOMPARE(row.card.answers[2], "24");
+    QCOMPARE(host.RunCardCount, 5);
+    QCOMPARE(host.ListedCardCount, 1);
+    QCOMPARE(host.classCounts, (std::map<int, int>{{5, 1}}));
+
+    jpeg::Image image;
+    QVERIFY(jpeg::ReadFile(Work.CardImageFolder + row.imageName, image).ok());
+    QCOMPARE(image.width, 120);
+    QCOMPARE(image.height, 80);
+  }
+
+  void answersOfShortPeriodEachTakeAComma() {
+    Host host;
+    host.period = 3;
+    QuestionCount = 20;
+    SetCard("05", "18");
+    CurrentCard.answers[0] = "3";
+    CurrentCard.answers[1] = "";
+    CurrentCard.answers[19] = "";
+    QCOMPARE(StoreCard(host), 0);
+    const QString munhang = Records()[0].toArray()[6].toString();
+    QVERIFY(munhang.startsWith("3,,"));
+    QVERIFY(munhang.endsWith(",,"));
+    QCOMPARE(munhang.count(','), 20);
+    QCOMPARE(Records()[0].toArray()[0].toString(), "4");
+  }
+
+  // The duplicate dialog skipping or stopping: nothing changes.
+  void duplicateSkippedOrStopped_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("result");
+    QTest::newRow("skip") << 1 << 0;
+    QTest::newRow("stop") << 2 << -2;
+  }
+  void duplicateSkippedOrStopped() {
+    QFETCH(int, answer);
+    QFETCH(int, result);
+    Host host;
+    const std::string first = StoreFree(host, "05", "17");
+    QVERIFY(!first.empty());
+    SetCard("05", "17");
+    host.duplicate = {Answer(answer)};
+    QCOMPARE(StoreCard(host), result);
+    QCOMPARE(host.duplicateShown,
+             std::vector<std::string>{" 이미 리딩 한 답안지입니다(반(05)/번호(17)중복).|05/17|" + first});
+    QCOMPARE(Keys(), QStringList{"30517"});
+    QCOMPARE(host.rows.size(), size_t(1));
+    QCOMPARE(host.RunCardCount, 1);
+    QCOMPARE(QDir(QString::fromStdString(Work.CardImageFolder)).entryList(QDir::Files).size(), 1);
+  }
+
+  // The stored card renumbered to a free number: its record and row follow,
+  // the current card takes the old key, the class is counted once more.
+  void storedCardRenumberedToFreeNumber() {
+    ScriptedResponder responder;
+    Host host;
+    const std::string first = StoreFree(host, "05", "17");
+    SetCard("05", "17");
+    host.duplicate = {RenumberStored("05", "20")};
+    QCOMPARE(StoreCard(host), 0);
+    QCOMPARE(Keys(), (QStringList{"30520", "30517"}));
+    QCOMPARE(host.rows.size(), size_t(2));
+    QCOMPARE(host.rows[0].card.numberText, "20");
+    QCOMPARE(host.rows[1].card.numberText, "17");
+    QCOMPARE(host.rows[1].card.studentName, "홍길동");
+    QCOMPARE(host.classCounts[5], 2);
+    QVERIFY(responder.shown.empty());
+    // Both read in the same millisecond: the later image takes the next one.
+    QCOMPARE(host.rows[1].imageName, "330517_0321_1405346.jpg");
+    QCOMPARE(QDir(QString::fromStdString(Work.CardImageFolder)).entryList(QDir::Files).size(), 2);
+  }
+
+  // A new number that is taken (also the card's own) or out of the table's
+  // range: a notice, the dialog again, nothing written.
+  void storedCardRenumberRefused_data() {
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("taken") << "18" << "이미 리딩한 반(05)/번호(18)입니다.";
+    QTest::newRow("unchanged") << "17" << "이미 리딩한 반(05)/번호(17)입니다.";
+    QTest::newRow("three digits") << "123" << "반과 번호는 0부터 99까지의 숫자로 입력하세요.";
+  }
+  void storedCardRenumberRefused() {
+    QFETCH(QString, number);
+    QFETCH(QString, notice);
+    ScriptedResponder responder;
+    Host host;
+    StoreFree(host, "05", "17");
+    StoreFree(host, "05", "18");
+    SetCard("05", "17");
+    host.duplicate = {RenumberStored("05", number.toStdString()), Answer(1)};
+    QCOMPARE(StoreCard(host), 0);
+    QCOMPARE(host.duplicateShown.size(), size_t(2));
+    QCOMPARE(host.duplicateShown[1], host.duplicateShown[0]);  // the same stored card again
+    QCOMPARE(responder.shown.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(responder.shown[0].text), notice);
+    QCOMPARE(responder.shown[0].caption, "알림");
+    QCOMPARE(Keys(), (QStringList{"30517", "30518"}));
+    QCOMPARE(host.rows.size(), size_t(2));
+  }
+
+  // The current card renumbered onto another stored card: the dialog again,
+  // now with that card; then to a free number, stored there.
+  void currentCardRenumbered() {
+    ScriptedResponder responder;
+    Host host;
+    StoreFree(host, "05", "17");
+    const std::string second = StoreFree(host, "05", "18");
+    SetCard("05", "17");
+    host.duplicate = {RenumberCurrent("05", "123", 4), RenumberCurrent("05", "18", 4), RenumberCurrent("05", "19", 4)};
+    QCOMPARE(StoreCard(host), 0);
+    QCOMPARE(host.duplicateShown.size(), size_t(3));
+    QVERIFY(host.duplicateShown[1].starts_with(" 이미 리딩 한 답안지입니다(반(05)/번호(17)중복).|05/17|"));
+    QCOMPARE(host.duplicateShown[2], " 이미 리딩 한 답안지입니다(반(05)/번호(18)중복).|05/18|" + second);
+    QCOMPARE(responder.shown.size(), size_t(1));  // 123 does not fit the table
+    QCOMPARE(Keys(), (QStringList{"30517", "30518", "30519"}));
+    QCOMPARE(host.rows.back().card.studentName, "이영희");
+  }
+
+  // A student missing from the roster.
+  void rosterMiss_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("accepted") << 0 << 0 << 2;
+    QTest::newRow("skipped") << 1 << 0 << 1;
+    QTest::newRow("stopped") << 2 << -2 << 1;
+  }
+  void rosterMiss() {
+    QFETCH(int, answer);
+    QFETCH(int, result);
+    QFETCH(int, stored);
+    Host host;
+    StoreFree(host, "05", "17");
+    SetCard("05", "30");
+    host.faulty = {Answer(answer)};
+    QCOMPARE(StoreCard(host), result);
+    QCOMPARE(host.faultyShown, std::vector<std::string>{" 명단에 등록이 안된 반(05)/번호(30)."});
+    QCOMPARE(Records().size(), stored);
+    QCOMPARE(host.rows.size(), size_t(stored));
+    if (stored == 2) QCOMPARE(host.rows[1].card.studentName, "");  // after a card that had one
+    QVERIFY(!RosterTableHandle && !CardTableHandle);
+  }
+
+  // A class or number corrected after a roster miss is checked again: onto a
+  // stored card it meets the duplicate dialog, onto a listed student it takes
+  // the name.
+  void keyCorrectedAfterRosterMissIsCheckedAgain() {
+    Host host;
+    const std::string first = StoreFree(host, "05", "17");
+    SetCard("05", "30");
+    host.faulty = {RenumberCurrent("05", "17", 0)};
+    host.duplicate = {RenumberCurrent("05", "18", 4)};
+    QCOMPARE(StoreCard(host), 0);
+    QCOMPARE(host.duplicateShown.size(), size_t(1));
+    QCOMPARE(Keys(), (QStringList{"30517", "30518"}));
+    QCOMPARE(host.rows.back().card.studentName, "김철수");
+  }
+
+  // Storing fails when the card table cannot take the card: the operator is
+  // told, the run stops and nothing is listed or counted.
+  void cardTableThatCannotBeOpenedStopsTheRun() {
+    ScriptedResponder responder;
+    Host host;
+    QFile::remove(QString::fromStdString(Work.CardDbfPath));
+    QDir().mkpath(QString::fromStdString(Work.CardDbfPath));  // a folder where the table should be
+    SetCard("05", "17");
+    QCOMPARE(StoreCard(host), -2);
+    QVERIFY(host.rows.empty());
+    QCOMPARE(host.RunCardCount, 0);
+    QVERIFY(!responder.shown.empty());
+    QCOMPARE(responder.last()->caption, "오류");
+    QVERIFY(QDir(QString::fromStdString(Work.CardImageFolder)).entryList(QDir::Files).isEmpty());
+  }
+
+  // The image cannot be written: the card stays stored and listed, the
+  // operator is told, the run goes on.
+  void imageThatCannotBeWrittenIsReported() {
+    ScriptedResponder responder;
+    Host host;
+    QDir(QString::fromStdString(Work.CardImageFolder)).removeRecursively();
+    SetCard("05", "17");
+    QCOMPARE(StoreCard(host), 0);
+    QCOMPARE(Keys(), QStringList{"30517"});
+    QCOMPARE(host.rows.size(), size_t(1));
+    QCOMPARE(responder.shown.size(), size_t(1));
+    QCOMPARE(responder.shown[0].caption, "오류");
+    QVERIFY(responder.shown[0].text.find("330517_0321_1405345.jpg") != std::string::npos);
+  }
+
+  // A missing card table is created on storing.
+  void missingCardTableIsCreated() {
+    ScriptedResponder responder;
+    Host host;
+    QFile::remove(QString::fromStdString(Work.CardDbfPath));
+    SetCard("05", "17");
+    QCOMPARE(StoreCard(host), 0);
+    QCOMPARE(Keys(), QStringList{"30517"});
+  }
+};
+
+QTEST_MAIN(TestStore)
+#include "tst_store.moc"

@@ -648,6 +648,9 @@ class ReadScreenTest : public QObject {
     std::vector<std::string> stored;
     screen_->store = [&] {
       buttonsOffDuringRun &= !ui().AdvGlowButton2->isEnabled() && !ui().AdvGlowButton3->isEnabled();
+      // A double click between pages leaves the card being stored alone.
+      screen_->SetCardGridCurrentRow(1);
+      screen_->AdvGrid1DblClick();
       stored.push_back(CurrentCard.numberText);
       screen_->AddCardRow("img" + CurrentCard.numberText, CurrentCard);
       ++screen_->RunCardCount;
@@ -664,6 +667,7 @@ class ReadScreenTest : public QObject {
     QCOMPARE(ClassGrid(), (QStringList{"입력된반:읽은매수", "2:2"}));
     QCOMPARE(ui().RzPanel4->text(), QString("총 2매"));
     QCOMPARE(PageNumber, 3);
+    QCOMPARE(screen_->viewerShown, 0);
   }
 
   void runWithoutAPage() {

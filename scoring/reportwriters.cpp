@@ -2,6 +2,7 @@
 
 #include "scoring/gradecutbook.h"
 #include "scoring/itemanalysis.h"
+#include "scoring/reportcards.h"
 #include "scoring/scorelist.h"
 
 // Each writer joins its mode here when it is built.
@@ -9,6 +10,8 @@ ReportWriter ReportWriterFor(int mode) {
   switch (mode) {
     case 1:
       return WriteScoreList;
+    case 2:
+      return WriteReportCards;
     case 3:
       return WriteItemAnalysis;
     case 4:
@@ -18,4 +21,4 @@ ReportWriter ReportWriterFor(int mode) {
   }
 }
 
-ReportWriter ReportArchiver() { return nullptr; }
+ReportWriter ReportArchiver() { return ZipReportCards; }

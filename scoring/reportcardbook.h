@@ -1,0 +1,54 @@
+#pragma once
+// The report-card workbook, made once per run and stamped once per student.
+//
+// Every card is the same template with the same cells written, so the
+// template is loaded once through the spreadsheet library, every cell a card
+// may write is stamped with a mark, and the saved sheet is split at the marks.
+// A card is then the sheet's fragments with the student's values between them,
+// packed with the template's other parts as they are. No file copy, no second
+// parse of the template, one deflate per card.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace scoring {
+
+// One cell of a card: a text, a number, or nothing written (the template's
+// cell stays as it is).
+struct CellValue {
+  enum Kind : uint8_t { kNone, kText, kNumber };
+  Kind kind = kNone;
+  std::string text;
+  double number = 0;
+};
+
+class ReportCardBook {
+ public:
+  ReportCardBook() = default;
+  ReportCardBook(const ReportCardBook&) = delete;
+  ReportCardBook& operator=(const ReportCardBook&) = delete;
+
+  // Loads the template and stamps the cells (row, column from 0); scratchPath
+  // is written once while preparing and removed. Returns an error text, empty
+  // on success.
+  std::string Prepare(const std::string& templatePath, const std::string& scratchPath,
+                      const std::vector<std::pair<int, int>>& cells);
+
+  // Writes one card to path: values[i] belongs to cells[i] of Prepare.
+  // Returns an error text, empty on success; a failed card leaves no file.
+  std::string Write(const std::string& path, const std::vector<CellValue>& values) const;
+
+  // The sheet's XML of one card (what Write packs).
+  std::string SheetXml(const std::vector<CellValue>& values) const;
+
+ private:
+  std::string package_;                // the stamped workbook as saved
+  std::string sheetPart_;              // its sheet's part name
+  std::vector<std::string> fragments_;  // the sheet's XML around the stamped cells
+  std::vector<int> order_;             // cell index of each gap between fragments
+  std::vector<std::string> unchanged_;  // per cell: its rest as the template has it
+};
+
+}  // namespace scoring

@@ -15,6 +15,7 @@
 #include "reading/currentcard.h"
 #include "reading/engine/state.h"
 #include "tests/platform/dbf/dbfread.h"
+#include "tests/support/cardgen.h"
 #include "tests/support/responder.h"
 
 namespace {
@@ -399,6 +400,43 @@ class TestStore : public QObject {
     QCOMPARE(responder.shown.size(), size_t(1));
     QCOMPARE(responder.shown[0].caption, "오류");
     QVERIFY(responder.shown[0].text.find("330517_0321_1405345.jpg") != std::string::npos);
+  }
+
+  // The whole road of one page: read, checked, stored with the marked-up
+  // page as its image.
+  void readPageIsStoredWithItsFramedImage() {
+    ScriptedResponder responder;
+    cardgen::LoadFixture();
+    cardgen::CardContent content = cardgen::RandomContent(3, 2, 11);
+    content.classText = "05";
+    content.numberText = "17";
+    const cardgen::GeneratedCard card = cardgen::DrawCard(CardLayout, ReaderSettings, content);
+    Host host;
+    host.period = 1;
+    QuestionCount = 30;
+    bound_.reset();
+    QCOMPARE(ReadPage(host, card.page.view()), 0);
+    QVERIFY(host.faultyShown.empty());
+
+    const QJsonArray r = Records()[0].toArray();
+    QCOMPARE(r[0].toString() + r[1].toString() + r[2].toString(), "20517");
+    QCOMPARE(r[3].toString(), QString(content.elective));
+    QStringList answers = r[6].toString().split(',');
+    QCOMPARE(answers.size(), 31);
+    QCOMPARE(answers[15].toStdString(), CurrentCard.answers[15]);  // a short answer
+    QCOMPARE(host.rows[0].card.studentName, "홍길동");
+
+    jpeg::Image image;
+    QVERIFY(jpeg::ReadFile(Work.CardImageFolder + host.rows[0].imageName, image).ok());
+    QCOMPARE(image.width, card.page.width());
+    QCOMPARE(image.height, card.page.height());
+    int red = 0;  // reading framed the marked bubbles in red
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x) {
+        const uint8_t* p = image.Row(y) + 3 * x;
+        red += p[2] > p[1] + 60 && p[2] > p[0] + 60;
+      }
+    QVERIFY(red > 100);
   }
 
   // A missing card table is created on storing.

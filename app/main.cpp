@@ -9,6 +9,7 @@
 #include "reading/im_edit1.h"
 #include "reading/im_edit2.h"
 #include "reading/im_edit3.h"
+#include "reading/im_edit5.h"
 
 int main(int argc, char** argv) {
   Work.ProgramFolder = ExecutableFolder();
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
     FormImEdit2 = &edit2;
     TFormImEdit3 edit3;
     FormImEdit3 = &edit3;
+    TFormImEdit5 edit5;
+    FormImEdit5 = &edit5;
     menu.show();
     app.exec();
   } catch (const std::exception& e) {

@@ -5,13 +5,14 @@
 #include <QDialog>
 #include <QImage>
 #include <cstdint>
+#include <memory>
 
 #include "reading/currentcard.h"
 
 namespace Ui {
 class TFormImEdit1;
 }
-class QTableWidgetItem;
+class AnswerGrid;
 
 class TFormImEdit1 : public QDialog {
   Q_OBJECT
@@ -46,11 +47,10 @@ class TFormImEdit1 : public QDialog {
   QColor CellColor(int column) const;
 
  private:
-  void SetUpGrid();
-  void ColourCell(QTableWidgetItem* item);
   void ShowZoomedPage();
 
   Ui::TFormImEdit1* ui;
+  std::unique_ptr<AnswerGrid> grid_;
 };
 
 extern TFormImEdit1* FormImEdit1;

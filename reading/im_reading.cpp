@@ -12,6 +12,7 @@
 #include "core/tables.h"
 #include "core/workcontext.h"
 #include "reading/currentcard.h"
+#include "reading/im_edit5.h"
 #include "reading/readersettings.h"
 #include "reading/scanacquire.h"
 #include "ui_im_reading.h"
@@ -342,7 +343,7 @@ bool TFormImReading::SpaceChecked() const { return ui_->SpaceCheck->isChecked();
 
 bool TFormImReading::DoubleChecked() const { return ui_->DoubleCheck->isChecked(); }
 
-int TFormImReading::ShowStoredCardViewer() { return 1; }
+int TFormImReading::ShowStoredCardViewer() { return ViewStoredCard(PeriodIndex()); }
 
 // ---- Commands ----
 
@@ -448,7 +449,7 @@ void TFormImReading::AdvGrid1DblClick() {
   if (OpenCardTable(Work.CardDbfPath) != 0) return;
   dbf::TableSelectTag(CardTableHandle, CardKeyTag);
   if (TableSeekUtf8(CardTableHandle, CardKey(period, card.classText, card.numberText)) != dbf::kOk) return;
-  (void)imageName;
+  ViewedImageName = imageName;
   if (ShowStoredCardViewer() != 0) return;
 
   FieldAssignUtf8(dbf::TableField(CardTableHandle, kCardBan), card.classText);

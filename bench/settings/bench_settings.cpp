@@ -1,0 +1,47 @@
+// Times the settings form's file work on the test layout: one save of a grade
+// and period, an export of the whole layout and its import back.
+//   build/bench/bench_settings [rounds]
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/workcontext.h"
+#include "reading/readersettings.h"
+#include "reading/settingsgrids.h"
+#include "tests/support/cardgen.h"
+#include "tests/support/filebytes.h"
+
+namespace {
+
+template <class F>
+double Milliseconds(int rounds, F&& work) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < rounds; ++i) work();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / rounds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  QTemporaryDir dir;
+  Work.ProgramFolder = dir.path().toStdString() + "/";
+  Work.OmrIniPath = Work.ProgramFolder + "omr.ini";
+  Work.OmrSetupIniPath = Work.ProgramFolder + "omr_setup.ini";
+  WriteBytes(Work.OmrIniPath, ReadBytes(cardgen::FixtureOmrIni()));
+  WriteBytes(Work.OmrSetupIniPath, ReadBytes(cardgen::FixtureSetupIni()));
+  LoadReaderSettings();
+  LoadCardLayoutFrom(Work.OmrSetupIniPath);
+  const std::string exported = Work.ProgramFolder + "export.ini";
+
+  const double save = Milliseconds(rounds, [] { WriteSettings(Work.OmrSetupIniPath, 1, 1); });
+  const double exportMs = Milliseconds(rounds, [&] { ExportCardLayout(exported); });
+  const double importMs = Milliseconds(rounds, [&] { ImportCardLayout(exported); });
+  std::printf("save one grade and period (65 keys): %.1f ms\n", save);
+  std::printf("export whole layout (780 key writes): %.1f ms\n", exportMs);
+  std::printf("import whole layout (540 reads, 793 writes): %.1f ms\n", importMs);
+  return 0;
+}

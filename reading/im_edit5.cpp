@@ -1,0 +1,140 @@
+#include "reading/im_edit5.h"
+
+#include <QLineEdit>
+#include <QPixmap>
+
+#include "core/cp949.h"
+#include "core/fileutil.h"
+#include "core/messages.h"
+#include "core/workcontext.h"
+#include "platform/jpeg/jpeg.h"
+#include "reading/answergrid.h"
+#include "reading/currentcard.h"
+#include "reading/dialogsupport.h"
+#include "reading/readersettings.h"
+#include "reading/readingcommands.h"
+#include "ui_im_edit5.h"
+
+std::string ViewedImageName;
+TFormImEdit5* FormImEdit5 = nullptr;
+
+namespace {
+
+constexpr int kZoomMin = 1, kZoomMax = 200;
+constexpr size_t kMunhangBytes = 300;  // the card table's answer field
+
+// The stored card's image at its natural size; null when the file cannot be
+// read or decoded (the viewer then shows no page).
+QImage LoadCardImage(const std::string& name) {
+  if (!IsPlainImageName(name)) return {};
+  const std::string path = Work.CardImageFolder + name;
+  if (!CanReadFile(path)) return {};
+  jpeg::Image decoded;
+  if (!jpeg::ReadFile(path, decoded).ok()) return {};
+  return QImage(decoded.bgr.data(), decoded.width, decoded.height, decoded.width * 3, QImage::Format_BGR888).copy();
+}
+
+}  // namespace
+
+TFormImEdit5::TFormImEdit5(QWidget* parent) : QDialog(parent), ui_(new Ui::TFormImEdit5) {
+  ui_->setupUi(this);
+  grid_ = std::make_unique<AnswerGrid>(ui_->AdvGrid1);
+  ui_->AdvGlowButton2->hide();  // made visible on every show
+  ui_->Image3->hide();
+  auto guarded = [this](void (TFormImEdit5::*handler)()) {
+    return [this, handler] { RunGuarded([&] { (this->*handler)(); }); };
+  };
+  connect(ui_->AdvGlowButton2, &QPushButton::clicked, this, guarded(&TFormImEdit5::AdvGlowButton2Click));
+  connect(ui_->AdvGlowButton3, &QPushButton::clicked, this, guarded(&TFormImEdit5::AdvGlowButton3Click));
+  connect(ui_->RzButton2, &QPushButton::clicked, this, guarded(&TFormImEdit5::RzButton2Click));
+  connect(ui_->RzButton1, &QPushButton::clicked, this, guarded(&TFormImEdit5::RzButton1Click));
+  connect(ui_->Edit99, &QLineEdit::textChanged, this, guarded(&TFormImEdit5::Edit99Change));
+}
+
+TFormImEdit5::~TFormImEdit5() { delete ui_; }
+
+CardFieldEdits TFormImEdit5::FieldEdits() const {
+  return {ui_->RzEdit2, ui_->RzEdit3, ui_->RzEdit4, ui_->RzEdit5, ui_->RzEdit6};
+}
+
+void TFormImEdit5::FormShow() {
+  AnswerGrid& grid = *grid_;
+  grid.SetUp(Period, QuestionCount);
+  ShowFieldPanels(ui_->RzPanel8, ui_->RzPanel9, ui_->RzPanel10, Period);
+  CorrectionResult = 1;
+
+  FieldEdits().Show(CurrentCard);
+  grid.ShowAnswers(CurrentCard);
+
+  page_ = LoadCardImage(ViewedImageName);
+  if (page_.isNull())
+    ui_->Image3->clear();
+  else
+    ui_->Image3->setPixmap(QPixmap::fromImage(page_));
+
+  ui_->RzPanel1->setVisible(true);
+  ui_->AdvGlowButton2->setVisible(true);
+  ui_->AdvGlowButton3->setFocus();
+  // Always rescales: the text may already read 100.
+  {
+    const QSignalBlocker quiet(ui_->Edit99);
+    ui_->Edit99->setText("100");
+  }
+  StretchImage();
+}
+
+void TFormImEdit5::AdvGlowButton2Click() {
+  AnswerCard edited = CurrentCard;
+  FieldEdits().Take(edited);
+  grid_->TakeAnswers(edited);
+  // The record's answer field would cut answers off: nothing is saved.
+  if (cp949::ByteLength(JoinAnswers(edited, QuestionCount)) > kMunhangBytes) {
+    ShowCaptionedMessage("답안 내용이 너무 길어 보관할 수 없습니다.\n\n문항별 답안을 모두 합쳐 (쉼표 포함) " +
+                             std::to_string(kMunhangBytes) + "바이트까지 보관할 수 있습니다.",
+                         "알림");
+    return;
+  }
+  CurrentCard = edited;
+  CorrectionResult = 0;
+  accept();
+}
+
+void TFormImEdit5::AdvGlowButton3Click() {
+  CorrectionResult = 1;
+  reject();
+}
+
+void TFormImEdit5::RzButton2Click() { ZoomOut(*ui_->Edit99); }
+
+void TFormImEdit5::RzButton1Click() { ZoomIn(*ui_->Edit99); }
+
+void TFormImEdit5::Edit99Change() {
+  const int percent = PercentValue(*ui_->Edit99);
+  if (percent >= kZoomMin && percent <= kZoomMax) StretchImage();
+}
+
+void TFormImEdit5::StretchImage() {
+  const double z = ParseRealText(ui_->Edit99->text().toStdString());
+  const int width = static_cast<int>(page_.width() * z * 0.01);
+  const int height = static_cast<int>(page_.height() * z * 0.01);
+  if (page_.isNull() || width <= 0 || height <= 0) {
+    ui_->Image2->clear();
+    ui_->Image2->resize(0, 0);
+    return;
+  }
+  const QImage scaled = width == page_.width() && height == page_.height()
+                            ? page_
+                            : page_.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  ui_->Image2->setPixmap(QPixmap::fromImage(scaled));
+  ui_->Image2->resize(scaled.size());
+}
+
+int ViewStoredCard(int period) {
+  if (!FormImEdit5) FormImEdit5 = new TFormImEdit5;
+  TFormImEdit5& viewer = *FormImEdit5;
+  viewer.Period = period;
+  viewer.FormShow();
+  viewer.setWindowState(viewer.windowState() | Qt::WindowMaximized);
+  RunModal(viewer);
+  return viewer.CorrectionResult;
+}

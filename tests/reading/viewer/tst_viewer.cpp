@@ -1,0 +1,311 @@
+// The stored-card viewer: fields, panels and answers per period, saving and
+// closing, the zoom that rescales the stored image, images that cannot be
+// shown, and the reading screen's double click through the real viewer.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "core/fileutil.h"
+#include "core/tables.h"
+#include "core/textutil.h"
+#include "core/workcontext.h"
+#include "platform/jpeg/jpeg.h"
+#include "reading/answergrid.h"
+#include "reading/currentcard.h"
+#include "reading/dialogsupport.h"
+#include "reading/im_edit5.h"
+#include "reading/im_reading.h"
+#include "tests/support/filebytes.h"
+#include "tests/support/responder.h"
+#include "ui_im_edit5.h"
+
+namespace {
+
+constexpr int kPageWidth = 211, kPageHeight = 299;
+
+// A stored card image: a white page with a dark square in its corner.
+void WriteCardImage(const std::string& name) {
+  PageImage page(kPageWidth, kPageHeight);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) page.view().setPixel(x, y, {0, 0, 0});
+  const PageView v = page.view();
+  QVERIFY(jpeg::WriteFile(Work.CardImageFolder + name, {v.bits, v.width, v.height, v.stride}, 75).ok());
+}
+
+AnswerCard SampleCard() {
+  AnswerCard c;
+  c.classText = "03";
+  c.numberText = "07";
+  c.electiveText = "1";
+  c.subject1Text = "05";
+  c.subject2Text = "12";
+  for (int q = 0; q < kAnswerSlots; ++q) c.answers[size_t(q)] = std::to_string(q % 5 + 1);
+  c.answers[2] = "";
+  c.answers[3] = "24";
+  return c;
+}
+
+}  // namespace
+
+class ViewerTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir* dir_ = nullptr;
+  ScriptedResponder* responder_ = nullptr;
+  TFormImEdit5* viewer_ = nullptr;
+
+  Ui::TFormImEdit5& ui() { return *viewer_->ui(); }
+  QSize Shown() { return ui().Image2->pixmap().size(); }
+
+  void Show(int period, int questions, const std::string& image = "card.jpg") {
+    QuestionCount = questions;
+    ViewedImageName = image;
+    viewer_->Period = period;
+    viewer_->FormShow();
+  }
+
+ private slots:
+  void initTestCase() { TableEngineStart(); }
+  void cleanupTestCase() { TableEngineEnd(); }
+
+  void init() {
+    dir_ = new QTemporaryDir;
+    Work = WorkContext{};
+    Work.ProgramFolder = dir_->path().toStdString() + "/";
+    Work.OmrIniPath = Work.ProgramFolder + "omr.ini";
+    Work.OmrSetupIniPath = Work.ProgramFolder + "omr_setup.ini";
+    Work.SchoolYear = 2026;
+    Work.Grade = 1;
+    Work.ExamName = "3월 모의고사";
+    Work.ContextReady = 1;
+    QCOMPARE(BuildWorkPaths(), 0);
+    WriteCardImage("card.jpg");
+    CurrentCard = SampleCard();
+    responder_ = new ScriptedResponder;
+    viewer_ = new TFormImEdit5;
+  }
+  void cleanup() {
+    delete viewer_;
+    delete responder_;
+    delete dir_;
+    InstallModalRunner({});
+  }
+
+  void showByPeriod_data() {
+    QTest::addColumn<int>("period");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<QString>("panels");  // elective, subject 1, subject 2 shown
+    QTest::addColumn<QString>("lastLabel");
+    QTest::newRow("1교시") << 0 << 45 << "100" << "45";
+    QTest::newRow("2교시") << 1 << 30 << "100" << "30";
+    QTest::newRow("3교시") << 2 << 45 << "000" << "45";
+    QTest::newRow("한국사") << 3 << 20 << "000" << "20";
+    QTest::newRow("탐구") << 4 << 40 << "011" << "2선20";
+  }
+  void showByPeriod() {
+    QFETCH(int, period);
+    QFETCH(int, questions);
+    QFETCH(QString, panels);
+    QFETCH(QString, lastLabel);
+    viewer_->CorrectionResult = 0;
+    Show(period, questions);
+    QCOMPARE(viewer_->CorrectionResult, 1);
+    QCOMPARE(viewer_->windowTitle(), QString("답안지 조회"));
+    const QString shown = QString("%1%2%3")
+                              .arg(!ui().RzPanel8->isHidden())
+                              .arg(!ui().RzPanel9->isHidden())
+                              .arg(!ui().RzPanel10->isHidden());
+    QCOMPARE(shown, panels);
+    QVERIFY(!ui().AdvGlowButton2->isHidden());
+    QVERIFY(!ui().RzEdit2->isEnabled());
+    QCOMPARE(ui().RzEdit2->text(), QString("03"));
+    QCOMPARE(ui().RzEdit3->text(), QString("07"));
+    QCOMPARE(ui().RzEdit6->text(), QString("12"));  // hidden panels are filled too
+    const AnswerGrid& grid = viewer_->Grid();
+    QCOMPARE(ui().AdvGrid1->columnCount(), questions);
+    QCOMPARE(grid.CellText(0, 0), QString("문항"));
+    QCOMPARE(grid.CellText(0, 1), QString("마킹내용"));
+    QCOMPARE(grid.CellText(questions, 0), lastLabel);
+    QCOMPARE(grid.CellText(4, 1), QString("24"));
+    QCOMPARE(grid.CellColor(4), QColor(255, 128, 128));  // several marks
+    QCOMPARE(grid.CellColor(3), QColor(255, 255, 0));    // no mark
+    QCOMPARE(grid.CellColor(1), QColor());
+    QCOMPARE(ui().Edit99->text(), QString("100"));
+    QCOMPARE(Shown(), QSize(kPageWidth, kPageHeight));  // natural size
+  }
+
+  // "저장후 종료" copies the edits into CurrentCard; the class cannot change,
+  // the number is read as two digits, and slots past the period's questions
+  // stay as they were.
+  void saveCopiesTheEdits() {
+    Show(1, 30);
+    ui().RzEdit3->setText("9");
+    ui().RzEdit4->setText("2");
+    ui().AdvGrid1->item(0, 1)->setText("35");
+    ui().AdvGrid1->item(0, 15)->setText(" 1*");
+    viewer_->AdvGlowButton2Click();
+    QCOMPARE(viewer_->CorrectionResult, 0);
+    const AnswerCard expected = SampleCard();
+    QCOMPARE(CurrentCard.classText, std::string("03"));
+    QCOMPARE(CurrentCard.numberText, std::string("09"));
+    QCOMPARE(CurrentCard.electiveText, std::string("2"));
+    QCOMPARE(CurrentCard.subject1Text, expected.subject1Text);
+    QCOMPARE(CurrentCard.answers[1], std::string("35"));
+    QCOMPARE(CurrentCard.answers[15], std::string(" 1*"));
+    QCOMPARE(CurrentCard.answers[30], expected.answers[30]);
+    QCOMPARE(CurrentCard.answers[59], expected.answers[59]);
+  }
+
+  void closingKeepsTheCard_data() {
+    QTest::addColumn<bool>("closeBox");
+    QTest::newRow("종료") << false;
+    QTest::newRow("close box") << true;
+  }
+  void closingKeepsTheCard() {
+    QFETCH(bool, closeBox);
+    Show(0, 45);
+    ui().RzEdit3->setText("11");
+    ui().AdvGrid1->item(0, 0)->setText("5");
+    if (closeBox)
+      viewer_->reject();
+    else
+      viewer_->AdvGlowButton3Click();
+    QCOMPARE(viewer_->CorrectionResult, 1);
+    QCOMPARE(CurrentCard.numberText, std::string("07"));
+    QCOMPARE(CurrentCard.answers[0], std::string("1"));
+  }
+
+  // Answers typed longer than the record's answer field holds are refused,
+  // not cut: the viewer stays open and the card is untouched.
+  void answersTooLongForTheRecordAreRefused() {
+    Show(0, 45);
+    for (int c = 0; c < 45; ++c) ui().AdvGrid1->item(0, c)->setText("123451234");
+    viewer_->AdvGlowButton2Click();
+    QCOMPARE(viewer_->CorrectionResult, 1);
+    QCOMPARE(CurrentCard.answers[0], std::string("1"));
+    QCOMPARE(responder_->last()->caption, std::string("알림"));
+    // 45 answers of five choices fit.
+    for (int c = 0; c < 45; ++c) ui().AdvGrid1->item(0, c)->setText("12345");
+    viewer_->AdvGlowButton2Click();
+    QCOMPARE(viewer_->CorrectionResult, 0);
+  }
+
+  void percentRescalesThePage_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QSize>("size");  // invalid: unchanged
+    QTest::newRow("50 halves") << "50" << QSize(kPageWidth / 2, kPageHeight / 2);
+    QTest::newRow("200 doubles") << "200" << QSize(2 * kPageWidth, 2 * kPageHeight);
+    QTest::newRow("33 truncates") << "33" << QSize(kPageWidth * 33 / 100, kPageHeight * 33 / 100);
+    QTest::newRow("1") << "1" << QSize(2, 2);
+    QTest::newRow("0 leaves it") << "0" << QSize();
+    QTest::newRow("above 200 leaves it") << "210" << QSize();
+    QTest::newRow("no number leaves it") << "ab" << QSize();
+  }
+  void percentRescalesThePage() {
+    QFETCH(QString, text);
+    QFETCH(QSize, size);
+    Show(0, 45);
+    ui().Edit99->setText("70");
+    const QSize before = Shown();
+    ui().Edit99->setText(text);
+    QCOMPARE(Shown(), size.isValid() ? size : before);
+  }
+
+  void zoomButtonsStepTheDecimalPercentage() {
+    Show(0, 45);
+    for (int i = 0; i < 12; ++i) viewer_->RzButton1Click();
+    QCOMPARE(ui().Edit99->text(), QString("200"));
+    QCOMPARE(Shown(), QSize(2 * kPageWidth, 2 * kPageHeight));
+    for (int i = 0; i < 20; ++i) viewer_->RzButton2Click();
+    QCOMPARE(ui().Edit99->text(), QString("10"));
+    QCOMPARE(Shown(), QSize(kPageWidth / 10, kPageHeight / 10));
+    ui().Edit99->setText("15");
+    viewer_->RzButton2Click();
+    QCOMPARE(ui().Edit99->text(), QString("5"));
+    QCOMPARE(Shown(), QSize(kPageWidth * 5 / 100, kPageHeight * 5 / 100));
+    viewer_->RzButton2Click();
+    QCOMPARE(ui().Edit99->text(), QString("10"));
+  }
+
+  // Without a readable image the page stays empty at any percentage, and the
+  // card can still be edited and saved.
+  void imageThatCannotBeShown_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");  // written under the name; empty: no file
+    QTest::newRow("missing") << "gone.jpg" << QByteArray();
+    QTest::newRow("not a jpeg") << "bad.jpg" << QByteArray("jpeg");
+    QTest::newRow("outside the folder") << "../card.jpg" << QByteArray();
+    QTest::newRow("no name") << "" << QByteArray();
+  }
+  void imageThatCannotBeShown() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    if (!content.isEmpty()) WriteBytes(Work.CardImageFolder + name.toStdString(), content.toStdString());
+    WriteCardImage("../card.jpg");
+    Show(0, 45, name.toStdString());
+    QVERIFY(viewer_->NaturalPage().isNull());
+    QVERIFY(Shown().isEmpty());
+    ui().Edit99->setText("150");
+    QVERIFY(Shown().isEmpty());
+    ui().RzEdit3->setText("8");
+    viewer_->AdvGlowButton2Click();
+    QCOMPARE(viewer_->CorrectionResult, 0);
+    QCOMPARE(CurrentCard.numberText, std::string("08"));
+  }
+
+  // The reading screen's double click shows the row's card and image in the
+  // viewer, and a save writes the new number into the record.
+  void doubleClickOnTheReadingScreen() {
+    CreateRosterTable(Work.RosterDbfPath, Work.RosterCdxPath);
+    QCOMPARE(OpenRosterTable(Work.RosterDbfPath), 0);
+    dbf::TableAppendPrepare(RosterTableHandle);
+    dbf::TableAppendStart(RosterTableHandle, 0);
+    dbf::TableBlank(RosterTableHandle);
+    FieldAssignUtf8(dbf::TableField(RosterTableHandle, kRosterBan), "03");
+    FieldAssignUtf8(dbf::TableField(RosterTableHandle, kRosterBunho), "09");
+    FieldAssignUtf8(dbf::TableField(RosterTableHandle, kRosterIrum), "이영희");
+    dbf::TableAppend(RosterTableHandle);
+    CloseRosterTable();
+    CreateCardTable(Work.CardDbfPath, Work.CardCdxPath);
+    QCOMPARE(OpenCardTable(Work.CardDbfPath), 0);
+    dbf::TableAppendPrepare(CardTableHandle);
+    dbf::TableAppendStart(CardTableHandle, 0);
+    dbf::TableBlank(CardTableHandle);
+    const char* values[] = {"1", "03", "07", "1", "  ", "  ", "1,2,", "", "card.jpg"};
+    for (int j = 0; j < 9; ++j) FieldAssignUtf8(dbf::TableField(CardTableHandle, j + 1), values[j]);
+    dbf::TableAppend(CardTableHandle);
+    CloseCardTable();
+
+    TFormImReading screen;
+    screen.FormShow();
+    screen.findChild<QComboBox*>("KyosiCombo")->setCurrentIndex(0);
+    screen.findChild<QComboBox*>("BanCombo")->setCurrentIndex(2);
+    screen.KyosiComboChange();
+    screen.SetCardGridCurrentRow(1);
+    FormImEdit5 = viewer_;
+    bool imageShown = false;
+    InstallModalRunner([&](QDialog& dialog) {
+      QCOMPARE(&dialog, static_cast<QDialog*>(viewer_));
+      imageShown = !viewer_->NaturalPage().isNull();
+      ui().RzEdit3->setText("9");
+      viewer_->AdvGlowButton2Click();
+    });
+    screen.AdvGrid1DblClick();
+    FormImEdit5 = nullptr;
+    QVERIFY(imageShown);
+    QCOMPARE(screen.CardGridText(1, 3), std::string("09"));
+    QCOMPARE(screen.CardGridText(1, 7), std::string("이영희"));
+    QCOMPARE(OpenCardTable(Work.CardDbfPath), 0);
+    dbf::TableSelectTag(CardTableHandle, CardKeyTag);
+    QCOMPARE(TableSeekUtf8(CardTableHandle, "10309"), int(dbf::kOk));
+    QCOMPARE(CopyTrimmed(CardFieldText(kCardImage1), 50), std::string("card.jpg"));
+    CloseCardTable();
+  }
+};
+
+QTEST_MAIN(ViewerTest)
+#include "tst_viewer.moc"

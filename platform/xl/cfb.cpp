@@ -164,6 +164,10 @@ class Reader {
 
   std::string streamData(const Raw& r, Bytes& out) {
     if (r.size == 0) return {};
+    // Streams of a sound file occupy distinct sectors, so their total never
+    // exceeds the file; more means sectors are shared by a crafted file.
+    if (r.size > n_ - totalRead_) return kDamaged + " (스트림 크기)";
+    totalRead_ += r.size;
     std::vector<uint32_t> secs;
     if (r.size < miniCutoff_) {
       size_t limit = ministream_.size() / 64;
@@ -177,10 +181,6 @@ class Reader {
     } else {
       if (auto e = chain(fat_, r.start, nSec_, secs); !e.empty()) return e;
       if (r.size > uint64_t(secs.size()) * ss_) return kDamaged + " (스트림 크기)";
-      // Streams of a sound file occupy distinct sectors, so their total never
-      // exceeds the file; more means sectors are shared by a crafted file.
-      totalRead_ += r.size;
-      if (totalRead_ > n_) return kDamaged + " (스트림 크기)";
       gather(secs, out);
       out.resize(size_t(r.size));
     }

@@ -329,6 +329,7 @@ class TestXl : public QObject {
     QTest::newRow("string index beyond the table") << 6;
     QTest::newRow("empty file") << 7;
     QTest::newRow("two sheets at one place") << 8;
+    QTest::newRow("streams share their mini sectors") << 9;
   }
   void damagedXlsIsRefused() {
     QFETCH(int, damage);
@@ -374,6 +375,24 @@ class TestXl : public QObject {
           i += 4 + n;
         }
       }); break;
+      case 9: {
+        // Many small streams, then every one of them made to span the whole
+        // mini stream: read as given they would take far more than the file.
+        rewriteWorkbook([](xl::cfb::File& cf) {
+          for (int i = 0; i < 200; ++i)
+            cf.root.children.push_back(xl::cfb::Entry{u"s" + xl::Utf8To16(std::to_string(i)), false, xl::Bytes(4000, 1)});
+        });
+        xl::Put32(&f[56], 0xFFFFFFFF);  // every stream counts as small
+        const uint32_t miniFat = xl::Get32(&f[60]), miniSectors = xl::Get32(&f[512 * (xl::Get32(&f[48]) + 1) + 120]) / 64;
+        for (uint32_t k = 0; k < miniSectors; ++k)
+          xl::Put32(&f[512 * (miniFat + 1) + 4 * k], k + 1 < miniSectors ? k + 1 : 0xFFFFFFFE);
+        for (size_t e = 512 * (xl::Get32(&f[48]) + 1); e + 128 <= f.size() && f[e + 66] != 0; e += 128)
+          if (xl::Get32(&f[e + 120]) == 4000) {
+            xl::Put32(&f[e + 116], 0);
+            xl::Put32(&f[e + 120], miniSectors * 64);
+          }
+        break;
+      }
     }
     WriteBytes(out("damaged.xls"), f);
     auto b = xl::Book::create(xl::Kind::Xls);

@@ -2,14 +2,17 @@
 
 usage: dump_formats.py PATH
 Output: {"sheets": [{"name", "cells": rows of [type, value, format]}],
-         "names": defined names, "formulas": count of formula cells}
+         "names": defined names, "formulas": count of formula cells,
+         "objects": pictures, charts, notes and controls, "shapes": drawn shapes}
 A cell's format is one text built from what the cell looks like (number
 format, font, alignment, borders, fill), so two books that number their
 formats apart still compare equal.
 """
 import json
+import struct
 import sys
 
+import olefile
 import xlrd
 
 
@@ -25,9 +28,29 @@ def describe(book, xf_index):
         xf.background.fill_pattern, xf.background.pattern_colour_index))
 
 
+def records(path):
+    """Counts what the workbook stream holds beyond values and formats.
+    LibreOffice gives every sheet an empty drawing layer: its top group (the
+    patriarch every layer has) is not counted as a shape."""
+    data = olefile.OleFileIO(path).openstream("Workbook").read()
+    formulas = objects = shapes = 0
+    i = 0
+    while i + 4 <= len(data):
+        kind, size = struct.unpack_from("<HH", data, i)
+        body = data[i + 4:i + 4 + size]
+        if kind == 0x0006:  # FORMULA
+            formulas += 1
+        elif kind in (0x005D, 0x001C, 0x01B6):  # OBJ, NOTE, TXO
+            objects += 1
+        elif kind == 0x00EC and len(body) >= 20 and struct.unpack_from("<H", body, 10)[0] == 0xF008:
+            shapes += struct.unpack_from("<I", body, 16)[0] - 1  # the layer's shape count, patriarch included
+        i += 4 + size
+    return {"formulas": formulas, "objects": objects, "shapes": shapes}
+
+
 def main(path):
     book = xlrd.open_workbook(path, formatting_info=True)
-    out = {"sheets": [], "names": [n.name for n in book.name_obj_list]}
+    out = {"sheets": [], "names": [n.name for n in book.name_obj_list], **records(path)}
     for s in book.sheets():
         cells = [[[s.cell_type(r, c), s.cell_value(r, c), describe(book, s.cell_xf_index(r, c))]
                   for c in range(s.ncols)] for r in range(s.nrows)]

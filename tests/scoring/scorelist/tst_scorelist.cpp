@@ -108,9 +108,12 @@ class TestScoreList : public QObject {
   }
   void cleanupTestCase() { TableEngineEnd(); }
 
-  // Only values and formats: no formulas or names come with the template.
+  // Only values and formats: no formulas, names or drawings come with the template.
   void templateShape() {
     QCOMPARE(template_["names"].toArray().size(), 0);
+    QCOMPARE(template_["formulas"].toInt(-1), 0);
+    QCOMPARE(template_["objects"].toInt(-1), 0);
+    QCOMPARE(template_["shapes"].toInt(-1), 0);
     const QJsonArray sheets = template_["sheets"].toArray();
     const int width[] = {50, 95};
     for (int k = 0; k < 2; ++k) {

@@ -1,15 +1,18 @@
 // The grade-cut workbook: one block of three rows per keyed subject on each of
 // its two sheets, read back by xlrd against the template block and the grade
-// floors of the run.
+// floors of the run. Also the item-analysis and grade-cut runs without their
+// template.
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <filesystem>
 
 #include "core/tables.h"
 #include "core/workcontext.h"
 #include "scoring/gradecutbook.h"
+#include "scoring/itemanalysis.h"
 #include "scoring/writerframe.h"
 #include "tests/scoring/reporttest.h"
 
@@ -135,6 +138,32 @@ class TestGradeCuts : public QObject {
       QCOMPARE(rows[10][2][0].toInt(), 6);  // keyed, no taker: name only
       QCOMPARE(book["sheets"][1]["cells"][1][3][1].toDouble(), 79.0);
     }
+  }
+
+  // Modes 3 and 4 without their template: one message naming it, no file,
+  // no offer to open.
+  void withoutTemplate_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("item analysis") << 3 << kItemAnalysisTemplate << "중간고사_문항분석표.xls";
+    QTest::newRow("grade cuts") << 4 << kGradeCutTemplate << "중간고사_등급컷.xls";
+  }
+  void withoutTemplate() {
+    QFETCH(int, mode);
+    QFETCH(QString, name);
+    QFETCH(QString, output);
+    examgen::ExamSpec spec;
+    spec.grade = 1;
+    const std::string program = (dir_.path() + QString("/bare%1/").arg(mode)).toStdString();
+    QCOMPARE(reporttest::PrepareExam(program, "중간고사", spec, kGradeCutTemplate), std::string());
+    std::filesystem::remove(program + kGradeCutTemplate);
+    TFormPrint1 form;
+    const reporttest::Outcome run = reporttest::RunReport(form, mode);
+    QCOMPARE(run.shown.size(), size_t(1));
+    QCOMPARE(run.shown[0].text, program + name.toStdString() + " 파일이 없습니다");
+    QVERIFY(run.opened.empty());
+    QVERIFY(!std::filesystem::exists(Work.WorkFolder + output.toStdString()));
   }
 
   // A generated exam through the report run.

@@ -13,6 +13,7 @@
 #include "core/workcontext.h"
 #include "examdata/ns_gosa.h"
 #include "examdata/ns_jungdap.h"
+#include "examdata/ns_name.h"
 #include "reading/im_reading.h"
 #include "reading/ns_init.h"
 #include "reading/readersettings.h"
@@ -55,7 +56,7 @@ TFormNsMenu::TFormNsMenu(QWidget* parent) : QMainWindow(parent), ui_(std::make_u
 
   // Commands whose screens are not part of the program yet stay disabled; each
   // screen's own change enables its command.
-  for (QAction* a : {ui_->N6, ui_->N8, ui_->N14, ui_->N3,
+  for (QAction* a : {ui_->N8, ui_->N14, ui_->N3,
                      ui_->N15, ui_->N13})
     a->setEnabled(false);
   // A report command waits for its writer.
@@ -179,8 +180,15 @@ void TFormNsMenu::N7Click() {
   LoadExamList();
 }
 
-// Class roster.
-void TFormNsMenu::N6Click() { TakeSelectedExam(); }
+// Class roster. The grade chosen there stays the working grade; the grade
+// combo here keeps showing its own.
+void TFormNsMenu::N6Click() {
+  TakeSelectedExam();
+  TFormNsName form(this);
+  FormNsName = &form;
+  form.exec();
+  FormNsName = nullptr;
+}
 
 // Card reading.
 void TFormNsMenu::NCreadingClick() {

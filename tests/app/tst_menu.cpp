@@ -12,6 +12,7 @@
 #include "app/startup.h"
 #include "core/inifile.h"
 #include "core/workcontext.h"
+#include "examdata/ns_name.h"
 #include "reading/ns_init.h"
 #include "tests/support/responder.h"
 #include "ui_ns_menu.h"
@@ -173,6 +174,9 @@ class TestMenu : public QObject {
     QVERIFY(!exists("2021/1학년/X"));
     QCOMPARE(Work.ExamName, std::string());
 
+    QTimer::singleShot(0, [] {  // the roster screen opens modally
+      if (FormNsName) FormNsName->close();
+    });
     w.N6Click();
     QCOMPARE(Work.ExamName, std::string("X"));
     QVERIFY(exists("2021/1학년/X/X_답안지"));

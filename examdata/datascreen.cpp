@@ -1,0 +1,37 @@
+#include "examdata/datascreen.h"
+
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QScreen>
+
+void PlaceDataScreen(QWidget* screen, int width) {
+  const QScreen* display = QGuiApplication::primaryScreen();
+  const int height = display ? display->geometry().height() - 70 : 675;
+  screen->setGeometry(2, 24, width, height);
+}
+
+void SetUpDataGrid(QTableWidget* grid, int rows, const std::vector<GridColumn>& columns, int rowHeight) {
+  grid->setUpdatesEnabled(false);
+  grid->setWordWrap(false);
+  grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  grid->setTabKeyNavigation(true);
+  const QFont cellFont("NanumGothic", 10);
+  grid->setFont(cellFont);
+  grid->verticalHeader()->setDefaultSectionSize(rowHeight);
+  grid->horizontalHeader()->setFixedHeight(rowHeight);  // the header row is a row of the grid too
+  grid->verticalHeader()->hide();
+  grid->clear();
+  grid->setRowCount(rows);
+  grid->setColumnCount(static_cast<int>(columns.size()));
+  QFont headerFont = cellFont;
+  headerFont.setBold(false);
+  grid->horizontalHeader()->setFont(headerFont);
+  grid->horizontalHeader()->setHighlightSections(false);  // the header never turns bold
+  for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
+    auto* h = new QTableWidgetItem(columns[c].header);
+    if (columns[c].headerColor.isValid()) h->setForeground(columns[c].headerColor);
+    grid->setHorizontalHeaderItem(c, h);
+    grid->setColumnWidth(c, columns[c].width);
+  }
+  grid->setUpdatesEnabled(true);
+}

@@ -1,0 +1,61 @@
+#pragma once
+// What the data screens (schedule, roster, answer keys, grade cuts) share:
+// their placing, their grid's set-up and its cell painting and editing.
+#include <QColor>
+#include <QLineEdit>
+#include <QStringList>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <functional>
+#include <vector>
+
+// Left 2, top 24, the screen's height less 70, the given width.
+void PlaceDataScreen(QWidget* screen, int width);
+
+// One column of a data grid: its header, width and header colour (invalid:
+// the default).
+struct GridColumn {
+  QString header;
+  int width = 80;
+  QColor headerColor;
+};
+
+// Clears the grid and sets it up: rows (below the header) of rowHeight pixels,
+// the header row as high, the columns, "굴림" 10 points everywhere (not bold),
+// no word wrap, one cell selected at a time, Tab moving between cells. Cells
+// are left without items.
+void SetUpDataGrid(QTableWidget* grid, int rows, const std::vector<GridColumn>& columns, int rowHeight);
+
+// Every cell centred both ways, a text colour per column, and every keystroke
+// in a cell editor reported, so an edit counts before the editor is closed.
+
+class CenteredCellDelegate : public QStyledItemDelegate {
+ public:
+  // columnColor gives the text colour of a column, or an invalid colour for
+  // the default; edited is called on every change typed into an editor.
+  CenteredCellDelegate(QObject* parent, std::function<QColor(int column)> columnColor,
+                       std::function<void()> edited = {})
+      : QStyledItemDelegate(parent), columnColor_(std::move(columnColor)), edited_(std::move(edited)) {}
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+      line->setAlignment(Qt::AlignCenter);
+      if (edited_) connect(line, &QLineEdit::textEdited, this, [this] { edited_(); });
+    }
+    return editor;
+  }
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->displayAlignment = Qt::AlignCenter;
+    const QColor color = columnColor_ ? columnColor_(index.column()) : QColor();
+    if (color.isValid()) option->palette.setColor(QPalette::All, QPalette::Text, color);
+  }
+
+ private:
+  std::function<QColor(int)> columnColor_;
+  std::function<void()> edited_;
+};

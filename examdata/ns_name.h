@@ -1,0 +1,52 @@
+#pragma once
+// The roster screen: the class list of one grade, shown in a grid (all classes
+// or one), saved back key by key, imported from a spreadsheet file, or deleted.
+// The grade chosen here becomes the working grade.
+#include <QDialog>
+#include <string>
+#include <vector>
+
+#include "examdata/rosterstore.h"
+
+namespace Ui {
+class TFormNsName;
+}
+
+class TFormNsName : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TFormNsName(QWidget* parent = nullptr);
+  ~TFormNsName() override;
+
+  void FormCreate();
+  void FormShow();
+  // The grade's or the class filter's change.
+  void HakComboChange();
+  void InitRosterGrid();
+  void LoadRoster();
+  // True when the grid rows were stored; otherwise the user has been told why
+  // and the edits stay.
+  bool SaveRoster();
+  void AdvGrid1CellsChanged();
+  void AdvGlowButton4Click();
+  void AdvGlowButton1Click();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void CommitOpenEditor();
+  std::vector<RosterEntry> GridEntries() const;
+  int ClassFilter() const;
+  void ShowChoices(int grade, int filter);
+
+  Ui::TFormNsName* ui;
+  bool loading_ = false;
+  // The grade and filter whose students the grid shows, to go back to when a
+  // change's save did not happen.
+  int shownGrade_ = 0;
+  int shownFilter_ = 0;
+};
+
+extern TFormNsName* FormNsName;

@@ -2,7 +2,8 @@
 
 #include <QApplication>
 #include <QHeaderView>
-#include <QPainter>
+#include <QScrollBar>
+#include <QTableView>
 #include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -82,6 +83,69 @@ void SetUpGrid(QTableWidget* grid, int rowHeight) {
 
 }  // namespace
 
+// Keeps the first columns of a grid in place while the others scroll: a view
+// over the same model and selection lies on the grid's left part, showing
+// only those columns, and follows the grid's rows, widths and header.
+class FrozenColumns : public QObject {
+ public:
+  FrozenColumns(QTableWidget* grid, int columns) : QObject(grid), grid_(grid), columns_(columns) {
+    view_ = new QTableView(grid);
+    view_->setObjectName(grid->objectName() + "Fixed");
+    view_->setModel(grid->model());
+    view_->setSelectionModel(grid->selectionModel());
+    view_->setItemDelegate(grid->itemDelegate());
+    view_->setFocusPolicy(Qt::NoFocus);
+    view_->verticalHeader()->hide();
+    view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setStyleSheet("QTableView { border: none; }");
+    grid->viewport()->stackUnder(view_);
+    connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, view_->verticalScrollBar(), &QScrollBar::setValue);
+    connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, grid->verticalScrollBar(), &QScrollBar::setValue);
+    connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { Follow(); });
+    connect(grid->model(), &QAbstractItemModel::columnsInserted, this, [this] { Follow(); });
+    connect(grid->model(), &QAbstractItemModel::modelReset, this, [this] { Follow(); });
+    grid->installEventFilter(this);
+    grid->viewport()->installEventFilter(this);
+    view_->show();
+  }
+  QTableView* view() const { return view_; }
+
+  // Widths, hidden columns, row heights and the place follow the grid.
+  void Follow() {
+    int width = 0;
+    for (int c = 0; c < grid_->columnCount(); ++c) {
+      const bool frozen = c < columns_ && !grid_->isColumnHidden(c);
+      view_->setColumnHidden(c, !frozen);
+      if (frozen) {
+        view_->setColumnWidth(c, grid_->columnWidth(c));
+        width += grid_->columnWidth(c);
+      }
+    }
+    view_->verticalHeader()->setDefaultSectionSize(grid_->verticalHeader()->defaultSectionSize());
+    view_->horizontalHeader()->setFixedHeight(grid_->horizontalHeader()->height());
+    view_->horizontalHeader()->setFont(grid_->horizontalHeader()->font());
+    view_->setFont(grid_->font());
+    view_->setGeometry(grid_->frameWidth(), grid_->frameWidth(), width,
+                       grid_->viewport()->height() + grid_->horizontalHeader()->height());
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if ((watched == grid_ || watched == grid_->viewport()) &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+      Follow();
+    return false;
+  }
+
+ private:
+  QTableWidget* grid_;
+  QTableView* view_;
+  int columns_;
+};
+
 TFormImReading::TFormImReading(QWidget* parent)
     : QDialog(parent), Download(ReadingLog), ui_(new Ui::TFormImReading) {
   ui_->setupUi(this);
@@ -89,6 +153,17 @@ TFormImReading::TFormImReading(QWidget* parent)
   ui_->AdvGrid1->setItemDelegate(new ReadingCellDelegate(
       this, [this](const QModelIndex& index) { return AdvGrid1GetCellColor(index.row() + 1, index.column()); }));
   ui_->AdvGrid2->setItemDelegate(new ReadingCellDelegate(this, nullptr));
+  frozen_ = new FrozenColumns(ui_->AdvGrid1, kFirstAnswerColumn);
+  // The range edits lie over the blanks of "순번          부터           까지".
+  QFont textFont("NanumGothic");
+  textFont.setPixelSize(16);  // the style sheet's font, applied only when shown
+  const QFontMetrics metrics(textFont);
+  const QRect label = ui_->RzLabel5->geometry();
+  const int blanks = metrics.horizontalAdvance("          ");
+  for (auto [edit, before] : {std::pair{ui_->RzEdit3, "순번"}, {ui_->RzEdit4, "순번          부터"}}) {
+    const int left = label.x() + metrics.horizontalAdvance(QString::fromUtf8(before));
+    edit->setGeometry(left + 2, edit->y(), std::max(blanks - 4, 30), edit->height());
+  }
 
   auto guarded = [this](void (TFormImReading::*handler)()) {
     return [this, handler] { RunGuarded([&] { (this->*handler)(); }); };
@@ -103,6 +178,9 @@ TFormImReading::TFormImReading(QWidget* parent)
   connect(ui_->AdvGlowButton4, &QPushButton::clicked, this, guarded(&TFormImReading::AdvGlowButton4Click));
   connect(ui_->AdvGrid1, &QTableWidget::cellClicked, this, guarded(&TFormImReading::AdvGrid1Click));
   connect(ui_->AdvGrid1, &QTableWidget::cellDoubleClicked, this, guarded(&TFormImReading::AdvGrid1DblClick));
+  // The fixed columns answer clicks as the grid does.
+  connect(frozen_->view(), &QTableView::clicked, this, guarded(&TFormImReading::AdvGrid1Click));
+  connect(frozen_->view(), &QTableView::doubleClicked, this, guarded(&TFormImReading::AdvGrid1DblClick));
 }
 
 TFormImReading::~TFormImReading() { delete ui_; }
@@ -206,6 +284,7 @@ void TFormImReading::InitReadingGrids() {
     grid->scrollToItem(grid->currentItem());
   }
   grid->setUpdatesEnabled(true);
+  frozen_->Follow();
 
   QTableWidget* classes = ui_->AdvGrid2;
   classes->setUpdatesEnabled(false);

@@ -12,6 +12,7 @@
 #include "reading/readingcommands.h"
 
 struct AnswerCard;
+class FrozenColumns;
 
 namespace Ui {
 class TFormImReading;
@@ -92,6 +93,7 @@ class TFormImReading : public QDialog, public CardStoreHost {
   void SetCardRow(int row, const std::string& imageName, const StoredCardRow& card);
 
   Ui::TFormImReading* ui_;
+  FrozenColumns* frozen_ = nullptr;
   bool scanning_ = false;
   bool closed_ = false;
   // Column widths of the elective and subject columns; kept when no period is chosen.

@@ -203,6 +203,22 @@ class SettingsFormTest : public QObject {
     QVERIFY(responder_->shown.empty());
   }
 
+  // Shown on screen, with a cell editor open, and closed by its close box:
+  // nothing counts as an edit, so nothing is asked.
+  void shownFormClosedAtOnceAsksNothing() {
+    const std::string omrBefore = ReadBytes(OmrIni());
+    TFormNsInit form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.ui()->AdvGrid1->item(0, 2)->text(), QString("20"));
+    QTest::keyClick(form.ui()->AdvGrid1, Qt::Key_Tab);
+    form.close();
+    QVERIFY(!form.isVisible());
+    QVERIFY(responder_->shown.empty());
+    QCOMPARE(ReadBytes(OmrIni()), omrBefore);
+    QCOMPARE(ReadConfigString(SetupIni(), "time_dap", ""), std::string("2026-03-01"));
+  }
+
   void dateDefaultIsWrittenOnClose() {
     WriteBytes(SetupIni(), "[CONFIG]\ntime_col_1_1=40\n");
     TFormNsInit form;

@@ -191,12 +191,17 @@ void WriteReportCards(TFormPrint1& form) {
   ReportCardBook book;
   const std::string prepared =
       book.Prepare(form.TemplatePath, Work.ReportCardFolder + "성적표_blank.tmp", ReportCardCells());
+  if (!prepared.empty()) {
+    ui::MessageBox(form.TemplatePath + " 파일로 성적표를 작성할 수 없습니다\n\n" + prepared, "오류", ui::kFlagError);
+    ShowNotice(Format("%d명 성적표 작성완료", 0));
+    return;
+  }
   ScoreData& d = form.Scores;
   const std::string title = ReportCardTitle(Work.ExamName, form.ExamDate);
   ValueSink values;
   int written = 0, failed = 0;
   std::string firstError;
-  for (int k : prepared.empty() ? d.ClassOrder : std::vector<int>{}) {
+  for (int k : d.ClassOrder) {
     StudentResult& st = d.Students[k];
     if (st.NoCard == 1) continue;
     RemoveChar(st.StudentName, ' ');
@@ -210,11 +215,8 @@ void WriteReportCards(TFormPrint1& form) {
       firstError = error;
     }
   }
-  // A template that cannot be filled, or cards that could not be written, are
-  // told once, before the count.
-  if (!prepared.empty())
-    ui::MessageBox(form.TemplatePath + " 파일로 성적표를 작성할 수 없습니다\n\n" + prepared, "오류", ui::kFlagError);
-  else if (failed > 0)
+  // Cards that could not be written are told once, before the count.
+  if (failed > 0)
     ui::MessageBox(Format("%d명의 성적표를 작성하지 못했습니다\n\n", failed) + firstError, "오류", ui::kFlagError);
   ShowNotice(Format("%d명 성적표 작성완료", written));
 }

@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -88,6 +89,48 @@ bool EndsWith(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
+// Cell texts are XML: a character XML cannot hold travels as _xHHHH_, and an
+// underscore that would read as such an escape is written as _x005F_.
+bool IsEscape(std::string_view s, size_t i) {
+  if (i + 7 > s.size() || s[i] != '_' || s[i + 1] != 'x' || s[i + 6] != '_') return false;
+  for (size_t k = i + 2; k < i + 6; ++k)
+    if (!std::isxdigit(uint8_t(s[k]))) return false;
+  return true;
+}
+
+std::string EscapeText(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    uint8_t c = uint8_t(s[i]);
+    if ((c < 0x20 && c != '\t' && c != '\n') || IsEscape(s, i)) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "_x%04X_", unsigned(c));
+      out += buf;
+    } else {
+      out.push_back(char(c));
+    }
+  }
+  return out;
+}
+
+std::string UnescapeText(std::string_view s) {
+  if (s.find("_x") == std::string_view::npos) return std::string(s);
+  std::string out;
+  std::u16string units;  // consecutive escapes may form a surrogate pair
+  for (size_t i = 0; i < s.size();) {
+    if (IsEscape(s, i)) {
+      units.push_back(char16_t(std::strtoul(std::string(s.substr(i + 2, 4)).c_str(), nullptr, 16)));
+      i += 7;
+      continue;
+    }
+    out += Utf16To8(units);
+    units.clear();
+    out.push_back(s[i++]);
+  }
+  return out + Utf16To8(units);
+}
+
 // Text of a string item: its <t> and the <t> of its runs, without phonetic runs.
 std::string ItemText(pugi::xml_node si) {
   std::string out;
@@ -95,7 +138,7 @@ std::string ItemText(pugi::xml_node si) {
     if (std::strcmp(n.name(), "t") == 0) out += n.text().get();
     else if (std::strcmp(n.name(), "r") == 0) out += n.child("t").text().get();
   }
-  return out;
+  return UnescapeText(out);
 }
 
 struct StringWriter : pugi::xml_writer {
@@ -274,7 +317,7 @@ Status XlsxSheet::writeStr(int row, int col, std::string_view utf8) {
   std::string text(utf8);
   if (!text.empty() && (std::isspace(uint8_t(text.front())) || std::isspace(uint8_t(text.back()))))
     t.append_attribute("xml:space") = "preserve";
-  t.text().set(text.c_str());
+  t.text().set(EscapeText(text).c_str());
   dirty_ = true;
   return {};
 }

@@ -415,6 +415,9 @@ class TestXl : public QObject {
     QVERIFY(s->writeNum(2, 5, 0.6));
     QVERIFY(s->writeStr(0, 0, "3월 모의고사 성적표 [ 시행일자 : 2026-03-12 ]"));
     QVERIFY(s->writeStr(2, 1, " "));  // a single blank stays a blank
+    // Characters XML cannot hold, and text that looks like their escape.
+    const std::string controls = "줄\x0b바꿈\r\n_x0041_ 끝\x01";
+    QVERIFY(s->writeStr(3, 3, controls));
     QVERIFY(s->writeNum(20, 15, 3));  // a cell the template does not have
     QVERIFY(s->copyCell(2, 5, 21, 5));
     QVERIFY(s->setMerge(21, 22, 5, 6));
@@ -438,6 +441,9 @@ class TestXl : public QObject {
     QCOMPARE(Cell(d, 0, 21, 5), (QJsonArray{0.6, "0.00", "thin", false}));
     QVERIFY(d["sheets"].toArray()[0].toObject()["merges"].toArray().contains(QJsonArray{21, 22, 5, 6}));
     QCOMPARE(d["sheets"].toArray()[1], before["sheets"].toArray()[1]);
+    auto again = Load(xl::Kind::Xlsx, out("card.xlsx"));
+    QVERIFY(again);
+    QCOMPARE(again->getSheet(0)->readStr(3, 3), controls);
   }
 
   void damagedXlsxIsRefused_data() {

@@ -3,6 +3,7 @@
 // folder with the report's template beside the program, the report form run
 // with the offer to open answered Yes, and the written workbook read back by
 // xlrd (scorelist/dump_formats.py).
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -37,6 +38,13 @@ inline QJsonObject Dump(const std::string& path) {
     return {};
   }
   return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+// True when a dumped workbook holds no defined names, formulas, objects or
+// drawn shapes: only values and formats.
+inline bool OnlyValuesAndFormats(const QJsonObject& book) {
+  return book["names"].isArray() && book["names"].toArray().isEmpty() && book["formulas"].toInt(-1) == 0 &&
+         book["objects"].toInt(-1) == 0 && book["shapes"].toInt(-1) == 0;
 }
 
 // Points the working context at the exam (year 2026, spec's grade) below the

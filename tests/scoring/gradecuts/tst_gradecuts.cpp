@@ -41,7 +41,7 @@ class TestGradeCuts : public QObject {
   // Checks both sheets against the template and the floors of the keyed
   // subjects, in SubjectTable() order.
   void CheckBook(const QJsonObject& book, const ScoreData& d) {
-    QCOMPARE(book["names"].toArray().size(), 0);
+    QVERIFY(reporttest::OnlyValuesAndFormats(book));
     const QJsonArray sheets = book["sheets"].toArray(), tplSheets = template_["sheets"].toArray();
     QCOMPARE(sheets.size(), 2);
     std::vector<int> keyed;
@@ -92,9 +92,9 @@ class TestGradeCuts : public QObject {
   void cleanupTestCase() { TableEngineEnd(); }
 
   // Two sheets, a header row and a first block whose subject cell is merged
-  // over its three rows; only values and formats.
+  // over its three rows; only values and formats (no names, formulas or drawings).
   void templateShape() {
-    QCOMPARE(template_["names"].toArray().size(), 0);
+    QVERIFY(reporttest::OnlyValuesAndFormats(template_));
     const QJsonArray sheets = template_["sheets"].toArray();
     QCOMPARE(sheets.size(), 2);
     for (const QJsonValue& s : sheets) {

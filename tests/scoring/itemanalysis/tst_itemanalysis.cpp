@@ -63,10 +63,10 @@ class TestItemAnalysis : public QObject {
   }
   void cleanupTestCase() { TableEngineEnd(); }
 
-  // Values and formats only; the template's question rows stand where the
+  // Values and formats only (no names, formulas or drawings); the template's question rows stand where the
   // writer fills them: row 3 + 3q for question q + 1, 45 questions.
   void templateShape() {
-    QCOMPARE(template_["names"].toArray().size(), 0);
+    QVERIFY(reporttest::OnlyValuesAndFormats(template_));
     const QJsonArray rows = template_["sheets"][0]["cells"].toArray();
     QCOMPARE(rows.size(), 3 + 3 * kQuestions);
     for (int q = 0; q < kQuestions; ++q) {
@@ -275,7 +275,7 @@ class TestItemAnalysis : public QObject {
     const std::vector<int> codes = AnalysedCodes(d);
     QVERIFY(codes.size() >= 4);
     const QJsonObject book = Dump(out);
-    QCOMPARE(book["names"].toArray().size(), 0);
+    QVERIFY(reporttest::OnlyValuesAndFormats(book));
     const QJsonArray sheets = book["sheets"].toArray();
     QCOMPARE(sheets.size(), qsizetype(codes.size()));
     const QJsonObject tpl = template_["sheets"][0].toObject();

@@ -11,6 +11,8 @@
 #include <algorithm>
 
 #include "core/cp949.h"
+#include "core/messages.h"
+#include "core/tables.h"
 #include "core/textutil.h"
 #include "reading/dialogsupport.h"
 #include "reading/readingcommands.h"
@@ -160,6 +162,14 @@ void CardFieldEdits::Take(AnswerCard& card) const {
   card.electiveText = electiveEdit->text().toStdString();
   card.subject1Text = subject1Edit->text().toStdString();
   card.subject2Text = subject2Edit->text().toStdString();
+}
+
+bool AnswersFitRecord(const AnswerCard& card, int questions) {
+  const size_t limit = size_t(CardFields[kCardMunhang - 1].width);
+  if (cp949::ByteLength(JoinAnswers(card, questions)) <= limit) return true;
+  ShowNotice("답안 내용이 너무 길어 보관할 수 없습니다.\n\n문항별 답안을 모두 합쳐 (쉼표 포함) " + std::to_string(limit) +
+             "바이트까지 보관할 수 있습니다.");
+  return false;
 }
 
 void ShowFieldPanels(QWidget* elective, QWidget* subject1, QWidget* subject2, int period) {

@@ -58,6 +58,11 @@ struct CardFieldEdits {
   void Take(AnswerCard& card) const;
 };
 
+// True when the card's answers, each followed by ",", fit the card record's
+// answer field; otherwise tells the operator (nothing is saved) and returns
+// false. Both dialogs refuse such edits rather than let storing cut them off.
+bool AnswersFitRecord(const AnswerCard& card, int questions);
+
 // The field panels by period index: "선택" in "1교시" and "2교시", "과목1" and
 // "과목2" in "4교시 [탐구]"; none of them otherwise.
 void ShowFieldPanels(QWidget* elective, QWidget* subject1, QWidget* subject2, int period);

@@ -14,6 +14,7 @@
 #include "reading/im_edit1.h"
 #include "reading/im_edit2.h"
 #include "reading/im_edit3.h"
+#include "reading/readingcommands.h"
 
 std::function<QDateTime()> CardImageClock = [] { return QDateTime::currentDateTime(); };
 
@@ -46,13 +47,6 @@ std::string RosterKey(const std::string& classText, const std::string& numberTex
   return TwoDigits(Value(classText)) + TwoDigits(Value(numberText));
 }
 
-std::string JoinedAnswers(const AnswerCard& card) {
-  std::string text;
-  const int questions = std::clamp<int>(QuestionCount, 0, kAnswerSlots);
-  for (int q = 0; q < questions; ++q) text += card.answers[q] + ",";
-  return text;
-}
-
 enum class Outcome { kGoOn, kSkip, kStop };
 
 // Steps 1-2: while a stored card holds the current card's key, the duplicate
@@ -68,7 +62,9 @@ Outcome ResolveDuplicates(CardStoreHost& form, int period) {
     form.StoredClassText = CopyTrimmed(CardFieldText(kCardBan), 2);
     form.StoredNumberText = CopyTrimmed(CardFieldText(kCardBunho), 2);
     const int oldClass = Value(form.StoredClassText), oldNumber = Value(form.StoredNumberText);
-    form.StoredImagePath = Work.CardImageFolder + CopyTrimmed(CardFieldText(kCardImage1), 50);
+    // A stored name reaching outside the image folder names no image.
+    const std::string storedImage = CopyTrimmed(CardFieldText(kCardImage1), 50);
+    form.StoredImagePath = IsPlainImageName(storedImage) ? Work.CardImageFolder + storedImage : std::string();
     const std::string keptClass = card.classText, keptNumber = card.numberText;
 
     const int result = form.ShowDuplicateCardDialog();
@@ -155,7 +151,7 @@ bool AppendCardRecord(int period, const std::string& imageName) {
             dbf::TableBlank(t) == dbf::kOk;
   const std::string fields[] = {std::to_string(period), card.classText,    card.numberText,
                                 card.electiveText,      card.subject1Text, card.subject2Text,
-                                JoinedAnswers(card)};
+                                JoinAnswers(card, QuestionCount)};
   for (int j = kCardKyosi; ok && j <= kCardMunhang; ++j)
     ok = FieldAssignUtf8(dbf::TableField(t, j), fields[j - 1]) == dbf::kOk;
   ok = ok && FieldAssignUtf8(dbf::TableField(t, kCardImage1), imageName) == dbf::kOk;

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <utility>
 
+#include "core/fileutil.h"
 #include "core/textutil.h"
+#include "platform/jpeg/jpeg.h"
 
 namespace {
 ModalRunner& Runner() {
@@ -32,6 +34,13 @@ QImage PageToImage(const PageView& page) {
   QImage image(page.width, page.height, QImage::Format_BGR888);
   for (int32_t y = 0; y < page.height; ++y) std::memcpy(image.scanLine(y), page.row(y), size_t(page.width) * 3);
   return image;
+}
+
+QImage ReadJpegImage(const std::string& path) {
+  if (!CanReadFile(path)) return {};
+  jpeg::Image decoded;
+  if (!jpeg::ReadFile(path, decoded).ok()) return {};
+  return PageToImage({decoded.bgr.data(), decoded.width, decoded.height, ptrdiff_t(decoded.width) * 3});
 }
 
 void ShowImage(QLabel& label, const QImage& image, int percent) {

@@ -23,6 +23,9 @@ ModalRunner InstallModalRunner(ModalRunner runner);
 
 // A deep copy of the page as an image; a null image for an empty view.
 QImage PageToImage(const PageView& page);
+// The JPEG file as an image; a null image when it is missing, cannot be read
+// or is not a JPEG that decodes (the dialogs then show no page).
+QImage ReadJpegImage(const std::string& path);
 // Shows the image in the label at percent of its size (100: pixel for pixel).
 void ShowImage(QLabel& label, const QImage& image, int percent = 100);
 

@@ -54,8 +54,11 @@ void TFormImEdit1::FormShow() {
 }
 
 void TFormImEdit1::AdvGlowButton2Click() {
-  FieldEdits(*ui).Take(Card);
-  grid_->TakeAnswers(Card);
+  AnswerCard edited = Card;
+  FieldEdits(*ui).Take(edited);
+  grid_->TakeAnswers(edited);
+  if (!AnswersFitRecord(edited, Questions)) return;
+  Card = edited;
   CorrectionResult = 0;
   accept();
 }

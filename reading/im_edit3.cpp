@@ -2,29 +2,13 @@
 
 #include <QPushButton>
 
-#include "core/fileutil.h"
 #include "core/messages.h"
-#include "platform/jpeg/jpeg.h"
 #include "reading/currentcard.h"
 #include "reading/dialogsupport.h"
 #include "reading/engine/state.h"
 #include "ui_im_edit3.h"
 
 TFormImEdit3* FormImEdit3 = nullptr;
-
-namespace {
-
-// The stored card's JPEG; a null image when it is missing or cannot be decoded
-// (the stored tab then stays empty and the dialog works as usual).
-QImage LoadStoredImage(const std::string& path) {
-  if (!CanReadFile(path)) return {};
-  jpeg::Image image;
-  if (!jpeg::ReadFile(path, image).ok()) return {};
-  const PageView view{image.bgr.data(), image.width, image.height, ptrdiff_t(image.width) * 3};
-  return PageToImage(view);
-}
-
-}  // namespace
 
 TFormImEdit3::TFormImEdit3(QWidget* parent) : QDialog(parent), ui(new Ui::TFormImEdit3) {
   ui->setupUi(this);
@@ -49,7 +33,8 @@ void TFormImEdit3::FormShow() {
   ui->Edit22->setText(QString::fromStdString(StoredNumber));
   Image3 = Page;
   ShowImage(*ui->Image2, Image3);
-  Image31 = LoadStoredImage(StoredImagePath);
+  // A missing or broken image leaves the stored tab empty; the dialog works as usual.
+  Image31 = ReadJpegImage(StoredImagePath);
   ShowImage(*ui->Image21, Image31);
   ui->AdvGlowButton3->setFocus();
 }

@@ -3,7 +3,6 @@
 #include <QLineEdit>
 #include <QPixmap>
 
-#include "core/cp949.h"
 #include "core/fileutil.h"
 #include "core/messages.h"
 #include "core/workcontext.h"
@@ -21,17 +20,12 @@ TFormImEdit5* FormImEdit5 = nullptr;
 namespace {
 
 constexpr int kZoomMin = 1, kZoomMax = 200;
-constexpr size_t kMunhangBytes = 300;  // the card table's answer field
 
 // The stored card's image at its natural size; null when the file cannot be
 // read or decoded (the viewer then shows no page).
 QImage LoadCardImage(const std::string& name) {
   if (!IsPlainImageName(name)) return {};
-  const std::string path = Work.CardImageFolder + name;
-  if (!CanReadFile(path)) return {};
-  jpeg::Image decoded;
-  if (!jpeg::ReadFile(path, decoded).ok()) return {};
-  return QImage(decoded.bgr.data(), decoded.width, decoded.height, decoded.width * 3, QImage::Format_BGR888).copy();
+  return ReadJpegImage(Work.CardImageFolder + name);
 }
 
 }  // namespace
@@ -87,13 +81,7 @@ void TFormImEdit5::AdvGlowButton2Click() {
   AnswerCard edited = CurrentCard;
   FieldEdits().Take(edited);
   grid_->TakeAnswers(edited);
-  // The record's answer field would cut answers off: nothing is saved.
-  if (cp949::ByteLength(JoinAnswers(edited, QuestionCount)) > kMunhangBytes) {
-    ShowCaptionedMessage("답안 내용이 너무 길어 보관할 수 없습니다.\n\n문항별 답안을 모두 합쳐 (쉼표 포함) " +
-                             std::to_string(kMunhangBytes) + "바이트까지 보관할 수 있습니다.",
-                         "알림");
-    return;
-  }
+  if (!AnswersFitRecord(edited, QuestionCount)) return;
   CurrentCard = edited;
   CorrectionResult = 0;
   accept();

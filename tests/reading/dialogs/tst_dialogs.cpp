@@ -19,6 +19,7 @@
 #include "reading/im_edit2.h"
 #include "reading/im_edit3.h"
 #include "reading/scanacquire.h"
+#include "tests/support/responder.h"
 
 namespace {
 
@@ -151,6 +152,29 @@ class TestDialogs : public QObject {
     QCOMPARE(CurrentCard.answers[2], "2");
     QCOMPARE(CurrentCard.answers[44], "");
     QCOMPARE(CurrentCard.answers[50], "keep");
+  }
+
+  // Answers too long for the card record's field are refused, not cut off
+  // when the card is stored; the dialog stays open for the correction.
+  void faultySaveRefusesAnswersTooLongToStore() {
+    ScriptedResponder responder;
+    QuestionCount = 45;
+    std::vector<int> results;
+    Script script([&](QDialog& d) {
+      auto& form = static_cast<TFormImEdit1&>(d);
+      for (int c = 1; c <= 45; ++c) form.SetCellText(c, 1, "12345");  // 270 bytes with the commas: fits
+      for (int c = 1; c <= 8; ++c) form.SetCellText(c, 1, "123456789");  // 302 bytes
+      Click(d, "AdvGlowButton2");
+      results.push_back(form.CorrectionResult);
+      form.SetCellText(1, 1, "1");
+      Click(d, "AdvGlowButton2");
+      results.push_back(form.CorrectionResult);
+    });
+    QCOMPARE(ShowFaultyCardDialog(0, 0), 0);
+    QCOMPARE(results, (std::vector<int>{1, 0}));
+    QCOMPARE(responder.shown.size(), size_t(1));
+    QCOMPARE(responder.shown[0].caption, "알림");
+    QCOMPARE(CurrentCard.answers[1], "123456789");
   }
 
   void faultyOtherWaysLeaveTheCard_data() {

@@ -40,7 +40,9 @@ class Host : public CardStoreHost {
   bool DoubleChecked() const override { return false; }
   int ShowDuplicateCardDialog() override {
     duplicateShown.push_back(CurrentCard.errorText + "|" + StoredClassText + "/" + StoredNumberText + "|" +
-                             StoredImagePath.substr(Work.CardImageFolder.size()));
+                             (StoredImagePath.starts_with(Work.CardImageFolder)
+                                  ? StoredImagePath.substr(Work.CardImageFolder.size())
+                                  : "<" + StoredImagePath + ">"));
     return Next(duplicate);
   }
   int ShowFaultyCardDialog() override {
@@ -262,6 +264,25 @@ class TestStore : public QObject {
     QCOMPARE(host.rows.size(), size_t(1));
     QCOMPARE(host.RunCardCount, 1);
     QCOMPARE(QDir(QString::fromStdString(Work.CardImageFolder)).entryList(QDir::Files).size(), 1);
+  }
+
+  // A stored image name that reaches outside the image folder names no image
+  // for the duplicate dialog.
+  void storedImageOutsideTheFolderIsNotShown() {
+    ScriptedResponder responder;
+    OpenCardTable(Work.CardDbfPath);
+    dbf::TableAppendPrepare(CardTableHandle);
+    dbf::TableAppendStart(CardTableHandle, 0);
+    dbf::TableBlank(CardTableHandle);
+    const char* values[] = {"3", "05", "17", "", "", "", "", "", "../../omr.dbf"};
+    for (int j = 1; j <= 9; ++j) FieldAssignUtf8(dbf::TableField(CardTableHandle, j), values[j - 1]);
+    dbf::TableAppend(CardTableHandle);
+    CloseCardTable();
+    Host host;
+    SetCard("05", "17");
+    QCOMPARE(StoreCard(host), 0);
+    QCOMPARE(host.duplicateShown,
+             std::vector<std::string>{" 이미 리딩 한 답안지입니다(반(05)/번호(17)중복).|05/17|<>"});
   }
 
   // The stored card renumbered to a free number: its record and row follow,

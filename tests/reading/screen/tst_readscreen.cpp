@@ -19,7 +19,9 @@
 #include "core/tables.h"
 #include "core/workcontext.h"
 #include "reading/currentcard.h"
+#include "reading/dialogsupport.h"
 #include "reading/im_apis.h"
+#include "reading/im_edit1.h"
 #include "reading/im_reading.h"
 #include "reading/readersettings.h"
 #include "reading/readingcommands.h"
@@ -84,19 +86,28 @@ QStringList StoredKeys() {
   return keys;
 }
 
+// The image folder as the source last used, reading from folder.
+void UseFolderSource(const QString& folder) {
+  WriteScanSetting("cur_twain_source", "이미지 폴더");
+  QVERIFY(ScanKit().OpenSource("이미지 폴더"));
+  QVERIFY(SetOptionByName(*ScanKit().OpenedSource(), "folder", {{}, folder.toStdString()}));
+  QVERIFY(ScanKit().SaveSettings(SourceSettingsPath("omr1", "이미지 폴더")));
+  ScanKit().EndAcquisition();
+}
+
 bool ImageExists(const QString& name) { return CanReadFile(Work.CardImageFolder + name.toStdString()) != 0; }
 
 // The screen with the dialogs scripted.
 class Screen : public TFormImReading {
  public:
   std::function<int()> viewer = [] { return 1; };
-  std::function<int()> store = [] { return 0; };
+  std::function<int()> store;  // empty: the program's storing
   int viewerShown = 0;
   int ShowStoredCardViewer() override {
     ++viewerShown;
     return viewer();
   }
-  int StoreCard() override { return store(); }
+  int StoreCard() override { return store ? store() : TFormImReading::StoreCard(); }
 };
 
 }  // namespace
@@ -632,11 +643,7 @@ class ReadScreenTest : public QObject {
       QVERIFY(cardgen::WriteCard(cardgen::DrawCard(CardLayout, ReaderSettings, c),
                                  QString("%1/card%2.png").arg(folder).arg(seed).toStdString()));
     }
-    WriteScanSetting("cur_twain_source", "이미지 폴더");
-    QVERIFY(ScanKit().OpenSource("이미지 폴더"));
-    QVERIFY(SetOptionByName(*ScanKit().OpenedSource(), "folder", {{}, folder.toStdString()}));
-    QVERIFY(ScanKit().SaveSettings(SourceSettingsPath("omr1", "이미지 폴더")));
-    ScanKit().EndAcquisition();
+    UseFolderSource(folder);
 
     screen_->FormShow();
     // FormShow reloads the layout from the program folder: use the fixture's.
@@ -668,6 +675,55 @@ class ReadScreenTest : public QObject {
     QCOMPARE(ui().RzPanel4->text(), QString("총 2매"));
     QCOMPARE(PageNumber, 3);
     QCOMPARE(screen_->viewerShown, 0);
+  }
+
+  void scanRunStoresEveryCard() {
+    // Three cards of class 02 in the folder; the third student is not in the
+    // roster and is accepted in the faulty-card dialog.
+    QVERIFY(QFile::copy(QString::fromStdString(cardgen::FixtureSetupIni()), QString::fromStdString(Work.OmrSetupIniPath)));
+    LoadReaderSettingsFrom(cardgen::FixtureOmrIni());
+    ReaderSettings.dpi = 0;
+    AppendStudents({{"02", "11", "김철수"}, {"02", "12", "이영희"}});
+    screen_->FormShow();
+    Choose(0, 2);
+    const QString folder = dir_->filePath("cards");
+    QDir().mkpath(folder);
+    for (int n : {11, 12, 13}) {
+      cardgen::CardContent c = cardgen::RandomContent(1, 1, uint32_t(n));
+      c.classText = "02";
+      c.numberText = std::to_string(n);
+      QVERIFY(cardgen::WriteCard(cardgen::DrawCard(CardLayout, ReaderSettings, c),
+                                 QString("%1/card%2.png").arg(folder).arg(n).toStdString()));
+    }
+    UseFolderSource(folder);
+    QStringList faulty;
+    const ModalRunner previous = InstallModalRunner([&](QDialog& dialog) {
+      auto* edit1 = qobject_cast<TFormImEdit1*>(&dialog);
+      QVERIFY(edit1);
+      faulty << QString::fromStdString(edit1->Card.errorText);
+      edit1->AdvGlowButton2Click();
+    });
+    screen_->AdvGlowButton2Click();
+    InstallModalRunner(previous);
+    QCOMPARE(faulty, QStringList{" 명단에 등록이 안된 반(02)/번호(13)."});
+    QCOMPARE(screen_->RunCardCount, 3);
+    QCOMPARE(Column(3), (QStringList{"11", "12", "13"}));
+    QCOMPARE(Column(7), (QStringList{"김철수", "이영희", ""}));
+    QCOMPARE(Column(1), (QStringList{"1", "2", "3"}));
+    QCOMPARE(ClassGrid(), (QStringList{"입력된반:읽은매수", "2:3"}));
+    QCOMPARE(ui().RzPanel4->text(), QString("총 3매"));
+    const QStringList keys = StoredKeys();
+    QCOMPARE(keys.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+      const QString image = keys[i].section('/', 3);
+      QVERIFY2(keys[i].startsWith(QString("1/02/%1/").arg(11 + i)), qPrintable(keys[i]));
+      QVERIFY2(image.startsWith(QString("11021%1_").arg(1 + i)) && ImageExists(image), qPrintable(image));
+      QCOMPARE(Column(0)[i], image);
+    }
+    // A refresh lists what was stored the same way.
+    screen_->LoadReadCards();
+    QCOMPARE(Column(7), (QStringList{"김철수", "이영희", ""}));
+    QCOMPARE(ClassGrid(), (QStringList{"입력된반:읽은매수", "2반:3"}));
   }
 
   void runWithoutAPage() {

@@ -183,7 +183,11 @@ TFormImReading::TFormImReading(QWidget* parent)
   connect(frozen_->view(), &QTableView::doubleClicked, this, guarded(&TFormImReading::AdvGrid1DblClick));
 }
 
-TFormImReading::~TFormImReading() { delete ui_; }
+TFormImReading::~TFormImReading() {
+  // Before the grid goes: its model's last signals must find no follower.
+  delete frozen_;
+  delete ui_;
+}
 
 void TFormImReading::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);

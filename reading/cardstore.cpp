@@ -38,25 +38,20 @@ bool FitsKey(const std::string& classText, const std::string& numberText) {
   return c >= 0 && c <= kLastKeyValue && n >= 0 && n <= kLastKeyValue;
 }
 
-// "%d%02d%02d": period 1 to 5, class, number (tag TAG_HAKBUN on KYOSI+BAN+BUNHO).
-std::string CardKey(int period, const std::string& classText, const std::string& numberText) {
-  return std::to_string(period) + TwoDigits(Value(classText)) + TwoDigits(Value(numberText));
-}
-
 std::string RosterKey(const std::string& classText, const std::string& numberText) {
   return TwoDigits(Value(classText)) + TwoDigits(Value(numberText));
 }
 
 enum class Outcome { kGoOn, kSkip, kStop };
 
-// Steps 1-2: while a stored card holds the current card's key, the duplicate
-// dialog decides. Leaves the card table closed.
-Outcome ResolveDuplicates(CardStoreHost& form, int period) {
+// While a stored card holds the current card's key (tag TAG_HAKBUN), the
+// duplicate dialog decides. Leaves the card table closed.
+Outcome ResolveDuplicates(CardStoreHost& form, int periodIndex) {
   AnswerCard& card = CurrentCard;
   OpenCardTable(Work.CardDbfPath);
   dbf::TableSelectTag(CardTableHandle, CardKeyTag);
   Outcome outcome = Outcome::kGoOn;
-  while (TableSeekUtf8(CardTableHandle, CardKey(period, card.classText, card.numberText)) == dbf::kOk) {
+  while (TableSeekUtf8(CardTableHandle, CardKey(periodIndex, card.classText, card.numberText)) == dbf::kOk) {
     ClearCardErrors(form);
     AddCardError(form, "이미 리딩 한 답안지입니다(반(" + card.classText + ")/번호(" + card.numberText + ")중복).");
     form.StoredClassText = CopyTrimmed(CardFieldText(kCardBan), 2);
@@ -76,7 +71,7 @@ Outcome ResolveDuplicates(CardStoreHost& form, int period) {
         continue;
       }
       const long storedRecord = dbf::TableRecordNumber(CardTableHandle);
-      if (TableSeekUtf8(CardTableHandle, CardKey(period, form.StoredClassText, form.StoredNumberText)) == dbf::kOk) {
+      if (TableSeekUtf8(CardTableHandle, CardKey(periodIndex, form.StoredClassText, form.StoredNumberText)) == dbf::kOk) {
         ShowNotice("이미 리딩한 반(" + form.StoredClassText + ")/번호(" + form.StoredNumberText + ")입니다.");
         continue;
       }
@@ -102,7 +97,7 @@ Outcome ResolveDuplicates(CardStoreHost& form, int period) {
   return outcome;
 }
 
-// Step 3: the student's name from the roster into CurrentCard; a student missing from it goes
+// The student's name from the roster into CurrentCard; a student missing from it goes
 // through the faulty-card dialog. kGoOn with keyChanged set when the operator
 // gave the card another class or number there.
 Outcome LookUpStudent(CardStoreHost& form, bool& keyChanged) {
@@ -143,7 +138,7 @@ bool ImageNameTaken(const std::string& name) {
   return stored;
 }
 
-// Step 4: the card record. False when the table cannot take it.
+// Appends the card record. False when the table cannot take it.
 bool AppendCardRecord(int period, const std::string& imageName) {
   const AnswerCard& card = CurrentCard;
   dbf::Table* t = CardTableHandle;
@@ -175,10 +170,11 @@ std::string SaveCardImage(const std::string& path) {
 }
 
 int StoreCard(CardStoreHost& form) {
-  const int period = form.PeriodIndex() + 1;
+  const int periodIndex = form.PeriodIndex();
+  const int period = periodIndex + 1;  // as the records and image names hold it
   AnswerCard& card = CurrentCard;
   for (;;) {
-    const Outcome duplicates = ResolveDuplicates(form, period);
+    const Outcome duplicates = ResolveDuplicates(form, periodIndex);
     if (duplicates != Outcome::kGoOn) return duplicates == Outcome::kStop ? -2 : 0;
     bool keyChanged = false;
     const Outcome student = LookUpStudent(form, keyChanged);

@@ -11,6 +11,7 @@
 #include "core/tables.h"
 #include "core/textutil.h"
 #include "core/workcontext.h"
+#include "examdata/ns_dung.h"
 #include "examdata/ns_gosa.h"
 #include "examdata/ns_jungdap.h"
 #include "examdata/ns_name.h"
@@ -30,6 +31,26 @@ std::string ComboText(const QComboBox* combo) {
 
 int DecimalValue(const std::string& text) {
   return ParseLeadingInt(text, static_cast<int>(std::min<size_t>(text.size(), 99)));
+}
+
+// Shows a command's screen modally; its global names it while it is open.
+template <class Form>
+void RunModal(QWidget* parent, Form*& global) {
+  Form form(parent);
+  global = &form;
+  struct Forget {
+    Form*& global;
+    ~Forget() { global = nullptr; }
+  } forget{global};
+  form.exec();
+}
+
+// The answer-key and grade-cut screens edit files of the chosen exam; without
+// one the paths may still name an exam of another year or grade.
+bool ExamChosen() {
+  if (IsUsableExamName(Work.ExamName)) return true;
+  ShowNotice("시험을 먼저 선택하세요.");
+  return false;
 }
 
 }  // namespace
@@ -56,8 +77,7 @@ TFormNsMenu::TFormNsMenu(QWidget* parent) : QMainWindow(parent), ui_(std::make_u
 
   // Commands whose screens are not part of the program yet stay disabled; each
   // screen's own change enables its command.
-  for (QAction* a : {ui_->N8, ui_->N14, ui_->N3,
-                     ui_->N15, ui_->N13})
+  for (QAction* a : {ui_->N14, ui_->N3, ui_->N15, ui_->N13})
     a->setEnabled(false);
   // A report command waits for its writer.
   for (const auto& [action, mode] : {std::pair{ui_->N14, 1}, {ui_->N3, 3}, {ui_->N15, 4}, {ui_->N13, 2}})
@@ -184,10 +204,7 @@ void TFormNsMenu::N7Click() {
 // combo here keeps showing its own.
 void TFormNsMenu::N6Click() {
   TakeSelectedExam();
-  TFormNsName form(this);
-  FormNsName = &form;
-  form.exec();
-  FormNsName = nullptr;
+  RunModal(this, FormNsName);
 }
 
 // Card reading.
@@ -201,22 +218,17 @@ void TFormNsMenu::NCreadingClick() {
   form.exec();
 }
 
-// Answer keys. Without a chosen exam there is no key file to edit (and the
-// paths may still name an exam of another year or grade).
+// Answer keys.
 void TFormNsMenu::N12Click() {
   TakeSelectedExam();
-  if (!IsUsableExamName(Work.ExamName)) {
-    ShowNotice("시험을 먼저 선택하세요.");
-    return;
-  }
-  TFormNsJungdap form(this);
-  FormNsJungdap = &form;
-  form.exec();
-  FormNsJungdap = nullptr;
+  if (ExamChosen()) RunModal(this, FormNsJungdap);
 }
 
 // Expected grade cuts.
-void TFormNsMenu::N8Click() { TakeSelectedExam(); }
+void TFormNsMenu::N8Click() {
+  TakeSelectedExam();
+  if (ExamChosen()) RunModal(this, FormNsDung);
+}
 
 // Reports: score list (1), item analysis (3), grade cuts (4), report cards (2).
 void TFormNsMenu::N14Click() {

@@ -119,3 +119,23 @@ int UpdateDownload::DownloadFile() {
   WriteOmrLog(log_, ok ? "다운로드 완료" : "다운로드 실패");
   return ok;
 }
+
+ServerCopy::ServerCopy(UpdateDownload& download, const std::string& fileName) : download_(download) {
+  download_.Prepare(fileName, fileName, true);
+  DeleteFileForced(download_.DownloadPath);
+  probed_ = download_.CheckServer() == 1;
+  if (probed_) download_.DownloadFile();
+}
+
+ServerCopy::~ServerCopy() { DeleteFileForced(download_.DownloadPath); }
+
+std::optional<std::string> FetchServerDate(UpdateDownload& download, int grade, const std::string& key,
+                                           const std::string& missing) {
+  const ServerCopy copy(download, "jungdap" + std::to_string(grade) + ".ini");
+  if (!copy.probed()) return std::nullopt;
+  try {
+    return ReadConfigString(copy.path(), key, missing);
+  } catch (const std::exception&) {
+    return missing;  // an unreadable copy has no date
+  }
+}

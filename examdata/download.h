@@ -9,6 +9,7 @@
 //     download.Prepare("jungdap1.ini", "jungdap1.ini", /*clearLog=*/true);
 //     if (download.CheckServer() == 1) download.DownloadFile();
 //     ... read Work.ProgramFolder + local file, then DeleteFileForced it ...
+#include <optional>
 #include <string>
 
 #include "platform/http/http.h"
@@ -60,3 +61,29 @@ class UpdateDownload {
  private:
   OmrLogState& log_;
 };
+
+// One fetch of fileName from the update server into the program folder under
+// the same name, the log cleared first: probe, then download. A copy of that
+// name left from elsewhere is deleted first, so only this fetch's copy is ever
+// read, and the copy is deleted when the object goes.
+class ServerCopy {
+ public:
+  ServerCopy(UpdateDownload& download, const std::string& fileName);
+  ~ServerCopy();
+  ServerCopy(const ServerCopy&) = delete;
+  ServerCopy& operator=(const ServerCopy&) = delete;
+
+  bool probed() const { return probed_; }  // the server answered the probe
+  const std::string& path() const { return download_.DownloadPath; }
+
+ private:
+  UpdateDownload& download_;
+  bool probed_ = false;
+};
+
+// The date the update server gives in its date file "jungdap<grade>.ini" of
+// both data screens, under key of section CONFIG: fetched with the log cleared
+// first, the local copy deleted afterwards. missing when the fetched copy has
+// no such key (or is empty or unreadable); nullopt when the probe failed.
+std::optional<std::string> FetchServerDate(UpdateDownload& download, int grade, const std::string& key,
+                                           const std::string& missing);

@@ -289,19 +289,8 @@ void TFormNsJungdap::FormShow() {
   }
 
   // The date of the keys the update server offers for this grade.
-  const std::string dateFile = Numbered("jungdap%d.ini", Work.Grade);
-  Download.Prepare(dateFile, dateFile, true);
-  if (Download.CheckServer() == 1) {
-    Download.DownloadFile();
-    std::string date = "정답없음";
-    try {
-      date = ReadConfigString(Download.DownloadPath, "jungdap_date", "정답없음");
-    } catch (const std::exception&) {
-      // an unreadable copy has no date
-    }
-    ui->RzLabel6->setText(QString::fromStdString(date));
-    DeleteFileForced(Download.DownloadPath);
-  }
+  if (const auto date = FetchServerDate(Download, Work.Grade, "jungdap_date", "정답없음"))
+    ui->RzLabel6->setText(QString::fromStdString(*date));
 }
 
 bool TFormNsJungdap::FormClose() {
@@ -461,14 +450,7 @@ void TFormNsJungdap::AdvGlowButton1Click() {
 
 void TFormNsJungdap::AdvGlowButton2Click() {
   const std::string sheetFile = Numbered("jungdap%d.xls", Work.Grade);
-  Download.Prepare(sheetFile, sheetFile, true);
-  // Only this download's copy is imported, and none is left behind.
-  DeleteFileForced(Download.DownloadPath);
-  struct Remove {
-    const std::string& path;
-    ~Remove() { DeleteFileForced(path); }
-  } remove{Download.DownloadPath};
-  if (Download.CheckServer() == 1) Download.DownloadFile();
+  const ServerCopy copy(Download, sheetFile);
   ImportAnswerKeys(0);
 }
 

@@ -15,6 +15,7 @@
 #include "examdata/rosterstore.h"
 #include "tests/platform/dbf/dbfread.h"
 #include "tests/support/responder.h"
+#include "tests/support/xlsxfile.h"
 #include "ui_ns_menu.h"
 
 namespace {
@@ -29,25 +30,6 @@ QStringList StoredRoster(const std::string& path) {
   }
   out.sort();
   return out;
-}
-
-// Writes an .xlsx whose active sheet holds the rows (cells separated by '\t';
-// a cell "#n" is the number n) with openpyxl.
-bool WriteSheet(const QString& path, const QStringList& rows) {
-  QProcess p;
-  p.start(qEnvironmentVariable("OMR_PYTHON", "/usr/bin/python3"),
-          {"-c",
-           "import sys, openpyxl\n"
-           "wb = openpyxl.Workbook(); ws = wb.active\n"
-           "for r, line in enumerate(sys.stdin.read().split('\\n')):\n"
-           "    for c, v in enumerate(line.split('\\t')):\n"
-           "        if v.startswith('#'): ws.cell(r + 1, c + 1, float(v[1:]))\n"
-           "        elif v: ws.cell(r + 1, c + 1, v)\n"
-           "wb.save(sys.argv[1])\n",
-           path});
-  p.write(rows.join('\n').toUtf8());
-  p.closeWriteChannel();
-  return p.waitForFinished(60000) && p.exitCode() == 0;
 }
 
 // Runs act once the roster screen that a command opens modally is shown.
@@ -285,7 +267,7 @@ class TestName : public QObject {
     QFETCH(QStringList, stored);
     QFETCH(int, count);
     const QString path = dir_.path() + "/명단.xlsx";
-    QVERIFY(WriteSheet(path, sheet));
+    QVERIFY(WriteXlsx(path, sheet));
     ScriptedResponder r;
     TFormNsName form;
     form.FormShow();
@@ -306,7 +288,7 @@ class TestName : public QObject {
   void importGivesEveryStudentTrackOneAndAsksFirst() {
     Seed({{"00", "1", "1", "옛이름"}, {"02", "1", "2", "그대로"}});
     const QString path = dir_.path() + "/명단.xlsx";
-    QVERIFY(WriteSheet(path, {"#1\t#1\t새이름"}));
+    QVERIFY(WriteXlsx(path, {"#1\t#1\t새이름"}));
     ScriptedResponder r;
     TFormNsName form;
     form.FormShow();

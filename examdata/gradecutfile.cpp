@@ -1,0 +1,152 @@
+#include "examdata/gradecutfile.h"
+
+#include <QSaveFile>
+#include <QString>
+#include <algorithm>
+
+#include "core/cp949.h"
+#include "core/fileutil.h"
+#include "core/subjects.h"
+#include "core/textutil.h"
+
+namespace {
+
+constexpr char kLineBreakMark = '\x0B';
+
+bool Holds(std::string_view text, char c) { return text.find(c) != std::string_view::npos; }
+
+char SeparatorOf(std::string_view firstLines) {
+  for (char c : {',', ';', '\t'})
+    if (Holds(firstLines, c)) return c;
+  return ',';
+}
+
+// Splits one line into fields at sep, quotes taken off.
+std::vector<std::string> SplitLine(std::string_view line, char sep) {
+  std::vector<std::string> fields;
+  size_t i = 0;
+  while (true) {
+    std::string field;
+    if (i < line.size() && line[i] == '"') {
+      ++i;
+      while (i < line.size()) {
+        if (line[i] == '"') {
+          if (i + 1 < line.size() && line[i + 1] == '"') {
+            field += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        field += line[i++];
+      }
+      while (i < line.size() && line[i] != sep) field += line[i++];  // text after the closing quote
+    } else {
+      while (i < line.size() && line[i] != sep) field += line[i++];
+    }
+    std::string restored;
+    for (char c : field) {
+      if (c == kLineBreakMark)
+        restored += "\r\n";
+      else
+        restored += c;
+    }
+    fields.push_back(std::move(restored));
+    if (i >= line.size()) break;
+    ++i;  // the separator
+  }
+  return fields;
+}
+
+}  // namespace
+
+GradeCutRows BlankGradeCutRows() {
+  GradeCutRows rows;
+  std::vector<std::string> header = {"과목코드", "과목명"};
+  for (int g = 1; g <= 9; ++g) header.push_back(std::to_string(g) + "등급");
+  rows.push_back(std::move(header));
+  for (const SubjectEntry& s : SubjectTable()) {
+    const std::string entry = SubjectEntryText(s);
+    std::vector<std::string> row(11);
+    row[0] = CopyTrimmed(entry, 3);
+    row[1] = CopyTrimmed(entry.size() > 4 ? entry.substr(4) : std::string(), 50);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::string GradeCutField(std::string_view text) {
+  if (text.empty()) return "\"\"";
+  std::string out;
+  const bool enclose = Holds(text, ',') || Holds(text, '\r') || Holds(text, '\n');
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      out += "\"\"";
+    } else if (enclose && (c == '\r' || c == '\n')) {
+      // A line break would end the file's line: CR LF, CR or LF become one mark.
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      out += kLineBreakMark;
+    } else {
+      out += c;
+    }
+  }
+  if (enclose || Holds(text, '"')) return '"' + out + '"';
+  return out;
+}
+
+std::string GradeCutText(const GradeCutRows& rows) {
+  std::string text;
+  for (const std::vector<std::string>& row : rows) {
+    for (size_t c = 0; c < row.size(); ++c) {
+      if (c > 0) text += ',';
+      text += GradeCutField(row[c]);
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
+GradeCutRows ParseGradeCutText(std::string_view text, int maxLines) {
+  std::vector<std::string_view> lines;
+  size_t pos = 0;
+  while (pos < text.size() && static_cast<int>(lines.size()) < maxLines) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    pos = end + 1;
+  }
+  GradeCutRows rows;
+  if (lines.empty()) return rows;
+  std::string firstLines(lines[0]);
+  if (lines.size() > 1) firstLines += std::string(lines[1]);
+  const char sep = SeparatorOf(firstLines);
+  for (std::string_view line : lines) rows.push_back(SplitLine(line, sep));
+  return rows;
+}
+
+std::optional<GradeCutRows> ReadGradeCutFile(const std::string& path) {
+  if (!CanReadFile(path)) return std::nullopt;
+  FileHandle f(std::fopen(path.c_str(), "rb"));
+  if (!f) return std::nullopt;
+  std::string bytes;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) bytes.append(buf, n);
+  if (std::ferror(f.get())) return std::nullopt;
+  return ParseGradeCutText(cp949::ToUtf8(bytes));
+}
+
+std::string WriteGradeCutFile(const std::string& path, const GradeCutRows& rows) {
+  const std::optional<std::string> bytes = cp949::FromUtf8(GradeCutText(rows));
+  if (!bytes) return path + " 파일에 저장할 수 없는 글자가 있습니다 (한글 완성형 코드에 없는 글자).";
+  QSaveFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes->data(), static_cast<qint64>(bytes->size())) !=
+                                              static_cast<qint64>(bytes->size()) ||
+      !file.commit())
+    return path + " 파일을 저장할 수 없습니다.\n\n" + file.errorString().toStdString();
+  return {};
+}

@@ -1,0 +1,223 @@
+#include "examdata/ns_dung.h"
+
+#include <QShowEvent>
+#include <filesystem>
+
+#include "core/cp949.h"
+#include "core/shared.h"
+#include "core/workcontext.h"
+#include "examdata/datascreen.h"
+#include "platform/xl/xl.h"
+#include "ui_ns_dung.h"
+
+TFormNsDung* FormNsDung = nullptr;
+
+namespace {
+
+constexpr int kFixedColumns = 2;
+const QColor kSubjectColor(0, 0, 255);
+
+// The downloading module's log state, kept for the whole run.
+OmrLogState DungLog;
+
+QColor ColumnColor(int column) { return column < kFixedColumns ? kSubjectColor : QColor(); }
+
+bool Exists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::path(path), ec);
+}
+
+}  // namespace
+
+TFormNsDung::TFormNsDung(QWidget* parent) : QDialog(parent), Download(DungLog), ui(new Ui::TFormNsDung) {
+  ui->setupUi(this);
+  ui->AdvGrid1->setItemDelegate(new CenteredCellDelegate(this, ColumnColor, [this] { AdvGrid1EditChange(); }));
+  // Also catches text that reaches a cell without a keystroke (an input
+  // method's commit); loading sets cells without counting as an edit.
+  connect(ui->AdvGrid1, &QTableWidget::itemChanged, this, [this] {
+    if (!loading_) AdvGrid1EditChange();
+  });
+  auto guarded = [this](void (TFormNsDung::*handler)()) {
+    return [this, handler] { RunGuarded([&] { (this->*handler)(); }); };
+  };
+  connect(ui->AdvGlowButton2, &QPushButton::clicked, this, guarded(&TFormNsDung::AdvGlowButton2Click));
+  connect(ui->AdvGlowButton1, &QPushButton::clicked, this, guarded(&TFormNsDung::AdvGlowButton1Click));
+  FormCreate();
+}
+
+TFormNsDung::~TFormNsDung() { delete ui; }
+
+void TFormNsDung::FormCreate() { PlaceDataScreen(this, 1144); }
+
+void TFormNsDung::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // A window restored by the system is not shown anew: reloading would drop
+  // the unsaved edits.
+  if (event->spontaneous()) return;
+  RunGuarded([this] { FormShow(); });
+}
+
+void TFormNsDung::FormShow() {
+  {
+    ContextPause pause;
+    InitGradeCutGrid();
+    LoadGradeCuts(Work.GradeCutPath);
+    Work.Modified = 0;
+  }
+  if (const auto date = FetchServerDate(Download, Work.Grade, "dungcut_date", "예상등급컷없음"))
+    ui->RzLabel6->setText(QString::fromStdString(*date));
+}
+
+void TFormNsDung::InitGradeCutGrid() {
+  QTableWidget* grid = ui->AdvGrid1;
+  loading_ = true;
+  const GradeCutRows blank = BlankGradeCutRows();
+  std::vector<GridColumn> columns;
+  for (size_t c = 0; c < blank[0].size(); ++c)
+    columns.push_back({QString::fromStdString(blank[0][c]), c == 1 ? 200 : 80, ColumnColor(static_cast<int>(c))});
+  SetUpDataGrid(grid, static_cast<int>(blank.size()) - 1, columns, 30);
+  ShowRows(blank);
+  loading_ = false;
+  grid->setCurrentCell(0, kFixedColumns);
+  grid->scrollToItem(grid->currentItem());
+  Work.Modified = 0;
+}
+
+// Rows into the grid from its header on; the grid takes their number and is
+// widened to the widest row. Cells past a short row are emptied.
+void TFormNsDung::ShowRows(const GradeCutRows& rows) {
+  QTableWidget* grid = ui->AdvGrid1;
+  const bool wasLoading = loading_;
+  loading_ = true;
+  const int before = grid->columnCount();
+  int columns = before;
+  for (const auto& row : rows) columns = std::max(columns, static_cast<int>(row.size()));
+  grid->setColumnCount(columns);
+  for (int c = before; c < columns; ++c) grid->setColumnWidth(c, c == 1 ? 200 : 80);
+  grid->setRowCount(rows.empty() ? 0 : static_cast<int>(rows.size()) - 1);
+  for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+    for (int c = 0; c < columns; ++c) {
+      const QString text = c < static_cast<int>(rows[r].size()) ? QString::fromStdString(rows[r][c]) : QString();
+      if (r == 0) {
+        auto* h = new QTableWidgetItem(text);
+        if (ColumnColor(c).isValid()) h->setForeground(ColumnColor(c));
+        grid->setHorizontalHeaderItem(c, h);
+        continue;
+      }
+      auto* item = new QTableWidgetItem(text);
+      if (c < kFixedColumns) item->setFlags(Qt::ItemIsEnabled);  // codes and names are not edited
+      grid->setItem(r - 1, c, item);
+    }
+  }
+  loading_ = wasLoading;
+}
+
+void TFormNsDung::LoadGradeCuts(const std::string& path) {
+  fileUnread_ = false;
+  if (path.empty()) return;
+  if (!CanReadFile(path)) {
+    if (!Exists(path)) return;
+    fileUnread_ = true;
+    ui::MessageBox(path + " 파일을 읽을 수 없습니다.\n\n파일의 읽기 권한을 확인하세요.", "오류", ui::kFlagError);
+    return;
+  }
+  const std::optional<GradeCutRows> rows = ReadGradeCutFile(path);
+  if (!rows) {
+    fileUnread_ = true;
+    ui::MessageBox(path + " 파일을 읽을 수 없습니다.", "오류", ui::kFlagError);
+    return;
+  }
+  // A file without any line holds no cuts: the grid stays as set up.
+  if (!rows->empty()) ShowRows(*rows);
+}
+
+GradeCutRows TFormNsDung::GridRows() {
+  QTableWidget* grid = ui->AdvGrid1;
+  const QModelIndex index = grid->currentIndex();
+  if (QWidget* editor = grid->indexWidget(index)) grid->itemDelegate()->setModelData(editor, grid->model(), index);
+  GradeCutRows rows(grid->rowCount() + 1, std::vector<std::string>(grid->columnCount()));
+  for (int c = 0; c < grid->columnCount(); ++c) {
+    if (const QTableWidgetItem* h = grid->horizontalHeaderItem(c)) rows[0][c] = h->text().toStdString();
+    for (int r = 0; r < grid->rowCount(); ++r)
+      if (const QTableWidgetItem* item = grid->item(r, c)) rows[r + 1][c] = item->text().toStdString();
+  }
+  return rows;
+}
+
+// Every cell must have a form in the file's code page; the first that has
+// not is shown.
+bool TFormNsDung::CheckCellTexts(const GradeCutRows& rows) {
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (size_t c = 0; c < rows[r].size(); ++c) {
+      if (cp949::Representable(rows[r][c])) continue;
+      if (r > 0) ui->AdvGrid1->setCurrentCell(static_cast<int>(r) - 1, static_cast<int>(c));
+      ui::MessageBox(rows[r][c] + "\n\n저장할 수 없는 글자가 있습니다 (한글 완성형 코드에 없는 글자).\n\n보관하지 않았습니다.",
+                     "알림", ui::kFlagWarning);
+      return false;
+    }
+  return true;
+}
+
+bool TFormNsDung::SaveGradeCuts() {
+  const GradeCutRows rows = GridRows();
+  if (Work.GradeCutPath.empty()) {
+    ui::MessageBox("시험이 선택되지 않아 예상 등급컷을 보관할 수 없습니다.", "오류", ui::kFlagError);
+    return false;
+  }
+  if (fileUnread_) {
+    // The grid does not hold the stored cuts; writing it would replace them.
+    ui::MessageBox(Work.GradeCutPath + " 파일을 읽지 못해 보관하지 않았습니다.", "오류", ui::kFlagError);
+    return false;
+  }
+  if (!CheckCellTexts(rows)) return false;
+  if (const std::string error = WriteGradeCutFile(Work.GradeCutPath, rows); !error.empty()) {
+    ui::MessageBox(error, "오류", ui::kFlagError);
+    return false;
+  }
+  Work.Modified = 0;
+  return true;
+}
+
+void TFormNsDung::AdvGrid1EditChange() { Work.Modified = 1; }
+
+void TFormNsDung::AdvGlowButton2Click() {
+  const std::string sheetFile = "dungcut" + std::to_string(Work.Grade) + ".xlsx";
+  const ServerCopy copy(Download, sheetFile);
+  if (!copy.probed() || !CanReadFile(copy.path())) return;
+  const xl::SheetText sheet = xl::ReadActiveSheet(copy.path());
+  if (!sheet || sheet.rows.empty()) {
+    // The grid and the stored cuts stay as they are.
+    ui::MessageBox("서버의 예상 등급컷 파일을 읽을 수 없습니다." + (sheet ? std::string() : "\n\n" + sheet.error),
+                   "오류", ui::kFlagError);
+    return;
+  }
+  InitGradeCutGrid();
+  QTableWidget* grid = ui->AdvGrid1;
+  grid->setColumnCount(0);  // the sheet's used range gives the grid its size
+  ShowRows(sheet.rows);
+  grid->setCurrentCell(0, kFixedColumns);
+  // Not stored: the grid's cuts wait for the save question at closing.
+  if (!SaveGradeCuts()) Work.Modified = 1;
+}
+
+void TFormNsDung::AdvGlowButton1Click() {
+  DeleteFileForced(Work.GradeCutPath);
+  if (!Work.GradeCutPath.empty() && Exists(Work.GradeCutPath)) {
+    ui::MessageBox(Work.GradeCutPath + " 파일을 삭제할 수 없습니다.\n\n폴더의 쓰기 권한을 확인하세요.", "오류",
+                   ui::kFlagError);
+    return;
+  }
+  fileUnread_ = false;
+  InitGradeCutGrid();
+}
+
+bool TFormNsDung::FormClose() {
+  if (ConfirmSaveChanges() == ui::kAnswerYes) return SaveGradeCuts();
+  return true;
+}
+
+void TFormNsDung::done(int result) {
+  bool close = true;
+  RunGuarded([&] { close = FormClose(); });
+  if (close) QDialog::done(result);
+}

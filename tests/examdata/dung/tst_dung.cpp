@@ -1,0 +1,433 @@
+#include <QtTest>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+
+#include "app/ns_menu.h"
+#include "core/cp949.h"
+#include "core/inifile.h"
+#include "core/shared.h"
+#include "core/workcontext.h"
+#include "examdata/gradecutfile.h"
+#include "examdata/ns_dung.h"
+#include "scoring/score.h"
+#include "tests/support/filebytes.h"
+#include "tests/support/httpserver.h"
+#include "tests/support/omrlog.h"
+#include "tests/support/responder.h"
+#include "tests/support/xlsxfile.h"
+
+namespace {
+
+std::string Cp(const std::string& utf8) { return cp949::FromUtf8(utf8).value(); }
+
+// A subject line of the file: code, name, then the cuts (empty ones as "").
+std::string Line(const std::string& code, const std::string& name, const std::vector<std::string>& cuts = {}) {
+  std::string line = code + "," + name;
+  for (size_t g = 0; g < 9; ++g) line += "," + (g < cuts.size() && !cuts[g].empty() ? cuts[g] : "\"\"");
+  return line + "\r\n";
+}
+
+const std::string kHeaderLine = "과목코드,과목명,1등급,2등급,3등급,4등급,5등급,6등급,7등급,8등급,9등급\r\n";
+
+bool Exists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); }
+
+}  // namespace
+
+Q_DECLARE_METATYPE(GradeCutRows)
+
+// 127.0.0.141 is this test's update server.
+class TestDung : public QObject {
+  Q_OBJECT
+  QTemporaryDir dir_;
+  std::unique_ptr<TestHttpServer> server_;
+
+  static QTableWidget* Grid(TFormNsDung& f) { return f.findChild<QTableWidget*>("AdvGrid1"); }
+  static QString Cell(TFormNsDung& f, int row, int column) {
+    const QTableWidgetItem* item = Grid(f)->item(row, column);
+    return item ? item->text() : QString();
+  }
+  static QString DateLabel(TFormNsDung& f) { return f.findChild<QLabel*>("RzLabel6")->text(); }
+  void UseServer() { WriteConfigString(Work.OmrIniPath, "update_host", server_->host()); }
+
+ private slots:
+  void initTestCase() {
+    server_ = std::make_unique<TestHttpServer>(141);
+    QVERIFY(server_->ok());
+  }
+  void cleanupTestCase() { server_.reset(); }
+
+  void init() {
+    QVERIFY(dir_.isValid());
+    QDir(dir_.path()).removeRecursively();
+    QDir().mkpath(dir_.path());
+    server_->clear();
+    Work = WorkContext{};
+    Work.ProgramFolder = dir_.path().toStdString() + "/";
+    Work.OmrIniPath = Work.ProgramFolder + "omr.ini";
+    Work.SchoolYear = 2021;
+    Work.Grade = 1;
+    Work.ExamName = "3월 모의고사";
+    Work.ContextReady = 1;
+    QCOMPARE(BuildWorkPaths(), 0);
+  }
+
+  // ---- The file's text ----
+
+  void fieldsAreWrittenAsTheGridWritesThem_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("field");
+    QTest::newRow("empty") << "" << QByteArray("\"\"");
+    QTest::newRow("plain") << "85.5" << QByteArray("85.5");
+    QTest::newRow("korean") << "국어" << QByteArray("국어");
+    QTest::newRow("quote") << "8\"5" << QByteArray("\"8\"\"5\"");
+    QTest::newRow("comma") << "8,5" << QByteArray("\"8,5\"");
+    QTest::newRow("comma and quote") << "a,\"b\"" << QByteArray("\"a,\"\"b\"\"\"");
+    QTest::newRow("comma and line break") << "a,\r\nb" << QByteArray("\"a,\x0B" "b\"");
+    // A line break alone would end the file's line.
+    QTest::newRow("line break") << "8\n5" << QByteArray("\"8\x0B" "5\"");
+    QTest::newRow("blanks") << " 85 " << QByteArray(" 85 ");
+  }
+  void fieldsAreWrittenAsTheGridWritesThem() {
+    QFETCH(QString, text);
+    QFETCH(QByteArray, field);
+    QCOMPARE(QByteArray::fromStdString(GradeCutField(text.toStdString())), field);
+  }
+
+  void textReadsBackIntoTheSameRows_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("maxLines");
+    QTest::addColumn<GradeCutRows>("rows");
+    QTest::newRow("written here") << QByteArray("a,\"\",\"8,5\",\"x\"\"y\"\r\n1,2\r\n") << 44
+                                  << GradeCutRows{{"a", "", "8,5", "x\"y"}, {"1", "2"}};
+    QTest::newRow("line break restored") << QByteArray("\"a\x0B" "b\",c\r\n") << 44 << GradeCutRows{{"a\r\nb", "c"}};
+    QTest::newRow("no line end at the end") << QByteArray("1,2\n3") << 44 << GradeCutRows{{"1", "2"}, {"3"}};
+    QTest::newRow("semicolons") << QByteArray("1;2,5\r\n3;4\r\n") << 44 << GradeCutRows{{"1;2", "5"}, {"3;4"}};
+    QTest::newRow("semicolons only") << QByteArray("1;2\r\n3;4\r\n") << 44 << GradeCutRows{{"1", "2"}, {"3", "4"}};
+    QTest::newRow("line cap") << QByteArray("1\r\n2\r\n3\r\n") << 2 << GradeCutRows{{"1"}, {"2"}};
+    QTest::newRow("empty line kept") << QByteArray("1\r\n\r\n3\r\n") << 44 << GradeCutRows{{"1"}, {""}, {"3"}};
+    QTest::newRow("no line at all") << QByteArray("") << 44 << GradeCutRows{};
+  }
+  void textReadsBackIntoTheSameRows() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, maxLines);
+    QFETCH(GradeCutRows, rows);
+    QCOMPARE(ParseGradeCutText(text.toStdString(), maxLines), rows);
+  }
+
+  void everyTextSurvivesAWriteAndARead() {
+    GradeCutRows rows = BlankGradeCutRows();
+    rows[1][2] = "85.5";
+    rows[2][3] = "a,\"b\"";
+    rows[3][4] = "\"";
+    rows[4][5] = "x\r\ny";
+    rows[5][10] = " 7 ";
+    QCOMPARE(ParseGradeCutText(GradeCutText(rows)), rows);
+  }
+
+  // Scoring reads what the screen writes: codes, and the whole part of each cut.
+  void scoringReadsTheWrittenFile() {
+    GradeCutRows rows = BlankGradeCutRows();
+    rows[1][2] = "85.5";  // 101 국어, grade 1
+    rows[1][10] = "12";   // grade 9
+    rows[28][6] = "40";   // 429 지구과학2, grade 5
+    QCOMPARE(WriteGradeCutFile(Work.GradeCutPath, rows), std::string());
+    const std::string bytes = ReadBytes(Work.GradeCutPath);
+    QVERIFY(bytes.size() < 29 * 254);
+    const auto table = scoring::ParseGradeCuts(bytes);
+    QCOMPARE(table[101][1], 8500);
+    QCOMPARE(table[101][9], 1200);
+    QCOMPARE(table[101][2], 0);
+    QCOMPARE(table[429][5], 4000);
+    QCOMPARE(table[201], (std::array<int, 10>{}));  // a subject without cuts grades nobody
+  }
+
+  // ---- The screen ----
+
+  void examWithoutFileShowsTheSubjectsWithoutCuts() {
+    ScriptedResponder r;
+    {
+      TFormNsDung form;
+      form.FormShow();
+      QTableWidget* grid = Grid(form);
+      QCOMPARE(grid->rowCount(), 28);
+      QCOMPARE(grid->columnCount(), 11);
+      QCOMPARE(grid->horizontalHeaderItem(0)->text(), QString("과목코드"));
+      QCOMPARE(grid->horizontalHeaderItem(1)->text(), QString("과목명"));
+      QCOMPARE(grid->horizontalHeaderItem(2)->text(), QString("1등급"));
+      QCOMPARE(grid->horizontalHeaderItem(10)->text(), QString("9등급"));
+      QCOMPARE(grid->columnWidth(0), 80);
+      QCOMPARE(grid->columnWidth(1), 200);
+      QCOMPARE(grid->columnWidth(10), 80);
+      QCOMPARE(grid->rowHeight(0), 30);
+      QCOMPARE(Cell(form, 0, 0), QString("101"));
+      QCOMPARE(Cell(form, 0, 1), QString("국어"));
+      QCOMPARE(Cell(form, 27, 0), QString("429"));
+      QCOMPARE(Cell(form, 27, 1), QString("지구과학2"));
+      QCOMPARE(Cell(form, 0, 2), QString());
+      QVERIFY(!(grid->item(0, 0)->flags() & Qt::ItemIsEditable));
+      QVERIFY(!(grid->item(0, 1)->flags() & Qt::ItemIsEditable));
+      QVERIFY(grid->item(0, 2)->flags() & Qt::ItemIsEditable);
+      QCOMPARE(grid->currentRow(), 0);
+      QCOMPARE(grid->currentColumn(), 2);
+      QCOMPARE(DateLabel(form), QString("2020"));  // no server
+      QCOMPARE(Work.ContextReady, 1);
+      QCOMPARE(int(Work.Modified), 0);
+      QVERIFY(form.FormClose());
+    }
+    QVERIFY(r.shown.empty());
+    QVERIFY(!Exists(Work.GradeCutPath));
+  }
+
+  void typedCutIsWrittenWhenClosingAnsweredYes() {
+    ScriptedResponder r;
+    {
+      TFormNsDung form;
+      form.FormShow();
+      Grid(form)->item(0, 2)->setText("85.5");
+      QCOMPARE(int(Work.Modified), 1);
+      r.answer(ui::kAnswerYes);
+      QVERIFY(form.FormClose());
+      QCOMPARE(r.shown.size(), size_t(1));
+      QCOMPARE(r.shown[0].text, std::string("수정된 정답 내용을 보관할까요?"));
+    }
+    std::string expected = kHeaderLine + Line("101", "국어", {"85.5"});
+    const GradeCutRows blank = BlankGradeCutRows();
+    for (size_t k = 2; k < blank.size(); ++k) expected += Line(blank[k][0], blank[k][1]);
+    QCOMPARE(ReadBytes(Work.GradeCutPath), Cp(expected));
+    QCOMPARE(scoring::ParseGradeCuts(ReadBytes(Work.GradeCutPath))[101][1], 8500);
+
+    TFormNsDung again;
+    again.FormShow();
+    QCOMPARE(Cell(again, 0, 2), QString("85.5"));
+    QCOMPARE(Grid(again)->rowCount(), 28);
+    QVERIFY(!(Grid(again)->item(0, 1)->flags() & Qt::ItemIsEditable));
+  }
+
+  void closeAnsweredNoDropsTheEdits() {
+    WriteBytes(Work.GradeCutPath, Cp(kHeaderLine + Line("101", "국어", {"90"})));
+    const std::string before = ReadBytes(Work.GradeCutPath);
+    ScriptedResponder r;
+    {
+      TFormNsDung form;
+      form.FormShow();
+      QCOMPARE(Grid(form)->rowCount(), 1);  // the grid takes the file's lines
+      QCOMPARE(Cell(form, 0, 2), QString("90"));
+      Grid(form)->item(0, 2)->setText("80");
+      r.answer(ui::kAnswerNo);
+      QVERIFY(form.FormClose());
+    }
+    QCOMPARE(ReadBytes(Work.GradeCutPath), before);
+  }
+
+  void longFileIsReadUpTo44Lines() {
+    std::string text = kHeaderLine;
+    for (int k = 1; k <= 50; ++k) text += Line(std::to_string(k), "과목" + std::to_string(k), {"7"});
+    WriteBytes(Work.GradeCutPath, Cp(text));
+    ScriptedResponder r;
+    TFormNsDung form;
+    form.FormShow();
+    QCOMPARE(Grid(form)->rowCount(), 43);
+    QCOMPARE(Cell(form, 42, 0), QString("43"));
+    QVERIFY(form.SaveGradeCuts());
+    const QStringList lines = QString::fromStdString(cp949::ToUtf8(ReadBytes(Work.GradeCutPath))).split("\r\n");
+    QCOMPARE(lines.size(), 44 + 1);  // the last line ends too
+    QCOMPARE(lines[43], QString::fromStdString(Line("43", "과목43", {"7"})).chopped(2));
+  }
+
+  void wideLinesWidenTheGrid() {
+    WriteBytes(Work.GradeCutPath, Cp(kHeaderLine + "101,국어,1,2,3,4,5,6,7,8,9,10,11\r\n"));
+    ScriptedResponder r;
+    TFormNsDung form;
+    form.FormShow();
+    QCOMPARE(Grid(form)->columnCount(), 13);
+    QCOMPARE(Cell(form, 0, 12), QString("11"));
+  }
+
+  void emptyFileLeavesTheGridAsSetUp() {
+    WriteBytes(Work.GradeCutPath, "");
+    ScriptedResponder r;
+    TFormNsDung form;
+    form.FormShow();
+    QCOMPARE(Grid(form)->rowCount(), 28);
+    QCOMPARE(Cell(form, 27, 1), QString("지구과학2"));
+    QVERIFY(r.shown.empty());
+  }
+
+  // A file that is there but cannot be read is told and never replaced.
+  void unreadableFileIsNotReplaced() {
+    QVERIFY(QDir().mkdir(QString::fromStdString(Work.GradeCutPath)));
+    ScriptedResponder r;
+    TFormNsDung form;
+    form.FormShow();
+    QCOMPARE(r.shown.size(), size_t(1));
+    QCOMPARE(r.shown[0].caption, std::string("오류"));
+    Grid(form)->item(0, 2)->setText("1");
+    r.answer(ui::kAnswerYes);
+    QVERIFY(!form.FormClose());  // the asked-for save did not happen: the screen stays
+    QCOMPARE(r.shown.back().caption, std::string("오류"));
+    QVERIFY(QFileInfo(QString::fromStdString(Work.GradeCutPath)).isDir());
+  }
+
+  void characterWithoutCodePageFormIsRefused() {
+    ScriptedResponder r;
+    TFormNsDung form;
+    form.FormShow();
+    Grid(form)->item(3, 4)->setText("😀");
+    QVERIFY(!form.SaveGradeCuts());
+    QCOMPARE(r.shown.back().flags, ui::kFlagWarning);
+    QCOMPARE(Grid(form)->currentRow(), 3);
+    QCOMPARE(Grid(form)->currentColumn(), 4);
+    QVERIFY(!Exists(Work.GradeCutPath));
+    QCOMPARE(int(Work.Modified), 1);
+  }
+
+  void noExamCannotSave() {
+    Work.GradeCutPath.clear();
+    ScriptedResponder r;
+    TFormNsDung form;
+    form.FormShow();
+    Grid(form)->item(0, 2)->setText("1");
+    r.answer(ui::kAnswerYes);
+    QVERIFY(!form.FormClose());
+    QCOMPARE(r.shown.back().caption, std::string("오류"));
+    r.answer(ui::kAnswerNo);
+    QVERIFY(form.FormClose());
+  }
+
+  void deleteRemovesTheFileWithoutAQuestion() {
+    WriteBytes(Work.GradeCutPath, Cp(kHeaderLine + Line("101", "국어", {"90"})));
+    ScriptedResponder r;
+    TFormNsDung form;
+    form.FormShow();
+    Grid(form)->item(0, 3)->setText("80");
+    form.AdvGlowButton1Click();
+    QVERIFY(!Exists(Work.GradeCutPath));
+    QCOMPARE(Grid(form)->rowCount(), 28);
+    QCOMPARE(Cell(form, 0, 2), QString());
+    QCOMPARE(int(Work.Modified), 0);
+    QVERIFY(form.FormClose());
+    QVERIFY(r.shown.empty());
+  }
+
+  // ---- The update server ----
+
+  void serverDate_data() {
+    QTest::addColumn<int>("grade");
+    QTest::addColumn<std::vector<HttpReply>>("replies");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QStringList>("log");
+    const std::string dated = Cp("[CONFIG]\r\njungdap_date=x\r\ndungcut_date=2021년 3월 5일\r\n");
+    QTest::newRow("date shown") << 1 << std::vector<HttpReply>{{200, dated}} << "2021년 3월 5일"
+                                << QStringList{"다운로드 완료"};
+    QTest::newRow("grade 2 asks for its own file") << 2 << std::vector<HttpReply>{{200, dated}}
+                                                    << "2021년 3월 5일" << QStringList{"다운로드 완료"};
+    QTest::newRow("no key") << 1 << std::vector<HttpReply>{{200, "[CONFIG]\r\njungdap_date=x\r\n"}}
+                            << "예상등급컷없음" << QStringList{"다운로드 완료"};
+    QTest::newRow("download fails after the probe") << 1 << std::vector<HttpReply>{{200, dated}, {500, ""}}
+                                                    << "예상등급컷없음" << QStringList{"*", "다운로드 실패"};
+    QTest::newRow("missing on the server") << 1 << std::vector<HttpReply>{{404, ""}} << "2020"
+                                           << QStringList{"사이트접속실패"};
+  }
+  void serverDate() {
+    QFETCH(int, grade);
+    QFETCH(std::vector<HttpReply>, replies);
+    QFETCH(QString, label);
+    QFETCH(QStringList, log);
+    Work.Grade = grade;
+    QCOMPARE(BuildWorkPaths(), 0);
+    UseServer();
+    const std::string file = "jungdap" + std::to_string(grade) + ".ini";
+    server_->serve(kUpdatePrefix + file, replies);
+    ScriptedResponder r;
+    TFormNsDung form;
+    form.FormShow();
+    QCOMPARE(DateLabel(form), label);
+    QVERIFY(!Exists(Work.ProgramFolder + file));
+    QVERIFY2(OmrLogIs(log), qPrintable(OmrLogLines().join(" | ")));
+    QVERIFY(r.shown.empty());
+  }
+
+  // The server's workbook replaces the whole grid and is stored at once, over
+  // unsaved typed cuts too.
+  void serverLoadStoresTheWorkbookAtOnce() {
+    const QString sheet = dir_.path() + "/made.xlsx";
+    QVERIFY(WriteXlsx(sheet, {"과목코드\t과목명\t1등급\t2등급\t3등급\t4등급\t5등급\t6등급\t7등급\t8등급\t9등급",
+                              "#101\t국어\t#88\t#80\t#70\t#60\t#50\t#40\t#30\t#20\t#10",
+                              "#301\t영어\t#90.5"}));
+    UseServer();
+    server_->serve(kUpdatePrefix + "dungcut3.xlsx", ReadBytes(sheet.toStdString()));
+    Work.Grade = 3;
+    QCOMPARE(BuildWorkPaths(), 0);
+    ScriptedResponder r;
+    TFormNsDung form;
+    form.FormShow();
+    Grid(form)->item(5, 5)->setText("typed");
+    form.AdvGlowButton2Click();
+    QVERIFY(r.shown.empty());
+    QCOMPARE(Grid(form)->rowCount(), 2);
+    QCOMPARE(Grid(form)->columnCount(), 11);
+    QCOMPARE(Cell(form, 1, 2), QString("90.5"));
+    QVERIFY(!(Grid(form)->item(1, 1)->flags() & Qt::ItemIsEditable));
+    QCOMPARE(int(Work.Modified), 0);
+    QCOMPARE(ReadBytes(Work.GradeCutPath),
+             Cp(kHeaderLine + Line("101", "국어", {"88", "80", "70", "60", "50", "40", "30", "20", "10"}) +
+                Line("301", "영어", {"90.5"})));
+    const auto table = scoring::ParseGradeCuts(ReadBytes(Work.GradeCutPath));
+    QCOMPARE(table[101][9], 1000);
+    QCOMPARE(table[301][1], 9000);
+    QVERIFY(!Exists(Work.ProgramFolder + "dungcut3.xlsx"));
+    QCOMPARE(OmrLogLines(), QStringList{"다운로드 완료"});
+    QCOMPARE(server_->requests(kUpdatePrefix + "dungcut3.xlsx"), 2);  // the probe and the download
+    QVERIFY(form.FormClose());
+    QCOMPARE(r.shown.size(), size_t(0));
+  }
+
+  void serverLoadThatFailsKeepsGridAndFile_data() {
+    QTest::addColumn<std::vector<HttpReply>>("replies");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("missing on the server") << std::vector<HttpReply>{} << false;
+    QTest::newRow("download fails after the probe") << std::vector<HttpReply>{{200, "x"}, {500, ""}} << true;
+    QTest::newRow("not a workbook") << std::vector<HttpReply>{{200, "<html>moved</html>"}} << true;
+  }
+  void serverLoadThatFailsKeepsGridAndFile() {
+    QFETCH(std::vector<HttpReply>, replies);
+    QFETCH(bool, told);
+    UseServer();
+    if (!replies.empty()) server_->serve(kUpdatePrefix + "dungcut1.xlsx", replies);
+    WriteBytes(Work.GradeCutPath, Cp(kHeaderLine + Line("101", "국어", {"90"})));
+    const std::string before = ReadBytes(Work.GradeCutPath);
+    // A copy left from elsewhere is not taken for the server's.
+    QVERIFY(WriteXlsx(QString::fromStdString(Work.ProgramFolder + "dungcut1.xlsx"), {"#101\t국어\t#1"}));
+    ScriptedResponder r;
+    TFormNsDung form;
+    form.FormShow();
+    Grid(form)->item(0, 3)->setText("80");
+    form.AdvGlowButton2Click();
+    QCOMPARE(r.shown.size(), size_t(told ? 1 : 0));
+    if (told) QCOMPARE(r.shown[0].caption, std::string("오류"));
+    QCOMPARE(ReadBytes(Work.GradeCutPath), before);
+    QCOMPARE(Cell(form, 0, 2), QString("90"));
+    QCOMPARE(Cell(form, 0, 3), QString("80"));
+    QCOMPARE(int(Work.Modified), 1);
+    QVERIFY(!Exists(Work.ProgramFolder + "dungcut1.xlsx"));
+  }
+
+  // ---- The main window's command ----
+
+  void commandNeedsAnExam() {
+    ScriptedResponder r;
+    TFormNsMenu w;
+    w.FormShow();
+    QVERIFY(w.findChild<QAction*>("N8")->isEnabled());
+    w.N8Click();
+    QCOMPARE(r.shown.size(), size_t(1));
+    QCOMPARE(r.shown[0].text, std::string("시험을 먼저 선택하세요."));
+    QCOMPARE(FormNsDung, nullptr);
+  }
+};
+
+QTEST_MAIN(TestDung)
+#include "tst_dung.moc"

@@ -349,7 +349,13 @@ Status XlsxSheet::copyCell(int srcRow, int srcCol, int dstRow, int dstCol) {
     }
     return {};
   }
+  const bool newRow = !rows_.count(dstRow);
   pugi::xml_node d = placeCell(dstRow, dstCol);
+  // A row the sheet does not hold yet takes the source row's height and format.
+  if (newRow)
+    for (pugi::xml_attribute a : rows_[srcRow].attributes())
+      if (std::strcmp(a.name(), "r") != 0 && std::strcmp(a.name(), "spans") != 0)
+        rows_[dstRow].append_attribute(a.name()) = a.value();
   clearValue(d);
   src = findCell(srcRow, srcCol);
   d.remove_attribute("s");

@@ -4,7 +4,7 @@ usage: dump.py xls|xlsx|ole PATH
   xls:  xlrd with formatting info: sheets (name, selected, shown), cells
         [type, value, xf], merges, row heights; defined names [name, scope, sheet of its area].
   xlsx: openpyxl: sheets (name), active index, cells [value, number format,
-        left border style, bold], merges.
+        left border style, bold], merges, row heights.
   ole:  olefile: streams and sizes, count of FAT sectors.
 """
 import io
@@ -42,6 +42,7 @@ def dump_xlsx(path):
         for row in s.iter_rows(min_row=1, max_row=s.max_row, max_col=s.max_column):
             cells.append([[c.value, c.number_format, c.border.left.style, bool(c.font.b)] for c in row])
         sheets.append({"name": s.title, "cells": cells,
+                       "heights": {str(r - 1): d.height for r, d in s.row_dimensions.items() if d.height},
                        "merges": [[m.min_row - 1, m.max_row - 1, m.min_col - 1, m.max_col - 1]
                                   for m in s.merged_cells.ranges]})
     return {"sheets": sheets, "active": book.worksheets.index(book.active)}

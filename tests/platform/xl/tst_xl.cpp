@@ -439,6 +439,9 @@ class TestXl : public QObject {
     QCOMPARE(Cell(d, 0, 2, 1)[0].toString(), QString(" "));
     QCOMPARE(Cell(d, 0, 20, 15)[0].toDouble(), 3.0);
     QCOMPARE(Cell(d, 0, 21, 5), (QJsonArray{0.6, "0.00", "thin", false}));
+    const QJsonObject heights = d["sheets"].toArray()[0].toObject()["heights"].toObject();
+    QCOMPARE(heights["21"].toDouble(), 19.5);  // the new row is as high as the copied one
+    QCOMPARE(heights["21"], before["sheets"].toArray()[0].toObject()["heights"].toObject()["2"]);
     QVERIFY(d["sheets"].toArray()[0].toObject()["merges"].toArray().contains(QJsonArray{21, 22, 5, 6}));
     QCOMPARE(d["sheets"].toArray()[1], before["sheets"].toArray()[1]);
     auto again = Load(xl::Kind::Xlsx, out("card.xlsx"));

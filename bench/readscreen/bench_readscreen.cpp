@@ -14,6 +14,7 @@
 #include "reading/currentcard.h"
 #include "reading/im_reading.h"
 #include "reading/readingcommands.h"
+#include "tests/support/examfolder.h"
 #include "ui_im_reading.h"
 
 namespace {
@@ -37,14 +38,7 @@ int main(int argc, char** argv) {
   const int classes = argc > 1 ? std::atoi(argv[1]) : 15;
   const int students = argc > 2 ? std::atoi(argv[2]) : 35;
   QTemporaryDir dir;
-  Work.ProgramFolder = dir.path().toStdString() + "/";
-  Work.OmrIniPath = Work.ProgramFolder + "omr.ini";
-  Work.OmrSetupIniPath = Work.ProgramFolder + "omr_setup.ini";
-  Work.SchoolYear = 2026;
-  Work.Grade = 3;
-  Work.ExamName = "bench";
-  Work.ContextReady = 1;
-  BuildWorkPaths();
+  UseTemporaryExam(dir.path().toStdString() + "/", 3);
   TableEngineStart();
 
   CreateRosterTable(Work.RosterDbfPath, Work.RosterCdxPath);

@@ -28,6 +28,7 @@
 #include "reading/scanacquire.h"
 #include "tests/reading/scan/scanfixture.h"
 #include "tests/support/cardgen.h"
+#include "tests/support/examfolder.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/httpserver.h"
 #include "tests/support/responder.h"
@@ -119,7 +120,9 @@ class ReadScreenTest : public QObject {
   QTemporaryDir* dir_ = nullptr;
   ScriptedResponder* responder_ = nullptr;
   Screen* screen_ = nullptr;
-  // Addresses 127.0.0.151 (server) and 127.0.0.152 (nothing listens) are this test's.
+  // The server takes an address of 127.0.0.150-249 chosen by the process id, so
+  // two runs of this test at once do not answer each other's requests; nothing
+  // listens on 127.0.0.253.
   std::unique_ptr<TestHttpServer> server_;
 
   Ui::TFormImReading& ui() { return *screen_->ui(); }
@@ -152,22 +155,14 @@ class ReadScreenTest : public QObject {
  private slots:
   void initTestCase() {
     TableEngineStart();
-    server_ = std::make_unique<TestHttpServer>(151);
+    server_ = std::make_unique<TestHttpServer>(150 + int(QCoreApplication::applicationPid() % 100));
     QVERIFY(server_->ok());
   }
   void cleanupTestCase() { TableEngineEnd(); }
 
   void init() {
     dir_ = new QTemporaryDir;
-    Work = WorkContext{};
-    Work.ProgramFolder = dir_->path().toStdString() + "/";
-    Work.OmrIniPath = Work.ProgramFolder + "omr.ini";
-    Work.OmrSetupIniPath = Work.ProgramFolder + "omr_setup.ini";
-    Work.SchoolYear = 2026;
-    Work.Grade = 1;
-    Work.ExamName = "3월 모의고사";
-    Work.ContextReady = 1;
-    QCOMPARE(BuildWorkPaths(), 0);
+    QCOMPARE(UseTemporaryExam(dir_->path().toStdString() + "/"), 0);
     QuestionCount = 60;
     responder_ = new ScriptedResponder;
     screen_ = new Screen;
@@ -265,12 +260,12 @@ class ReadScreenTest : public QObject {
     server_->clear();
     if (!replies.empty()) server_->serve(kUpdatePrefix + "omr_setup.ini", replies);
     WriteConfigString(Work.OmrIniPath, "update_host",
-                      host == "server" ? server_->host() : host == "silent" ? "127.0.0.152" : "");
+                      host == "server" ? server_->host() : host == "silent" ? "127.0.0.253" : "");
     screen_->UpdateCardLayout();
     QCOMPARE(QString::fromStdString(screen_->Download.DownloadUrl),
              host.isEmpty() ? QString() : QString("http://%1:8000/list/VUD1/vellgrade-update/omr_setup.ini")
                                               .arg(host == "server" ? QString::fromStdString(server_->host())
-                                                                    : "127.0.0.152"));
+                                                                    : "127.0.0.253"));
     QCOMPARE(ReadBytes(Work.OmrSetupIniPath), replaced ? replies[0].body : local);
     QVERIFY(!CanReadFile(Work.ProgramFolder + "omr_setup_temp.ini"));
     QCOMPARE(CardLayout.grades[0].periods[0].ban_col, replaced ? 9 : 4);

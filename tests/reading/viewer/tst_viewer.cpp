@@ -19,6 +19,7 @@
 #include "reading/dialogsupport.h"
 #include "reading/im_edit5.h"
 #include "reading/im_reading.h"
+#include "tests/support/examfolder.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/responder.h"
 #include "ui_im_edit5.h"
@@ -74,15 +75,7 @@ class ViewerTest : public QObject {
 
   void init() {
     dir_ = new QTemporaryDir;
-    Work = WorkContext{};
-    Work.ProgramFolder = dir_->path().toStdString() + "/";
-    Work.OmrIniPath = Work.ProgramFolder + "omr.ini";
-    Work.OmrSetupIniPath = Work.ProgramFolder + "omr_setup.ini";
-    Work.SchoolYear = 2026;
-    Work.Grade = 1;
-    Work.ExamName = "3월 모의고사";
-    Work.ContextReady = 1;
-    QCOMPARE(BuildWorkPaths(), 0);
+    QCOMPARE(UseTemporaryExam(dir_->path().toStdString() + "/"), 0);
     WriteCardImage("card.jpg");
     CurrentCard = SampleCard();
     responder_ = new ScriptedResponder;

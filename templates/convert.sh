@@ -22,7 +22,12 @@ convert() {  # source, stem, extension
   tmp=$(mktemp -d)
   cp "$1" "$tmp/$2.fods"
   soffice -env:UserInstallation=file://"$profile" --headless --convert-to "$filter" \
-    --outdir "$tmp" "$tmp/$2.fods" >/dev/null 2>&1
+    --outdir "$tmp" "$tmp/$2.fods" >/dev/null 2>&1 || true
+  if [ ! -s "$tmp/$2.$3" ]; then
+    rm -rf "$tmp"
+    echo "convert.sh: LibreOffice could not convert $1" >&2
+    exit 1
+  fi
   mv "$tmp/$2.$3" "$out/$2.$3"
   rm -rf "$tmp"
   echo "$out/$2.$3"

@@ -265,3 +265,15 @@ void TFormNsName::AdvGlowButton1Click() {
   LoadRoster();
   Work.Modified = 0;
 }
+
+bool TFormNsName::FormClose() {
+  CommitOpenEditor();
+  if (ConfirmSaveChanges() == ui::kAnswerYes) return SaveRoster();
+  return true;
+}
+
+void TFormNsName::done(int result) {
+  bool close = true;
+  RunGuarded([&] { close = FormClose(); });
+  if (close) QDialog::done(result);
+}

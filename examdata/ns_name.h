@@ -31,6 +31,11 @@ class TFormNsName : public QDialog {
   void AdvGrid1CellsChanged();
   void AdvGlowButton4Click();
   void AdvGlowButton1Click();
+  // Asks whether to store unsaved edits; false keeps the screen open because
+  // the asked-for save did not happen.
+  bool FormClose();
+
+  void done(int result) override;
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -177,6 +177,28 @@ class TestName : public QObject {
     QCOMPARE(int(Work.Modified), 0);
   }
 
+  // Closing asks too, so typed rows are not lost without a word.
+  void closingAsksToSaveTypedRows_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("stored");
+    QTest::newRow("yes") << int(ui::kAnswerYes) << QStringList{"00|02|03|닫기"};
+    QTest::newRow("no") << int(ui::kAnswerNo) << QStringList{};
+  }
+  void closingAsksToSaveTypedRows() {
+    QFETCH(int, answer);
+    QFETCH(QStringList, stored);
+    ScriptedResponder r;
+    TFormNsName form;
+    form.FormShow();
+    QVERIFY(form.FormClose());
+    QVERIFY(r.shown.empty());  // nothing typed: nothing asked
+    TypeRow(form, 0, {"", "2", "3", "닫기"});
+    r.answer(answer);
+    QVERIFY(form.FormClose());
+    QCOMPARE(r.shown.front().text, std::string("수정된 정답 내용을 보관할까요?"));
+    QCOMPARE(StoredRoster(dbf1_), stored);
+  }
+
   void classFilterShowsAndSavesOnlyItsClass() {
     Seed({{"01", "5", "2", "오이"}, {"01", "4", "1", "사일"}, {"01", "5", "1", "오일"}, {"01", "6", "1", "육일"}});
     ScriptedResponder r;

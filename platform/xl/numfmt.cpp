@@ -168,6 +168,10 @@ std::string FormatNumber(double v, std::string_view code) {
   std::string s = FixedDecimals(x, decimals);
   if (std::strtod(s.c_str(), nullptr) == 0) x = 0;
   std::string intPart = s.substr(0, s.find('.')), frac = s.find('.') == std::string::npos ? "" : s.substr(s.find('.'));
+  // Each 0 before the point is a digit always shown ("00" shows 3 as 03).
+  size_t zeros = 0;
+  for (size_t i = firstDigit; i < (dot == std::string::npos ? lower.size() : dot); ++i) zeros += lower[i] == '0';
+  if (intPart.size() < zeros) intPart.insert(0, zeros - intPart.size(), '0');
   if (thousands) intPart = WithThousands(intPart);
   return std::string(x < 0 ? "-" : "") + intPart + frac + (percent ? "%" : "");
 }

@@ -557,6 +557,9 @@ class TestXl : public QObject {
     QTest::newRow("thousands") << 1234567.5 << "#,##0" << "1,234,568";
     QTest::newRow("negative thousands") << -1234.5 << "#,##0.00" << "-1,234.50";
     QTest::newRow("percent") << 0.125 << "0%" << "13%";
+    QTest::newRow("leading zeros") << 3.0 << "00" << "03";
+    QTest::newRow("leading zeros with decimals") << 7.5 << "000.0" << "007.5";
+    QTest::newRow("leading zeros, thousands") << 12.0 << "#,#000" << "012";
     QTest::newRow("quoted suffix") << 3.0 << "0\"점\"" << "3";
     QTest::newRow("date") << 45000.0 << "yyyy-mm-dd" << "2023-03-15";
     QTest::newRow("text format") << 7.0 << "@" << "7";

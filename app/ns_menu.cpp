@@ -45,8 +45,8 @@ void RunModal(QWidget* parent, Form*& global) {
   form.exec();
 }
 
-// The answer-key and grade-cut screens edit files of the chosen exam; without
-// one the paths may still name an exam of another year or grade.
+// The answer-key, grade-cut and card-reading screens edit files of the chosen
+// exam; without one the paths may still name an exam of another year or grade.
 bool ExamChosen() {
   if (IsUsableExamName(Work.ExamName)) return true;
   ShowNotice("시험을 먼저 선택하세요.");
@@ -210,12 +210,7 @@ void TFormNsMenu::N6Click() {
 // Card reading.
 void TFormNsMenu::NCreadingClick() {
   TakeSelectedExam();
-  TFormImReading form(this);
-  FormImReading = &form;
-  struct Forget {
-    ~Forget() { FormImReading = nullptr; }
-  } forget;
-  form.exec();
+  if (ExamChosen()) RunModal(this, FormImReading);
 }
 
 // Answer keys.

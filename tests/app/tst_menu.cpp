@@ -15,6 +15,7 @@
 #include "examdata/ns_name.h"
 #include "reading/ns_init.h"
 #include "tests/support/responder.h"
+#include "reading/im_reading.h"
 #include "ui_ns_menu.h"
 
 class TestMenu : public QObject {
@@ -183,15 +184,36 @@ class TestMenu : public QObject {
     QVERIFY(exists("2021/1학년/X/X_성적표"));
     QCOMPARE(Work.CardImageFolder, Work.ProgramFolder + "2021/1학년/X//X_답안지/");
     QCOMPARE(ini("menu_gosa_text"), std::string("X"));
+
+    // The card-reading screen opens on the exam and is gone after it closed.
+    bool open = false;
+    QTimer poll;  // showing lets events run: wait for the screen's own loop
+    connect(&poll, &QTimer::timeout, [&open] {
+      if (!FormImReading || QApplication::activeModalWidget() != FormImReading) return;
+      open = true;
+      FormImReading->close();
+    });
+    poll.start(5);
+    w.NCreadingClick();
+    poll.stop();
+    QVERIFY(open);
+    QCOMPARE(FormImReading, nullptr);
+    QVERIFY(exists("2021/1학년/X/omr.dbf"));  // listing its cards made the table
+    QCOMPARE(ini("menu_kyosi"), std::string("0"));
   }
 
-  // The answer-key command opens its screen only for a chosen exam.
+  // The answer-key and card-reading commands open their screens only for a chosen exam.
   void answerKeysNeedAnExam() {
     ScriptedResponder r;
     TFormNsMenu w;
     w.FormShow();
     QVERIFY(w.ui()->N12->isEnabled());
+    QVERIFY(w.ui()->NCreading->isEnabled());
     QCOMPARE(Work.ExamName, std::string());
+    w.NCreadingClick();
+    QCOMPARE(int(r.shown.size()), 1);
+    QCOMPARE(r.shown[0].text, std::string("시험을 먼저 선택하세요."));
+    r.shown.clear();
     w.N12Click();
     QCOMPARE(int(r.shown.size()), 1);
     QCOMPARE(r.shown[0].text, std::string("시험을 먼저 선택하세요."));

@@ -232,6 +232,8 @@ void TFormImReading::FormClose() {
 void TFormImReading::UpdateCardLayout() {
   // The reading screen keeps the log of the data screens' downloads.
   Download.Prepare("omr_setup.ini", "omr_setup_temp.ini", false);
+  // A copy left by an earlier run is no answer of the server now.
+  DeleteFileForced(Download.DownloadPath);
   if (Download.CheckServer() == 1) Download.DownloadFile();
   ApplyDownloadedLayout(Download.DownloadPath, Work.OmrSetupIniPath);
   LoadCardLayoutFrom(Work.OmrSetupIniPath);

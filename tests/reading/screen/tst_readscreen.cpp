@@ -259,6 +259,8 @@ class ReadScreenTest : public QObject {
     WriteBytes(Work.ProgramFolder + "OMR.log", "earlier\n");
     server_->clear();
     if (!replies.empty()) server_->serve(kUpdatePrefix + "omr_setup.ini", replies);
+    // A copy an earlier run left behind, newer than the local file.
+    WriteBytes(Work.ProgramFolder + "omr_setup_temp.ini", "[CONFIG]\ntime_dap=2025-12-31\n");
     WriteConfigString(Work.OmrIniPath, "update_host",
                       host == "server" ? server_->host() : host == "silent" ? "127.0.0.253" : "");
     screen_->UpdateCardLayout();

@@ -196,6 +196,8 @@ void TFormImReading::showEvent(QShowEvent* event) {
 }
 
 void TFormImReading::done(int result) {
+  // A scan runs inside this screen's loop: the screen stays until it ends.
+  if (scanning_) return;
   if (!closed_) {
     closed_ = true;
     RunGuarded([this] { FormClose(); });

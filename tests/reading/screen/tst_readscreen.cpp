@@ -652,9 +652,11 @@ class ReadScreenTest : public QObject {
     std::vector<std::string> stored;
     screen_->store = [&] {
       buttonsOffDuringRun &= !ui().AdvGlowButton2->isEnabled() && !ui().AdvGlowButton3->isEnabled();
-      // A double click between pages leaves the card being stored alone.
+      // A double click between pages leaves the card being stored alone, and
+      // the screen does not close under the scan.
       screen_->SetCardGridCurrentRow(1);
       screen_->AdvGrid1DblClick();
+      screen_->reject();
       stored.push_back(CurrentCard.numberText);
       screen_->AddCardRow("img" + CurrentCard.numberText, CurrentCard);
       ++screen_->RunCardCount;
@@ -672,6 +674,7 @@ class ReadScreenTest : public QObject {
     QCOMPARE(ui().RzPanel4->text(), QString("총 2매"));
     QCOMPARE(PageNumber, 3);
     QCOMPARE(screen_->viewerShown, 0);
+    QCOMPARE(ReadConfigString(Work.OmrIniPath, "menu_kyosi", "none"), std::string("none"));
   }
 
   void scanRunStoresEveryCard() {

@@ -10,6 +10,7 @@
 #include "reading/im_edit2.h"
 #include "reading/im_edit3.h"
 #include "reading/im_edit5.h"
+#include "scoring/ns_prt1.h"
 
 int main(int argc, char** argv) {
   Work.ProgramFolder = ExecutableFolder();
@@ -27,6 +28,9 @@ int main(int argc, char** argv) {
     FormImEdit3 = &edit3;
     TFormImEdit5 edit5;
     FormImEdit5 = &edit5;
+    // Each report command makes a fresh report form; this one only stands as
+    // the start-up creates it.
+    TFormPrint1 print1;
     menu.show();
     app.exec();
   } catch (const std::exception& e) {

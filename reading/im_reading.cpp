@@ -482,7 +482,7 @@ void TFormImReading::AdvGlowButton1Click() {
   const std::string text = Work.ExamName + " " + std::string(GradeNames[size_t(std::clamp(Work.Grade, 0, 3))]) + " " +
                            ui_->KyosiCombo->currentText().toStdString() +
                            " 리딩된 자료를 삭제합니다\n\n정말 삭제할까요?";
-  if (ui::MessageBox(text, "파일 삭제 확인", ui::kFlagQuestion) != ui::kAnswerYes) return;
+  if (ui::MessageBox(text, "파일 삭제 확인", ui::kFlagWarningQuestion) != ui::kAnswerYes) return;
   const int deleted = DeleteCardsOfPeriod(PeriodIndex());
   LoadReadCards();
   if (deleted >= 0) ShowNotice("삭제완료");
@@ -493,7 +493,7 @@ void TFormImReading::AdvGlowButton4Click() {
   if (!folder.empty() && FolderExists(folder)) {
     const std::string text = Work.ExamName + " " + std::string(GradeNames[size_t(Work.Grade)]) +
                              " 리딩된 전체교시 자료를 삭제합니다\n\n정말 삭제할까요?";
-    if (ui::MessageBox(text, "파일 삭제 확인", ui::kFlagQuestion) != ui::kAnswerYes) return;
+    if (ui::MessageBox(text, "파일 삭제 확인", ui::kFlagWarningQuestion) != ui::kAnswerYes) return;
     CleanFolder(folder, true);
     ShowNotice("삭제완료");
   }

@@ -497,6 +497,7 @@ class ReadScreenTest : public QObject {
     QCOMPARE(StoredKeys().size(), 4);
     QCOMPARE(responder_->shown.size(), size_t(1));
     QCOMPARE(responder_->shown[0].caption, std::string("파일 삭제 확인"));
+    QCOMPARE(responder_->shown[0].flags, ui::kFlagWarningQuestion);
     QCOMPARE(QString::fromStdString(responder_->shown[0].text),
              QString("3월 모의고사 1학년 2교시 리딩된 자료를 삭제합니다\n\n정말 삭제할까요?"));
 

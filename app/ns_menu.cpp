@@ -75,11 +75,7 @@ TFormNsMenu::TFormNsMenu(QWidget* parent) : QMainWindow(parent), ui_(std::make_u
   };
   for (const auto& [action, handler] : commands) connect(action, &QAction::triggered, this, guarded(handler));
 
-  // Commands whose screens are not part of the program yet stay disabled; each
-  // screen's own change enables its command.
-  for (QAction* a : {ui_->N14, ui_->N3, ui_->N15, ui_->N13})
-    a->setEnabled(false);
-  // A report command waits for its writer.
+  // A report command is offered only when its writer is part of the program.
   for (const auto& [action, mode] : {std::pair{ui_->N14, 1}, {ui_->N3, 3}, {ui_->N15, 4}, {ui_->N13, 2}})
     action->setEnabled(ReportModeAvailable(mode));
 

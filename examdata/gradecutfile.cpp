@@ -128,6 +128,49 @@ GradeCutRows ParseGradeCutText(std::string_view text, int maxLines) {
   return rows;
 }
 
+namespace {
+
+constexpr size_t kCodeColumn = 0, kNameColumn = 1, kFirstCutColumn = 2, kLastCutColumn = 10;
+
+bool IsSubjectLine(const std::vector<std::string>& row) {
+  if (row.empty()) return false;
+  const int code = ParseLeadingInt(row[kCodeColumn], 99);
+  return code >= 1 && code <= 999;
+}
+
+}  // namespace
+
+bool IsGradeCutNumber(std::string_view text) {
+  if (text.size() > 8) return false;
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (text.empty()) return true;
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  size_t i = 0;
+  while (i < text.size() && isDigit(text[i])) ++i;
+  if (i == 0 || i > 3) return false;
+  if (i == text.size()) return true;
+  if (text[i] != '.') return false;
+  for (++i; i < text.size(); ++i)
+    if (!isDigit(text[i])) return false;
+  return true;
+}
+
+std::optional<std::pair<size_t, size_t>> FirstCutNotANumber(const GradeCutRows& rows) {
+  for (size_t r = 0; r < rows.size(); ++r) {
+    if (!IsSubjectLine(rows[r])) continue;
+    for (size_t c = kFirstCutColumn; c <= kLastCutColumn && c < rows[r].size(); ++c)
+      if (!IsGradeCutNumber(rows[r][c])) return std::make_pair(r, c);
+  }
+  return std::nullopt;
+}
+
+GradeCutRows RowsForScoring(GradeCutRows rows) {
+  for (std::vector<std::string>& row : rows)
+    if (IsSubjectLine(row) && row.size() > kNameColumn) std::erase(row[kNameColumn], ',');
+  return rows;
+}
+
 std::optional<GradeCutRows> ReadGradeCutFile(const std::string& path) {
   if (!CanReadFile(path)) return std::nullopt;
   FileHandle f(std::fopen(path.c_str(), "rb"));

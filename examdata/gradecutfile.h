@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Rows of cell texts (UTF-8), the header row first.
@@ -36,6 +37,23 @@ GradeCutRows ParseGradeCutText(std::string_view text, int maxLines = kGradeCutFi
 
 // The file's rows; nullopt when it cannot be read.
 std::optional<GradeCutRows> ReadGradeCutFile(const std::string& path);
+
+// Scoring reads a line as a subject's cuts when its first field is a code
+// from 1 to 999, splits it at every comma and counts the whole part of each
+// cut. These keep what the screen writes readable that way.
+
+// A cut as scoring can read it: empty, or a number of at most three whole
+// digits with an optional decimal part ("85", "85.5"), blanks around allowed,
+// at most 8 characters.
+bool IsGradeCutNumber(std::string_view text);
+
+// The first cut (row, column; columns 2 to 10) of a subject line that is not
+// a number, or nullopt.
+std::optional<std::pair<size_t, size_t>> FirstCutNotANumber(const GradeCutRows& rows);
+
+// The rows as they are written: the names of subject lines lose their commas,
+// which would move every cut after them into the next grade.
+GradeCutRows RowsForScoring(GradeCutRows rows);
 
 // Replaces the file through a temporary file beside it. Empty on success, else
 // the reason to show (Korean). Every cell must have a CP949 form.

@@ -158,6 +158,20 @@ bool TFormNsDung::CheckCellTexts(const GradeCutRows& rows) {
   return true;
 }
 
+// Scoring counts a cut only as a number; other text (a comma above all, which
+// would shift the grades after it) is refused, and the first such cut shown.
+bool TFormNsDung::CheckCuts(const GradeCutRows& rows) {
+  const auto cell = FirstCutNotANumber(rows);
+  if (!cell) return true;
+  const auto [r, c] = *cell;
+  if (r > 0) ui->AdvGrid1->setCurrentCell(static_cast<int>(r) - 1, static_cast<int>(c));
+  const std::string grade = c < rows[0].size() ? rows[0][c] : std::to_string(c - 1) + "등급";
+  ui::MessageBox(rows[r][1] + " " + grade + "의 등급컷 \"" + rows[r][c] +
+                     "\"은(는) 숫자가 아닙니다.\n\n등급컷은 85 또는 85.5처럼 숫자로 입력하세요.\n\n보관하지 않았습니다.",
+                 "알림", ui::kFlagWarning);
+  return false;
+}
+
 bool TFormNsDung::SaveGradeCuts() {
   const GradeCutRows rows = GridRows();
   if (Work.GradeCutPath.empty()) {
@@ -169,8 +183,8 @@ bool TFormNsDung::SaveGradeCuts() {
     ui::MessageBox(Work.GradeCutPath + " 파일을 읽지 못해 보관하지 않았습니다.", "오류", ui::kFlagError);
     return false;
   }
-  if (!CheckCellTexts(rows)) return false;
-  if (const std::string error = WriteGradeCutFile(Work.GradeCutPath, rows); !error.empty()) {
+  if (!CheckCellTexts(rows) || !CheckCuts(rows)) return false;
+  if (const std::string error = WriteGradeCutFile(Work.GradeCutPath, RowsForScoring(rows)); !error.empty()) {
     ui::MessageBox(error, "오류", ui::kFlagError);
     return false;
   }

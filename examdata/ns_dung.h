@@ -45,6 +45,7 @@ class TFormNsDung : public QDialog {
  private:
   void ShowRows(const GradeCutRows& rows);
   bool CheckCellTexts(const GradeCutRows& rows);
+  bool CheckCuts(const GradeCutRows& rows);
 
   Ui::TFormNsDung* ui;
   bool loading_ = false;

@@ -284,6 +284,69 @@ class TestDung : public QObject {
     QCOMPARE(int(Work.Modified), 1);
   }
 
+  // A cut is stored only as a number scoring reads whole; anything else is
+  // refused at the cell, nothing written.
+  void cutsScoringCannotReadAreRefused_data() {
+    QTest::addColumn<QString>("cut");
+    QTest::addColumn<int>("scored");  // hundredths; -1: refused
+    QTest::newRow("whole") << "85" << 8500;
+    QTest::newRow("decimal") << "85.5" << 8500;
+    QTest::newRow("blanks around") << " 7 " << 700;
+    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("decimal comma") << "85,5" << -1;
+    QTest::newRow("word") << "85점" << -1;
+    QTest::newRow("sign") << "-5" << -1;
+    QTest::newRow("quote") << "8\"5" << -1;
+    QTest::newRow("four digits") << "1000" << -1;
+    QTest::newRow("no whole part") << ".5" << -1;
+    QTest::newRow("too long") << "85.555555" << -1;
+  }
+  void cutsScoringCannotReadAreRefused() {
+    QFETCH(QString, cut);
+    QFETCH(int, scored);
+    ScriptedResponder r;
+    TFormNsDung form;
+    form.FormShow();
+    Grid(form)->item(3, 4)->setText(cut);  // 201 수학, grade 3
+    Grid(form)->item(0, 2)->setText("90");
+    Grid(form)->setCurrentCell(0, 2);
+    QCOMPARE(form.SaveGradeCuts(), scored >= 0);
+    if (scored < 0) {
+      QCOMPARE(r.shown.size(), size_t(1));
+      QCOMPARE(r.shown[0].flags, ui::kFlagWarning);
+      QVERIFY(r.shown[0].text.find("수학 3등급") != std::string::npos);
+      QVERIFY(r.shown[0].text.find(cut.toStdString()) != std::string::npos);
+      QCOMPARE(Grid(form)->currentRow(), 3);
+      QCOMPARE(Grid(form)->currentColumn(), 4);
+      QVERIFY(!Exists(Work.GradeCutPath));
+      QCOMPARE(int(Work.Modified), 1);
+      return;
+    }
+    QVERIFY(r.shown.empty());
+    const auto table = scoring::ParseGradeCuts(ReadBytes(Work.GradeCutPath));
+    QCOMPARE(table[201][3], scored);
+    QCOMPARE(table[101][1], 9000);
+  }
+
+  // A name with a comma (from a file or the server's workbook) would move the
+  // cuts after it: it is written without the comma.
+  void commaInANameDoesNotMoveTheCuts() {
+    WriteBytes(Work.GradeCutPath,
+               Cp(kHeaderLine + "101,\"국,어\",90,80,\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n"));
+    ScriptedResponder r;
+    TFormNsDung form;
+    form.FormShow();
+    QCOMPARE(Cell(form, 0, 1), QString("국,어"));
+    Grid(form)->item(0, 4)->setText("70");
+    QVERIFY(form.SaveGradeCuts());
+    QVERIFY(r.shown.empty());
+    QCOMPARE(ReadBytes(Work.GradeCutPath), Cp(kHeaderLine + Line("101", "국어", {"90", "80", "70"})));
+    const auto table = scoring::ParseGradeCuts(ReadBytes(Work.GradeCutPath));
+    QCOMPARE(table[101][1], 9000);
+    QCOMPARE(table[101][2], 8000);
+    QCOMPARE(table[101][3], 7000);
+  }
+
   void noExamCannotSave() {
     Work.GradeCutPath.clear();
     ScriptedResponder r;

@@ -251,31 +251,53 @@ class ViewerTest : public QObject {
   }
 
   // The reading screen's double click shows the row's card and image in the
-  // viewer, and a save writes the new number into the record.
+  // viewer; a save writes the fields and the period's answers (each followed
+  // by a comma) into the record and the row, with the roster name of the new
+  // number; closing writes nothing.
+  void doubleClickOnTheReadingScreen_data() {
+    QTest::addColumn<int>("period");
+    QTest::addColumn<QString>("typed");  // number box; empty: "종료"
+    QTest::addColumn<QString>("key");    // of the record afterwards
+    QTest::addColumn<QString>("name");   // name cell of the row
+    QTest::addColumn<QString>("munhang");
+    const QString saved45 = "5,2," + QString(43, ','), saved30 = "5,2," + QString(28, ',');
+    QTest::newRow("1교시, 9 in the roster") << 0 << "9" << "10309" << "이영희" << saved45;
+    QTest::newRow("1교시, 8 not in the roster") << 0 << "8" << "10308" << "" << saved45;
+    QTest::newRow("2교시: 30 answers") << 1 << "9" << "20309" << "이영희" << saved30;
+    QTest::newRow("종료") << 0 << "" << "10307" << "김철수" << "1,2,";
+  }
   void doubleClickOnTheReadingScreen() {
+    QFETCH(int, period);
+    QFETCH(QString, typed);
+    QFETCH(QString, key);
+    QFETCH(QString, name);
+    QFETCH(QString, munhang);
     CreateRosterTable(Work.RosterDbfPath, Work.RosterCdxPath);
     QCOMPARE(OpenRosterTable(Work.RosterDbfPath), 0);
-    dbf::TableAppendPrepare(RosterTableHandle);
-    dbf::TableAppendStart(RosterTableHandle, 0);
-    dbf::TableBlank(RosterTableHandle);
-    FieldAssignUtf8(dbf::TableField(RosterTableHandle, kRosterBan), "03");
-    FieldAssignUtf8(dbf::TableField(RosterTableHandle, kRosterBunho), "09");
-    FieldAssignUtf8(dbf::TableField(RosterTableHandle, kRosterIrum), "이영희");
-    dbf::TableAppend(RosterTableHandle);
+    for (const auto& [number, irum] : {std::pair{"07", "김철수"}, std::pair{"09", "이영희"}}) {
+      dbf::TableAppendPrepare(RosterTableHandle);
+      dbf::TableAppendStart(RosterTableHandle, 0);
+      dbf::TableBlank(RosterTableHandle);
+      FieldAssignUtf8(dbf::TableField(RosterTableHandle, kRosterBan), "03");
+      FieldAssignUtf8(dbf::TableField(RosterTableHandle, kRosterBunho), number);
+      FieldAssignUtf8(dbf::TableField(RosterTableHandle, kRosterIrum), irum);
+      dbf::TableAppend(RosterTableHandle);
+    }
     CloseRosterTable();
     CreateCardTable(Work.CardDbfPath, Work.CardCdxPath);
     QCOMPARE(OpenCardTable(Work.CardDbfPath), 0);
     dbf::TableAppendPrepare(CardTableHandle);
     dbf::TableAppendStart(CardTableHandle, 0);
     dbf::TableBlank(CardTableHandle);
-    const char* values[] = {"1", "03", "07", "1", "  ", "  ", "1,2,", "", "card.jpg"};
+    const std::string kyosi = std::to_string(period + 1);
+    const char* values[] = {kyosi.c_str(), "03", "07", "1", "  ", "  ", "1,2,", "", "card.jpg"};
     for (int j = 0; j < 9; ++j) FieldAssignUtf8(dbf::TableField(CardTableHandle, j + 1), values[j]);
     dbf::TableAppend(CardTableHandle);
     CloseCardTable();
 
     TFormImReading screen;
     screen.FormShow();
-    screen.findChild<QComboBox*>("KyosiCombo")->setCurrentIndex(0);
+    screen.findChild<QComboBox*>("KyosiCombo")->setCurrentIndex(period);
     screen.findChild<QComboBox*>("BanCombo")->setCurrentIndex(2);
     screen.KyosiComboChange();
     screen.SetCardGridCurrentRow(1);
@@ -284,17 +306,23 @@ class ViewerTest : public QObject {
     InstallModalRunner([&](QDialog& dialog) {
       QCOMPARE(&dialog, static_cast<QDialog*>(viewer_));
       imageShown = !viewer_->NaturalPage().isNull();
-      ui().RzEdit3->setText("9");
-      viewer_->AdvGlowButton2Click();
+      ui().RzEdit3->setText(typed.isEmpty() ? "5" : typed);
+      ui().AdvGrid1->item(0, 0)->setText("5");
+      if (typed.isEmpty())
+        viewer_->AdvGlowButton3Click();
+      else
+        viewer_->AdvGlowButton2Click();
     });
     screen.AdvGrid1DblClick();
     FormImEdit5 = nullptr;
     QVERIFY(imageShown);
-    QCOMPARE(screen.CardGridText(1, 3), std::string("09"));
-    QCOMPARE(screen.CardGridText(1, 7), std::string("이영희"));
+    QCOMPARE(QString::fromStdString(screen.CardGridText(1, 3)), key.right(2));
+    QCOMPARE(QString::fromStdString(screen.CardGridText(1, 7)), name);
+    QCOMPARE(QString::fromStdString(screen.CardGridText(1, 8)), typed.isEmpty() ? "1" : "5");
     QCOMPARE(OpenCardTable(Work.CardDbfPath), 0);
     dbf::TableSelectTag(CardTableHandle, CardKeyTag);
-    QCOMPARE(TableSeekUtf8(CardTableHandle, "10309"), int(dbf::kOk));
+    QCOMPARE(TableSeekUtf8(CardTableHandle, key.toStdString()), int(dbf::kOk));
+    QCOMPARE(QString::fromStdString(CopyTrimmed(CardFieldText(kCardMunhang), 300)), munhang);
     QCOMPARE(CopyTrimmed(CardFieldText(kCardImage1), 50), std::string("card.jpg"));
     CloseCardTable();
   }

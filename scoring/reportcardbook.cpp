@@ -130,8 +130,10 @@ std::string CellRest(pugi::xml_node c) {
   return out + ">" + w.s + "</c>";
 }
 
+// The text as the spreadsheet library writes a cell's text: its escapes for
+// characters XML cannot hold, then XML's own.
 void AppendEscaped(std::string& out, std::string_view text) {
-  for (char ch : text) {
+  for (char ch : xl::EscapeCellText(text)) {
     switch (ch) {
       case '&':
         out += "&amp;";
@@ -143,8 +145,7 @@ void AppendEscaped(std::string& out, std::string_view text) {
         out += "&gt;";
         break;
       default:
-        // XML holds no other control characters.
-        if (static_cast<unsigned char>(ch) >= 0x20 || ch == '\t' || ch == '\n' || ch == '\r') out += ch;
+        out += ch;
     }
   }
 }

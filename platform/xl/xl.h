@@ -87,4 +87,9 @@ struct SheetText {
 };
 SheetText ReadActiveSheet(const std::string& path);
 
+// A cell text as an .xlsx cell holds it before XML escaping: control
+// characters XML cannot hold as _xHHHH_, and an underscore that would read as
+// such an escape as _x005F_. For writers that put cell XML together themselves.
+std::string EscapeCellText(std::string_view utf8);
+
 }  // namespace xl

@@ -698,4 +698,6 @@ Status XlsxBook::setActiveSheet(int index) {
   return Fail(".xlsx 통합 문서에서는 활성 시트를 바꿀 수 없습니다");
 }
 
+std::string EscapeCellText(std::string_view utf8) { return EscapeText(utf8); }
+
 }  // namespace xl

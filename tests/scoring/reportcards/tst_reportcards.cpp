@@ -289,6 +289,15 @@ class TestReportCards : public QObject {
     QCOMPARE(tpl["10,3"][1].toString(), QString("미응시"));
     put("2,2", QString("두 번째"), "s");
     QCOMPARE(dump[QString::fromStdString(base + "card2.xlsx")]["cells"].toObject(), want);
+
+    // Control characters and look-alike escapes travel as the library writes them.
+    const std::string odd = "이\x01름_x0041_\r";
+    values[0].text = odd;
+    QCOMPARE(stamped.Write(base + "card3.xlsx", values), std::string());
+    auto back = xl::Book::create(xl::Kind::Xlsx);
+    QVERIFY(bool(back->load(base + "card3.xlsx")));
+    QCOMPARE(back->getSheet(0)->readStr(2, 2), odd);
+    QVERIFY(Dump({base + "card3.xlsx"}).contains(QString::fromStdString(base + "card3.xlsx")));
   }
 
   void writtenCards_data() {

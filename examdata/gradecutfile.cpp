@@ -141,7 +141,7 @@ bool IsSubjectLine(const std::vector<std::string>& row) {
 }  // namespace
 
 bool IsGradeCutNumber(std::string_view text) {
-  if (text.size() > 8) return false;
+  if (text.size() > 20) return false;  // nine of them keep a line within 254 bytes
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   if (text.empty()) return true;

@@ -44,7 +44,7 @@ std::optional<GradeCutRows> ReadGradeCutFile(const std::string& path);
 
 // A cut as scoring can read it: empty, or a number of at most three whole
 // digits with an optional decimal part ("85", "85.5"), blanks around allowed,
-// at most 8 characters.
+// at most 20 characters (a computed cut may carry many decimals).
 bool IsGradeCutNumber(std::string_view text);
 
 // The first cut (row, column; columns 2 to 10) of a subject line that is not

@@ -299,7 +299,8 @@ class TestDung : public QObject {
     QTest::newRow("quote") << "8\"5" << -1;
     QTest::newRow("four digits") << "1000" << -1;
     QTest::newRow("no whole part") << ".5" << -1;
-    QTest::newRow("too long") << "85.555555" << -1;
+    QTest::newRow("computed") << "66.66666666666667" << 6600;
+    QTest::newRow("too long") << "66.666666666666666667" << -1;
   }
   void cutsScoringCannotReadAreRefused() {
     QFETCH(QString, cut);

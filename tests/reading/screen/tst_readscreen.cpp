@@ -120,9 +120,10 @@ class ReadScreenTest : public QObject {
   QTemporaryDir* dir_ = nullptr;
   ScriptedResponder* responder_ = nullptr;
   Screen* screen_ = nullptr;
-  // The server takes an address of 127.0.0.150-249 chosen by the process id, so
-  // two runs of this test at once do not answer each other's requests; nothing
-  // listens on 127.0.0.253.
+  // The server takes an address of 127.0.0.160-249 chosen by the process id, so
+  // two runs of this test at once do not answer each other's requests; the
+  // range stays clear of the fixed addresses of the other tests (111-152).
+  // Nothing listens on 127.0.0.253.
   std::unique_ptr<TestHttpServer> server_;
 
   Ui::TFormImReading& ui() { return *screen_->ui(); }
@@ -155,7 +156,7 @@ class ReadScreenTest : public QObject {
  private slots:
   void initTestCase() {
     TableEngineStart();
-    server_ = std::make_unique<TestHttpServer>(150 + int(QCoreApplication::applicationPid() % 100));
+    server_ = std::make_unique<TestHttpServer>(160 + int(QCoreApplication::applicationPid() % 90));
     QVERIFY(server_->ok());
   }
   void cleanupTestCase() { TableEngineEnd(); }

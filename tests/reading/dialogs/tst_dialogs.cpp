@@ -7,9 +7,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QComboBox>
+#include <QDir>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <functional>
 
+#include "core/tables.h"
+#include "core/workcontext.h"
 #include "platform/jpeg/jpeg.h"
 #include "reading/cardstore.h"
 #include "reading/currentcard.h"
@@ -18,7 +23,12 @@
 #include "reading/im_edit1.h"
 #include "reading/im_edit2.h"
 #include "reading/im_edit3.h"
+#include "reading/im_reading.h"
+#include "reading/readersettings.h"
 #include "reading/scanacquire.h"
+#include "tests/reading/scan/scanfixture.h"
+#include "tests/support/cardgen.h"
+#include "tests/support/examfolder.h"
 #include "tests/support/responder.h"
 
 namespace {
@@ -428,6 +438,81 @@ class TestDialogs : public QObject {
     QCOMPARE(host.ShowDuplicateCardDialog(), 3);
     QCOMPARE(seen, (QStringList{"10번째 답안지\n오류내용|no elective", "10번째 답안지\n오류내용"}));
     QCOMPARE(host.StoredNumberText, "21");
+  }
+
+  // Through a scan on the reading screen: the timing-mark dialog numbers every
+  // page, the faulty-card dialog the cards stored, so after a dropped card the
+  // two differ.
+  void scanNumbersPagesAndStoredCards() {
+    TableEngineStart();
+    QTemporaryDir dir;
+    QCOMPARE(UseTemporaryExam(dir.path().toStdString() + "/"), 0);
+    QVERIFY(QFile::copy(QString::fromStdString(cardgen::FixtureSetupIni()),
+                        QString::fromStdString(Work.OmrSetupIniPath)));
+    LoadReaderSettingsFrom(cardgen::FixtureOmrIni());
+    ReaderSettings.dpi = 0;
+    CreateRosterTable(Work.RosterDbfPath, Work.RosterCdxPath);
+    QCOMPARE(OpenRosterTable(Work.RosterDbfPath), 0);
+    dbf::TableAppendPrepare(RosterTableHandle);
+    dbf::TableAppendStart(RosterTableHandle, 0);
+    dbf::TableBlank(RosterTableHandle);
+    FieldAssignUtf8(dbf::TableField(RosterTableHandle, kRosterBan), "02");
+    FieldAssignUtf8(dbf::TableField(RosterTableHandle, kRosterBunho), "11");
+    FieldAssignUtf8(dbf::TableField(RosterTableHandle, kRosterIrum), "김철수");
+    dbf::TableAppend(RosterTableHandle);
+    CloseRosterTable();
+    {
+      ScriptedResponder responder;
+      TFormImReading screen;
+      FormImReading = &screen;
+      screen.FormShow();
+      screen.findChild<QComboBox*>("KyosiCombo")->setCurrentIndex(0);
+      screen.findChild<QComboBox*>("BanCombo")->setCurrentIndex(1);
+      screen.KyosiComboChange();
+      // Pages: 11 in the roster, 12 and 13 not, and a page without timing marks.
+      const QString folder = dir.filePath("cards");
+      QDir().mkpath(folder);
+      int page = 0;
+      for (int n : {11, 12, 0, 13}) {
+        const QString file = QString("%1/page%2.png").arg(folder).arg(++page);
+        if (n == 0) {
+          QImage blank(cardgen::SheetGeometry{}.width, cardgen::SheetGeometry{}.height, QImage::Format_RGB888);
+          blank.fill(Qt::white);
+          QVERIFY(blank.save(file));
+          continue;
+        }
+        cardgen::CardContent c = cardgen::RandomContent(1, 1, uint32_t(n));
+        c.classText = "02";
+        c.numberText = std::to_string(n);
+        QVERIFY(cardgen::WriteCard(cardgen::DrawCard(CardLayout, ReaderSettings, c), file.toStdString()));
+      }
+      WriteScanSetting("cur_twain_source", scan::kFolderSourceName);
+      QVERIFY(ScanKit().OpenSource(scan::kFolderSourceName));
+      QVERIFY(SetOptionByName(*ScanKit().OpenedSource(), "folder", {{}, folder.toStdString()}));
+      QVERIFY(ScanKit().SaveSettings(SourceSettingsPath("omr1", scan::kFolderSourceName)));
+      ScanKit().EndAcquisition();
+
+      QStringList seen;
+      Script script([&](QDialog& d) {
+        if (auto* faulty = qobject_cast<TFormImEdit1*>(&d)) {
+          seen << Child<QLabel>(d, "RzPanel7")->text() + " " + QString::fromStdString(faulty->Card.numberText);
+          // Page 2 is dropped, page 4 kept.
+          Click(d, faulty->Card.numberText == "12" ? "AdvGlowButton3" : "AdvGlowButton2");
+        } else if (qobject_cast<TFormImEdit2*>(&d)) {
+          seen << d.windowTitle() + "|" + Child<QLabel>(d, "Panel4")->text();
+          Click(d, "BitBtn2");
+        } else {
+          QFAIL(qPrintable("unexpected dialog " + d.objectName()));
+        }
+      });
+      screen.AdvGlowButton2Click();
+      FormImReading = nullptr;
+      QCOMPARE(seen, (QStringList{"2번째 답안지\n오류내용 12", " 3번째 답안지|3번째 답안지 오류 내용",
+                                  "2번째 답안지\n오류내용 13"}));
+      QCOMPARE(screen.CardGridText(2, 3), std::string("13"));
+      QCOMPARE(screen.CardGridText(3, 3), std::string(""));
+    }
+    TableEngineEnd();
   }
 };
 

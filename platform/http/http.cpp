@@ -22,6 +22,8 @@ struct Transfer {
   std::string* body = nullptr;
   size_t maxBody = 0;
   int readTimeout = 0;
+  int connectTimeout = 0;
+  Clock::time_point started = Clock::now();
   bool connected = false;
   curl_off_t lastBytes = -1;
   Clock::time_point lastActivity;
@@ -58,8 +60,14 @@ int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t)
   auto* t = static_cast<Transfer*>(user);
   const auto now = Clock::now();
   if (!t->connected) {
-    curl_off_t connectTime = 0;
-    if (curl_easy_getinfo(t->curl, CURLINFO_CONNECT_TIME_T, &connectTime) != CURLE_OK || connectTime == 0) return 0;
+    // A connection kept alive from the last request reports no connect time,
+    // only the moment the request went out; and past the connect time-out the
+    // connection is up, or curl has given up.
+    curl_off_t connectTime = 0, requestTime = 0;
+    curl_easy_getinfo(t->curl, CURLINFO_CONNECT_TIME_T, &connectTime);
+    curl_easy_getinfo(t->curl, CURLINFO_PRETRANSFER_TIME_T, &requestTime);
+    if (connectTime == 0 && requestTime == 0 && now - t->started < std::chrono::milliseconds(t->connectTimeout))
+      return 0;
     t->connected = true;
     t->lastActivity = now;
     t->lastBytes = dlnow;
@@ -113,6 +121,7 @@ Status Client::Get(const std::string& url, std::string& body) {
   t.body = &body;
   t.maxBody = MaxBodyBytes;
   t.readTimeout = ReadTimeout;
+  t.connectTimeout = ConnectTimeout > 0 ? ConnectTimeout : 1;
   char errbuf[CURL_ERROR_SIZE] = {};
 
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());

@@ -94,11 +94,21 @@ class TestHttp : public QObject {
     QVERIFY(!st.error.empty());
   }
 
+  // Also on a connection kept alive from the request before (the download
+  // after its probe), which reports no connect time.
+  void stopsWaitingAfterTheReadTimeOut_data() {
+    QTest::addColumn<bool>("reused");
+    QTest::newRow("new connection") << false;
+    QTest::newRow("kept-alive connection") << true;
+  }
   void stopsWaitingAfterTheReadTimeOut() {
+    QFETCH(bool, reused);
     server_->serve("/slow", {HttpReply{200, "late", 2500}});
+    server_->serve("/quick", "now");
     http::Client client;
     client.ReadTimeout = 300;
     std::string body;
+    if (reused) QVERIFY(client.Get(base_ + "/quick", body));
     const http::Status st = client.Get(base_ + "/slow", body);
     QVERIFY(!st);
     QVERIFY2(QString::fromStdString(st.error).contains("시간 초과"), st.error.c_str());

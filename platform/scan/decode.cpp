@@ -124,14 +124,7 @@ Status DecodePnm(const uint8_t* data, size_t size, Image& out) {
 
 // --- JPEG ---------------------------------------------------------------
 
-Status DecodeJpeg(const uint8_t* data, size_t size, Image& out) {
-  jpeg::Image image;
-  if (jpeg::Status s = jpeg::Decode(data, size, image); !s.ok()) return Status::Fail(s.error);
-  out.width = image.width;
-  out.height = image.height;
-  out.bgr = std::move(image.bgr);
-  return {};
-}
+Status DecodeJpeg(const uint8_t* data, size_t size, Image& out) { return jpeg::Decode(data, size, out); }
 
 // --- PNG ----------------------------------------------------------------
 

@@ -1,17 +1,15 @@
 #include "examdata/ns_gosa.h"
 
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QScreen>
 #include <QShowEvent>
-#include <QStyledItemDelegate>
 #include <functional>
 
 #include "core/cp949.h"
 #include "core/examlist.h"
 #include "core/shared.h"
 #include "core/workcontext.h"
+#include "examdata/datascreen.h"
 #include "ui_ns_gosa.h"
 
 TFormNsGosa* FormNsGosa = nullptr;
@@ -23,34 +21,6 @@ constexpr int kDateColumn = 2;
 const QColor kSlotNumberColor(0, 128, 0);
 const QColor kHeaderColor(0, 0, 255);
 
-// Every cell centred, slot numbers green; and every keystroke in a cell editor
-// reported, so an edit counts before the editor is closed.
-class ExamCellDelegate : public QStyledItemDelegate {
- public:
-  ExamCellDelegate(QObject* parent, std::function<void()> edited)
-      : QStyledItemDelegate(parent), edited_(std::move(edited)) {}
-
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                        const QModelIndex& index) const override {
-    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-      line->setAlignment(Qt::AlignCenter);
-      connect(line, &QLineEdit::textEdited, this, [this] { edited_(); });
-    }
-    return editor;
-  }
-
- protected:
-  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-    QStyledItemDelegate::initStyleOption(option, index);
-    option->displayAlignment = Qt::AlignCenter;
-    if (index.column() == 0) option->palette.setColor(QPalette::All, QPalette::Text, kSlotNumberColor);
-  }
-
- private:
-  std::function<void()> edited_;
-};
-
 void RefuseSlot(int slot, const std::string& why) {
   ui::MessageBox(std::to_string(slot + 1) + "번 " + why + "\n\n보관하지 않았습니다.", "알림", ui::kFlagWarning);
 }
@@ -59,7 +29,9 @@ void RefuseSlot(int slot, const std::string& why) {
 
 TFormNsGosa::TFormNsGosa(QWidget* parent) : QDialog(parent), ui(new Ui::TFormNsGosa) {
   ui->setupUi(this);
-  ui->AdvGrid1->setItemDelegate(new ExamCellDelegate(this, [this] { AdvGrid1EditChange(); }));
+  ui->AdvGrid1->setItemDelegate(new CenteredCellDelegate(
+      this, [](int column) { return column == 0 ? kSlotNumberColor : QColor(); },
+      [this] { AdvGrid1EditChange(); }));
   // Also catches text that reaches a cell without a keystroke (an input
   // method's commit); loading sets cells without counting as an edit.
   connect(ui->AdvGrid1, &QTableWidget::itemChanged, this, [this] {
@@ -71,11 +43,7 @@ TFormNsGosa::TFormNsGosa(QWidget* parent) : QDialog(parent), ui(new Ui::TFormNsG
 
 TFormNsGosa::~TFormNsGosa() { delete ui; }
 
-void TFormNsGosa::FormCreate() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const int height = screen ? screen->geometry().height() - 70 : 675;
-  setGeometry(2, 24, 466, height);
-}
+void TFormNsGosa::FormCreate() { PlaceDataScreen(this, 466); }
 
 void TFormNsGosa::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
@@ -97,35 +65,12 @@ void TFormNsGosa::FormShow() {
 
 void TFormNsGosa::InitExamGrid() {
   QTableWidget* grid = ui->AdvGrid1;
-  grid->setUpdatesEnabled(false);
-  grid->setWordWrap(false);
-  grid->setSelectionMode(QAbstractItemView::SingleSelection);
-  grid->setTabKeyNavigation(true);
-  const QFont cellFont("NanumGothic", 10);
-  grid->setFont(cellFont);
-  grid->verticalHeader()->setDefaultSectionSize(25);
-  grid->horizontalHeader()->setFixedHeight(25);  // the header row is a row of the grid too
-  grid->verticalHeader()->hide();
   loading_ = true;
-  grid->clear();
-  grid->setRowCount(kExamSlots);
-  grid->setColumnCount(3);
-  QFont headerFont = cellFont;
-  headerFont.setBold(false);
-  grid->horizontalHeader()->setFont(headerFont);
-  grid->horizontalHeader()->setHighlightSections(false);  // the header never turns bold
-  const char* headers[] = {"순번", "고사이름", "시험일자"};
-  const int widths[] = {80, 200, 100};
-  for (int c = 0; c < 3; ++c) {
-    auto* h = new QTableWidgetItem(QString::fromUtf8(headers[c]));
-    h->setForeground(kHeaderColor);
-    grid->setHorizontalHeaderItem(c, h);
-    grid->setColumnWidth(c, widths[c]);
-  }
+  SetUpDataGrid(grid, kExamSlots,
+                {{"순번", 80, kHeaderColor}, {"고사이름", 200, kHeaderColor}, {"시험일자", 100, kHeaderColor}}, 25);
   loading_ = false;
   grid->setCurrentCell(0, kNameColumn);
   grid->scrollToItem(grid->currentItem());
-  grid->setUpdatesEnabled(true);
 }
 
 void TFormNsGosa::LoadExamSchedule() {

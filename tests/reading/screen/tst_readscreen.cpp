@@ -12,6 +12,11 @@
 #include <QtTest>
 #include <functional>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "core/cp949.h"
 #include "core/fileutil.h"
 #include "core/inifile.h"
@@ -96,6 +101,19 @@ void UseFolderSource(const QString& folder) {
   ScanKit().EndAcquisition();
 }
 
+// True when something accepts connections on 127.0.0.n:8000.
+bool Listening(int n) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(8000);
+  address.sin_addr.s_addr = htonl((127u << 24) | unsigned(n));
+  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return connected;
+}
+
 bool ImageExists(const QString& name) { return CanReadFile(Work.CardImageFolder + name.toStdString()) != 0; }
 
 // The screen with the dialogs scripted.
@@ -120,10 +138,11 @@ class ReadScreenTest : public QObject {
   QTemporaryDir* dir_ = nullptr;
   ScriptedResponder* responder_ = nullptr;
   Screen* screen_ = nullptr;
-  // The server takes an address of 127.0.0.160-249 chosen by the process id, so
-  // two runs of this test at once do not answer each other's requests; the
-  // range stays clear of the fixed addresses of the other tests (111-152).
-  // Nothing listens on 127.0.0.253.
+  // The server takes an address of 127.0.0.160-249, starting from one chosen
+  // by the process id and passing over any where something listens already:
+  // the stand-in binds with SO_REUSEPORT, so a second server on one address
+  // would silently share its requests. The range stays clear of the fixed
+  // addresses of the other tests (111-152). Nothing listens on 127.0.0.253.
   std::unique_ptr<TestHttpServer> server_;
 
   Ui::TFormImReading& ui() { return *screen_->ui(); }
@@ -156,8 +175,12 @@ class ReadScreenTest : public QObject {
  private slots:
   void initTestCase() {
     TableEngineStart();
-    server_ = std::make_unique<TestHttpServer>(160 + int(QCoreApplication::applicationPid() % 90));
-    QVERIFY(server_->ok());
+    const int start = int(QCoreApplication::applicationPid() % 90);
+    for (int k = 0; k < 90 && !server_; ++k) {
+      const int n = 160 + (start + k) % 90;
+      if (!Listening(n)) server_ = std::make_unique<TestHttpServer>(n);
+    }
+    QVERIFY(server_ && server_->ok());
   }
   void cleanupTestCase() { TableEngineEnd(); }
 

@@ -37,6 +37,20 @@ FileHandle OpenFileWithMessage(const std::string& path, const char* mode) {
   return f;
 }
 
+int WriteFully(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = ::write(fd, p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return 0;
+}
+
 void CloseFileIfOpen(FileHandle& file) { file.reset(); }
 
 void CleanFolder(const std::string& folder, bool removeSubfolders) {

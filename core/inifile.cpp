@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/cp949.h"
+#include "core/fileutil.h"
 
 namespace {
 
@@ -146,24 +147,16 @@ std::string_view Unquote(std::string_view v) {
   return v;
 }
 
-void WriteAll(int fd, std::string_view data, const std::string& path) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw IniError(path, "쓰기");
-    }
-    data.remove_prefix(n);
-  }
-}
-
 // Replaces the file's content through a temporary file beside it.
 void Replace(const std::string& path, std::string_view data) {
   std::string tmp = path + ".tmpXXXXXX";
   int fd = ::mkstemp(tmp.data());
   if (fd < 0) throw IniError(path, "쓰기");
   try {
-    WriteAll(fd, data, path);
+    if (int err = WriteFully(fd, data.data(), data.size())) {
+      errno = err;
+      throw IniError(path, "쓰기");
+    }
     struct stat st;
     mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
     ::fchmod(fd, mode);

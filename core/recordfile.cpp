@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/fileutil.h"
 #include "core/uihooks.h"
 
 namespace {
@@ -144,17 +145,7 @@ bool CreateBlankRecordFile(const std::string& path, int32_t recordSize, int32_t 
     return false;
   }
   const std::vector<char> zeros(static_cast<size_t>(recordSize) * count, 0);
-  size_t done = 0;
-  int err = 0;
-  while (done < zeros.size()) {
-    ssize_t w = ::write(fd, zeros.data() + done, zeros.size() - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      break;
-    }
-    done += static_cast<size_t>(w);
-  }
+  int err = WriteFully(fd, zeros.data(), zeros.size());
   if (!err && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && !err) err = errno;
   // Move into place only while the name is still free.

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
+#include <QTest>
 #include <QtDebug>
 #include <filesystem>
 #include <string>
@@ -76,6 +77,25 @@ inline Outcome RunReport(TFormPrint1& form, int mode) {
   form.ReportMode = mode;
   form.exec();
   return {responder.shown, responder.opened};
+}
+
+// Generates the exam below root/g<grade>/ with the report's template beside
+// the program and runs the report in the mode as the menu offers it; checks
+// the run used that template, wrote `output` in the work folder where
+// `reportPath` names it and offered only to open it. The caller returns on
+// QTest::currentTestFailed().
+inline void RunOnGeneratedExam(TFormPrint1& form, const QString& root, const examgen::ExamSpec& spec,
+                               const std::string& exam, const char* templateName, int mode,
+                               const std::string& output, std::string (*reportPath)()) {
+  const std::string program = (root + QString("/g%1/").arg(spec.grade)).toStdString();
+  QCOMPARE(PrepareExam(program, exam, spec, templateName), std::string());
+  QVERIFY(ReportModeAvailable(mode));  // the menu enables the command by this
+  const Outcome run = RunReport(form, mode);
+  const std::string out = Work.WorkFolder + output;
+  QCOMPARE(reportPath(), out);
+  QCOMPARE(form.TemplatePath, program + templateName);
+  QCOMPARE(run.shown.size(), size_t(1));  // only the offer to open
+  QCOMPARE(run.opened, std::vector<std::string>{out});
 }
 
 }  // namespace reporttest

@@ -180,24 +180,17 @@ class TestGradeCuts : public QObject {
     spec.students = 150;
     spec.grade = grade;
     spec.seed = seed;
-    const std::string program = (dir_.path() + QString("/g%1/").arg(grade)).toStdString();
-    QCOMPARE(reporttest::PrepareExam(program, "기말고사", spec, kGradeCutTemplate), std::string());
-
-    QVERIFY(ReportModeAvailable(4));  // the menu enables the command by this
     TFormPrint1 form;
-    const reporttest::Outcome run = reporttest::RunReport(form, 4);
-    const std::string out = Work.WorkFolder + "기말고사_등급컷.xls";
-    QCOMPARE(GradeCutBookPath(), out);
-    QCOMPARE(form.TemplatePath, program + kGradeCutTemplate);
-    QCOMPARE(run.shown.size(), size_t(1));  // only the offer to open
-    QCOMPARE(run.opened, std::vector<std::string>{out});
+    reporttest::RunOnGeneratedExam(form, dir_.path(), spec, "기말고사", kGradeCutTemplate, 4, "기말고사_등급컷.xls",
+                                   GradeCutBookPath);
+    if (QTest::currentTestFailed()) return;
 
     const ScoreData& d = form.Scores;
     int floors = 0;
     for (const SubjectEntry& e : SubjectTable())
       for (int g = 1; g <= 9; ++g) floors += (d.Keys[e.code].TotalPoints > 0 && d.CutFloor[e.code][g].Raw != kNoFloor);
     QVERIFY(floors > 0);  // the exam brings expected cuts
-    CheckBook(Dump(out), d);
+    CheckBook(Dump(GradeCutBookPath()), d);
   }
 };
 

@@ -259,22 +259,15 @@ class TestItemAnalysis : public QObject {
     spec.students = students;
     spec.grade = grade;
     spec.seed = seed;
-    const std::string program = (dir_.path() + QString("/g%1/").arg(grade)).toStdString();
-    QCOMPARE(reporttest::PrepareExam(program, "3월 모의고사", spec, kItemAnalysisTemplate), std::string());
-
-    QVERIFY(ReportModeAvailable(3));  // the menu enables the command by this
     TFormPrint1 form;
-    const reporttest::Outcome run = reporttest::RunReport(form, 3);
-    const std::string out = Work.WorkFolder + "3월 모의고사_문항분석표.xls";
-    QCOMPARE(ItemAnalysisPath(), out);
-    QCOMPARE(form.TemplatePath, program + kItemAnalysisTemplate);
-    QCOMPARE(run.shown.size(), size_t(1));  // only the offer to open
-    QCOMPARE(run.opened, std::vector<std::string>{out});
+    reporttest::RunOnGeneratedExam(form, dir_.path(), spec, "3월 모의고사", kItemAnalysisTemplate, 3,
+                                   "3월 모의고사_문항분석표.xls", ItemAnalysisPath);
+    if (QTest::currentTestFailed()) return;
 
     const ScoreData& d = form.Scores;
     const std::vector<int> codes = AnalysedCodes(d);
     QVERIFY(codes.size() >= 4);
-    const QJsonObject book = Dump(out);
+    const QJsonObject book = Dump(ItemAnalysisPath());
     QVERIFY(reporttest::OnlyValuesAndFormats(book));
     const QJsonArray sheets = book["sheets"].toArray();
     QCOMPARE(sheets.size(), qsizetype(codes.size()));

@@ -163,20 +163,14 @@ class TestScoreList : public QObject {
     spec.students = 37;
     spec.grade = grade;
     spec.seed = seed;
-    const std::string program = (dir_.path() + QString("/g%1/").arg(grade)).toStdString();
-    QCOMPARE(reporttest::PrepareExam(program, "3월 모의고사", spec, scoring::kScoreListTemplate), std::string());
-
     TFormPrint1 form;
-    const reporttest::Outcome run = reporttest::RunReport(form, 1);
-    const std::string out = Work.WorkFolder + "3월 모의고사_성적일람표.xls";
-    QCOMPARE(scoring::ScoreListPath(), out);
-    QCOMPARE(form.TemplatePath, program + scoring::kScoreListTemplate);
-    QCOMPARE(run.shown.size(), size_t(1));  // only the offer to open
-    QCOMPARE(run.opened, std::vector<std::string>{out});
+    reporttest::RunOnGeneratedExam(form, dir_.path(), spec, "3월 모의고사", scoring::kScoreListTemplate, 1,
+                                   "3월 모의고사_성적일람표.xls", scoring::ScoreListPath);
+    if (QTest::currentTestFailed()) return;
 
     const scoring::ScoreData& d = form.Scores;
     QVERIFY(d.StudentCount() >= 37);
-    const QJsonObject book = Dump(out);
+    const QJsonObject book = Dump(scoring::ScoreListPath());
     const QJsonArray sheets = book["sheets"].toArray(), tplSheets = template_["sheets"].toArray();
     QStringList names;
     for (const QJsonValue& s : sheets) names << s["name"].toString();

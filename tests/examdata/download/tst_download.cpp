@@ -10,14 +10,9 @@
 #include "tests/support/httpserver.h"
 #include "tests/support/omrlog.h"
 #include "tests/support/responder.h"
+#include "tests/examdata/examdatatest.h"
 
-Q_DECLARE_METATYPE(std::vector<HttpReply>)
-
-namespace {
-
-bool Exists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); }
-
-}  // namespace
+using namespace examdatatest;
 
 // Addresses 127.0.0.121 (server) and 127.0.0.122 (nothing listens) are this test's.
 class TestDownload : public QObject {
@@ -33,11 +28,7 @@ class TestDownload : public QObject {
     QVERIFY(server_->ok());
   }
   void init() {
-    QDir(dir_.path()).removeRecursively();
-    QDir().mkpath(dir_.path());
-    Work = WorkContext{};
-    Work.ProgramFolder = dir_.path().toStdString() + "/";
-    Work.OmrIniPath = Work.ProgramFolder + "omr.ini";
+    FreshProgramFolder(dir_);
     server_->clear();
     UseHost(server_->host());
   }

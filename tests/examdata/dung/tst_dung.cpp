@@ -18,6 +18,9 @@
 #include "tests/support/omrlog.h"
 #include "tests/support/responder.h"
 #include "tests/support/xlsxfile.h"
+#include "tests/examdata/examdatatest.h"
+
+using namespace examdatatest;
 
 namespace {
 
@@ -31,8 +34,6 @@ std::string Line(const std::string& code, const std::string& name, const std::ve
 }
 
 const std::string kHeaderLine = "과목코드,과목명,1등급,2등급,3등급,4등급,5등급,6등급,7등급,8등급,9등급\r\n";
-
-bool Exists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); }
 
 }  // namespace
 
@@ -49,8 +50,7 @@ class TestDung : public QObject {
     const QTableWidgetItem* item = Grid(f)->item(row, column);
     return item ? item->text() : QString();
   }
-  static QString DateLabel(TFormNsDung& f) { return f.findChild<QLabel*>("RzLabel6")->text(); }
-  void UseServer() { WriteConfigString(Work.OmrIniPath, "update_host", server_->host()); }
+  void UseServer() { examdatatest::UseServer(*server_); }
 
  private slots:
   void initTestCase() {
@@ -61,16 +61,9 @@ class TestDung : public QObject {
 
   void init() {
     QVERIFY(dir_.isValid());
-    QDir(dir_.path()).removeRecursively();
-    QDir().mkpath(dir_.path());
     server_->clear();
-    Work = WorkContext{};
-    Work.ProgramFolder = dir_.path().toStdString() + "/";
-    Work.OmrIniPath = Work.ProgramFolder + "omr.ini";
-    Work.SchoolYear = 2021;
-    Work.Grade = 1;
+    FreshSchoolYear(dir_);
     Work.ExamName = "3월 모의고사";
-    Work.ContextReady = 1;
     QCOMPARE(BuildWorkPaths(), 0);
   }
 
@@ -378,41 +371,8 @@ class TestDung : public QObject {
 
   // ---- The update server ----
 
-  void serverDate_data() {
-    QTest::addColumn<int>("grade");
-    QTest::addColumn<std::vector<HttpReply>>("replies");
-    QTest::addColumn<QString>("label");
-    QTest::addColumn<QStringList>("log");
-    const std::string dated = Cp("[CONFIG]\r\njungdap_date=x\r\ndungcut_date=2021년 3월 5일\r\n");
-    QTest::newRow("date shown") << 1 << std::vector<HttpReply>{{200, dated}} << "2021년 3월 5일"
-                                << QStringList{"다운로드 완료"};
-    QTest::newRow("grade 2 asks for its own file") << 2 << std::vector<HttpReply>{{200, dated}}
-                                                    << "2021년 3월 5일" << QStringList{"다운로드 완료"};
-    QTest::newRow("no key") << 1 << std::vector<HttpReply>{{200, "[CONFIG]\r\njungdap_date=x\r\n"}}
-                            << "예상등급컷없음" << QStringList{"다운로드 완료"};
-    QTest::newRow("download fails after the probe") << 1 << std::vector<HttpReply>{{200, dated}, {500, ""}}
-                                                    << "예상등급컷없음" << QStringList{"*", "다운로드 실패"};
-    QTest::newRow("missing on the server") << 1 << std::vector<HttpReply>{{404, ""}} << "2020"
-                                           << QStringList{"사이트접속실패"};
-  }
-  void serverDate() {
-    QFETCH(int, grade);
-    QFETCH(std::vector<HttpReply>, replies);
-    QFETCH(QString, label);
-    QFETCH(QStringList, log);
-    Work.Grade = grade;
-    QCOMPARE(BuildWorkPaths(), 0);
-    UseServer();
-    const std::string file = "jungdap" + std::to_string(grade) + ".ini";
-    server_->serve(kUpdatePrefix + file, replies);
-    ScriptedResponder r;
-    TFormNsDung form;
-    form.FormShow();
-    QCOMPARE(DateLabel(form), label);
-    QVERIFY(!Exists(Work.ProgramFolder + file));
-    QVERIFY2(OmrLogIs(log), qPrintable(OmrLogLines().join(" | ")));
-    QVERIFY(r.shown.empty());
-  }
+  void serverDate_data() { ServerDateRows("dungcut_date", "jungdap_date", "예상등급컷없음", 2); }
+  void serverDate() { ServerDate<TFormNsDung>(*server_); }
 
   // The server's workbook replaces the whole grid and is stored at once, over
   // unsaved typed cuts too.

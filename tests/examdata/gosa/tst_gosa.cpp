@@ -12,6 +12,9 @@
 #include "examdata/ns_gosa.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/responder.h"
+#include "tests/examdata/examdatatest.h"
+
+using namespace examdatatest;
 
 namespace {
 
@@ -24,12 +27,6 @@ std::string StoredName(const std::string& file, int slot) {
 std::string StoredDate(const std::string& file, int slot) {
   const char* p = file.c_str() + 5100 + slot * 21;
   return std::string(p, ::strnlen(p, 21));
-}
-
-int CountText(const ScriptedResponder& r, const std::string& text) {
-  int n = 0;
-  for (const auto& m : r.shown) n += m.text == text;
-  return n;
 }
 
 }  // namespace
@@ -63,14 +60,7 @@ class TestGosa : public QObject {
  private slots:
   void init() {
     QVERIFY(dir_.isValid());
-    QDir(dir_.path()).removeRecursively();
-    QDir().mkpath(dir_.path());
-    Work = WorkContext{};
-    Work.ProgramFolder = dir_.path().toStdString() + "/";
-    Work.OmrIniPath = Work.ProgramFolder + "omr.ini";
-    Work.SchoolYear = 2021;
-    Work.Grade = 1;
-    Work.ContextReady = 1;
+    FreshSchoolYear(dir_);
     listPath_ = Work.ProgramFolder + "2021/고사명.Dat";
   }
 
@@ -82,7 +72,7 @@ class TestGosa : public QObject {
     QCOMPARE(ReadBytes(listPath_), std::string(720000, '\0'));
     QCOMPARE(Work.ContextReady, 1);
     QCOMPARE(int(Work.Modified), 0);
-    QVERIFY(QFileInfo::exists(QString::fromStdString(Work.OmrIniPath)));
+    QVERIFY(Exists(Work.OmrIniPath));
     QTableWidget* grid = Grid(form);
     QCOMPARE(grid->rowCount(), 100);
     QCOMPARE(grid->columnCount(), 3);
@@ -221,9 +211,9 @@ class TestGosa : public QObject {
     form.reject();
     QVERIFY(!form.isVisible());
     QCOMPARE(int(Work.Modified), 0);
-    QCOMPARE(CountText(r, "수정된 정답 내용을 보관할까요?"), asked ? 1 : 0);
+    QCOMPARE(Shown(r, "수정된 정답 내용을 보관할까요?"), asked ? 1 : 0);
     QCOMPARE(StoredDate(ReadBytes(listPath_), 2), stored ? std::string("6.4") : std::string());
-    QCOMPARE(CountText(r, "보관완료"), 0);
+    QCOMPARE(Shown(r, "보관완료"), 0);
   }
 
   void refusedNamesWriteNothing_data() {
@@ -271,7 +261,7 @@ class TestGosa : public QObject {
     Work.ExamListPath = "/dev/full";  // opens, but every write fails
     form.AdvGlowButton2Click();
     QCOMPARE(int(Work.Modified), 1);
-    QCOMPARE(CountText(r, "보관완료"), 0);
+    QCOMPARE(Shown(r, "보관완료"), 0);
     QVERIFY(r.last());
     QCOMPARE(r.last()->caption, std::string("오류"));
     QCOMPARE(r.last()->flags, 16);
@@ -289,7 +279,7 @@ class TestGosa : public QObject {
     form.AdvGlowButton2Click();
     QVERIFY(QFileInfo(QString::fromStdString(listPath_)).isDir());
     QCOMPARE(int(Work.Modified), 1);
-    QCOMPARE(CountText(r, "보관완료"), 0);
+    QCOMPARE(Shown(r, "보관완료"), 0);
     QCOMPARE(r.shown.size(), size_t(1));
     QCOMPARE(r.shown[0].caption, std::string("오류"));
   }

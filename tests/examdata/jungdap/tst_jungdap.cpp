@@ -17,8 +17,9 @@
 #include "tests/support/httpserver.h"
 #include "tests/support/omrlog.h"
 #include "tests/support/responder.h"
+#include "tests/examdata/examdatatest.h"
 
-Q_DECLARE_METATYPE(std::vector<HttpReply>)
+using namespace examdatatest;
 
 namespace {
 
@@ -61,14 +62,6 @@ void StoreKey(int code, int q, const std::string& answer, int32_t points, uint8_
   CloseAnswerKeyFile();
 }
 
-bool Exists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); }
-
-int Shown(const ScriptedResponder& r, const std::string& text) {
-  int n = 0;
-  for (const auto& m : r.shown) n += m.text == text;
-  return n;
-}
-
 constexpr qint64 kKeyFileBytes = 1455240;
 
 }  // namespace
@@ -82,12 +75,11 @@ class TestJungdap : public QObject {
   QTableWidget* Table(TFormNsJungdap& f) { return f.findChild<QTableWidget*>("OvcTable1"); }
   QComboBox* Subjects(TFormNsJungdap& f) { return f.findChild<QComboBox*>("GwamokCombo"); }
   QString Edit(TFormNsJungdap& f, const char* name) { return f.findChild<QLineEdit*>(name)->text(); }
-  QString DateLabel(TFormNsJungdap& f) { return f.findChild<QLabel*>("RzLabel6")->text(); }
   void Type(TFormNsJungdap& f, int q, int column, const QString& text) {
     Table(f)->item(q - 1, column)->setText(text);
   }
   QString Cell(TFormNsJungdap& f, int q, int column) { return Table(f)->item(q - 1, column)->text(); }
-  void UseServer() { WriteConfigString(Work.OmrIniPath, "update_host", server_->host()); }
+  void UseServer() { examdatatest::UseServer(*server_); }
   void ChooseSubject(TFormNsJungdap& f, int index) {
     Subjects(f)->setCurrentIndex(index);
     f.GwamokComboChange();
@@ -100,15 +92,8 @@ class TestJungdap : public QObject {
   }
 
   void init() {
-    QDir(dir_.path()).removeRecursively();
-    QDir().mkpath(dir_.path());
-    Work = WorkContext{};
-    Work.ProgramFolder = dir_.path().toStdString() + "/";
-    Work.OmrIniPath = Work.ProgramFolder + "omr.ini";
-    Work.SchoolYear = 2021;
-    Work.Grade = 1;
+    FreshSchoolYear(dir_);
     Work.ExamName = "3월 모의고사";
-    Work.ContextReady = 1;
     QCOMPARE(BuildWorkPaths(), 0);
     server_->clear();
   }
@@ -431,41 +416,8 @@ class TestJungdap : public QObject {
     Work.Modified = 0;
   }
 
-  void serverDate_data() {
-    QTest::addColumn<int>("grade");
-    QTest::addColumn<std::vector<HttpReply>>("replies");
-    QTest::addColumn<QString>("label");
-    QTest::addColumn<QStringList>("log");
-    const std::string dated = cp949::FromUtf8("[CONFIG]\r\njungdap_date=2021년 3월 4일\r\ndungcut_date=x\r\n").value();
-    QTest::newRow("date shown") << 1 << std::vector<HttpReply>{{200, dated}} << "2021년 3월 4일"
-                                << QStringList{"다운로드 완료"};
-    QTest::newRow("grade 3 asks for its own file") << 3 << std::vector<HttpReply>{{200, dated}}
-                                                    << "2021년 3월 4일" << QStringList{"다운로드 완료"};
-    QTest::newRow("no key") << 1 << std::vector<HttpReply>{{200, "[CONFIG]\r\ndungcut_date=x\r\n"}} << "정답없음"
-                            << QStringList{"다운로드 완료"};
-    QTest::newRow("download fails after the probe") << 1 << std::vector<HttpReply>{{200, dated}, {500, ""}}
-                                                    << "정답없음" << QStringList{"*", "다운로드 실패"};
-    QTest::newRow("missing on the server") << 1 << std::vector<HttpReply>{{404, ""}} << "2020"
-                                           << QStringList{"사이트접속실패"};
-  }
-  void serverDate() {
-    QFETCH(int, grade);
-    QFETCH(std::vector<HttpReply>, replies);
-    QFETCH(QString, label);
-    QFETCH(QStringList, log);
-    Work.Grade = grade;
-    QCOMPARE(BuildWorkPaths(), 0);
-    UseServer();
-    const std::string file = "jungdap" + std::to_string(grade) + ".ini";
-    server_->serve(kUpdatePrefix + file, replies);
-    ScriptedResponder r;
-    TFormNsJungdap form;
-    form.FormShow();
-    QCOMPARE(DateLabel(form), label);
-    QVERIFY(!Exists(Work.ProgramFolder + file));
-    QVERIFY2(OmrLogIs(log), qPrintable(OmrLogLines().join(" | ")));
-    QVERIFY(r.shown.empty());
-  }
+  void serverDate_data() { ServerDateRows("jungdap_date", "dungcut_date", "정답없음", 3); }
+  void serverDate() { ServerDate<TFormNsJungdap>(*server_); }
 
   void serverImport() {
     UseServer();

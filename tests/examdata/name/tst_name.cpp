@@ -16,6 +16,7 @@
 #include "tests/platform/dbf/dbfread.h"
 #include "tests/support/responder.h"
 #include "tests/support/xlsxfile.h"
+#include "tests/examdata/examdatatest.h"
 #include "ui_ns_menu.h"
 
 namespace {
@@ -72,14 +73,7 @@ class TestName : public QObject {
 
   void init() {
     QVERIFY(dir_.isValid());
-    QDir(dir_.path()).removeRecursively();
-    QDir().mkpath(dir_.path());
-    Work = WorkContext{};
-    Work.ProgramFolder = dir_.path().toStdString() + "/";
-    Work.OmrIniPath = Work.ProgramFolder + "omr.ini";
-    Work.SchoolYear = 2021;
-    Work.Grade = 1;
-    Work.ContextReady = 1;
+    examdatatest::FreshSchoolYear(dir_);
     QDir().mkpath(dir_.path() + "/2021/1학년");
     dbf1_ = Work.ProgramFolder + "2021/1학년/Name1.dbf";
     cdx1_ = Work.ProgramFolder + "2021/1학년/Name1.cdx";
@@ -90,7 +84,7 @@ class TestName : public QObject {
     TFormNsName form;
     form.FormShow();
     QCOMPARE(Work.RosterDbfPath, dbf1_);
-    QVERIFY(QFileInfo::exists(QString::fromStdString(dbf1_)));
+    QVERIFY(examdatatest::Exists(dbf1_));
     QCOMPARE(StoredRoster(dbf1_), QStringList());
     QCOMPARE(Work.ContextReady, 1);
     QCOMPARE(int(Work.Modified), 0);
@@ -379,7 +373,7 @@ class TestName : public QObject {
     QFile::remove(QString::fromStdString(dbf1_));
     form.AdvGlowButton1Click();
     QCOMPARE(r.shown.size(), size_t(3));
-    QVERIFY(QFileInfo::exists(QString::fromStdString(dbf1_)));
+    QVERIFY(examdatatest::Exists(dbf1_));
   }
 
   // The main window's command: the grade chosen on the screen stays the working

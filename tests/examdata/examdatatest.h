@@ -1,0 +1,96 @@
+#pragma once
+
+// Set-up and checks the data-screen tests share.
+
+#include <QtTest>
+
+#include <QLabel>
+
+#include "core/cp949.h"
+#include "core/inifile.h"
+#include "core/workcontext.h"
+#include "tests/support/httpserver.h"
+#include "tests/support/omrlog.h"
+#include "tests/support/responder.h"
+
+Q_DECLARE_METATYPE(std::vector<HttpReply>)
+
+namespace examdatatest {
+
+inline bool Exists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); }
+
+// How many messages with this text were shown.
+inline int Shown(const ScriptedResponder& r, const std::string& text) {
+  int n = 0;
+  for (const auto& m : r.shown) n += m.text == text;
+  return n;
+}
+
+// An empty program folder in dir and a context pointing at it, nothing else set.
+inline void FreshProgramFolder(const QTemporaryDir& dir) {
+  QDir(dir.path()).removeRecursively();
+  QDir().mkpath(dir.path());
+  Work = WorkContext{};
+  Work.ProgramFolder = dir.path().toStdString() + "/";
+  Work.OmrIniPath = Work.ProgramFolder + "omr.ini";
+}
+
+// A 2021 grade-1 year folder in dir, as the data screens open it.
+inline void FreshSchoolYear(const QTemporaryDir& dir) {
+  FreshProgramFolder(dir);
+  Work.SchoolYear = 2021;
+  Work.Grade = 1;
+  Work.ContextReady = 1;
+}
+
+// The update server's date of the grade's key, as the screen shows it.
+inline QString DateLabel(const QWidget& form) { return form.findChild<QLabel*>("RzLabel6")->text(); }
+
+inline void UseServer(const TestHttpServer& server) {
+  WriteConfigString(Work.OmrIniPath, "update_host", server.host());
+}
+
+// Rows for ServerDate: the screen shows the server's date under its own key
+// of "jungdap<grade>.ini"; `none` when the key or the download is missing.
+inline void ServerDateRows(const std::string& key, const std::string& otherKey, const QString& none, int otherGrade) {
+  QTest::addColumn<int>("grade");
+  QTest::addColumn<std::vector<HttpReply>>("replies");
+  QTest::addColumn<QString>("label");
+  QTest::addColumn<QStringList>("log");  // "*" matches any one line
+  const std::string dated =
+      cp949::FromUtf8("[CONFIG]\r\n" + otherKey + "=x\r\n" + key + "=2021년 3월 4일\r\n").value();
+  const std::string undated = "[CONFIG]\r\n" + otherKey + "=x\r\n";
+  QTest::newRow("date shown") << 1 << std::vector<HttpReply>{{200, dated}} << "2021년 3월 4일"
+                              << QStringList{"다운로드 완료"};
+  QTest::newRow(qPrintable(QString("grade %1 asks for its own file").arg(otherGrade)))
+      << otherGrade << std::vector<HttpReply>{{200, dated}} << "2021년 3월 4일" << QStringList{"다운로드 완료"};
+  QTest::newRow("no key") << 1 << std::vector<HttpReply>{{200, undated}} << none << QStringList{"다운로드 완료"};
+  QTest::newRow("download fails after the probe") << 1 << std::vector<HttpReply>{{200, dated}, {500, ""}} << none
+                                                  << QStringList{"*", "다운로드 실패"};
+  QTest::newRow("missing on the server") << 1 << std::vector<HttpReply>{{404, ""}} << "2020"
+                                         << QStringList{"사이트접속실패"};
+}
+
+// Shows a fresh Form and checks its date label, the log, and that the probed
+// file was not kept and nothing was asked.
+template <class Form>
+void ServerDate(TestHttpServer& server) {
+  QFETCH(int, grade);
+  QFETCH(std::vector<HttpReply>, replies);
+  QFETCH(QString, label);
+  QFETCH(QStringList, log);
+  Work.Grade = grade;
+  QCOMPARE(BuildWorkPaths(), 0);
+  UseServer(server);
+  const std::string file = "jungdap" + std::to_string(grade) + ".ini";
+  server.serve(kUpdatePrefix + file, replies);
+  ScriptedResponder r;
+  Form form;
+  form.FormShow();
+  QCOMPARE(DateLabel(form), label);
+  QVERIFY(!Exists(Work.ProgramFolder + file));
+  QVERIFY2(OmrLogIs(log), qPrintable(OmrLogLines().join(" | ")));
+  QVERIFY(r.shown.empty());
+}
+
+}  // namespace examdatatest

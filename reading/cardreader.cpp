@@ -24,12 +24,6 @@ bool IsShortAnswerQuestion(int q) {
   return std::find(kShortAnswerQuestions.begin(), kShortAnswerQuestions.end(), q) != kShortAnswerQuestions.end();
 }
 
-// Layout values come from a file: positions and steps computed from them may
-// leave the int range. Such a position lies outside the grid and reads as
-// unmarked; a step keeps its direction.
-int32_t Position(int64_t v) { return v < INT32_MIN || v > INT32_MAX ? 0 : static_cast<int32_t>(v); }
-int32_t Step(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
 // A field of single-choice digits (class, number, two-digit subject code, short
 // answer): digit d lies skipCol + 1 columns right of digit d - 1, choice i of a
 // digit skipLine + 1 lines below choice 0.
@@ -37,7 +31,7 @@ std::string ReadDigits(int32_t column, int32_t line, int32_t skipCol, int32_t sk
   std::string text(digits, ' ');
   int64_t c = column;
   for (int d = 0; d < digits; ++d) {
-    const int r = ReadSingleMark(Position(c), line, 10, Step(int64_t{skipLine} + 1));
+    const int r = ReadSingleMark(GridPosition(c), line, 10, GridStep(int64_t{skipLine} + 1));
     c -= int64_t{skipCol} + 1;
     text[d] = MarkCharacter(r, 10, 0);
   }
@@ -46,7 +40,7 @@ std::string ReadDigits(int32_t column, int32_t line, int32_t skipCol, int32_t sk
 
 std::string ReadSubjectCode(const PeriodLayout& L, int32_t column, int32_t line) {
   if (L.gwa_pos == 2) return ReadDigits(column, line, L.skip_gwa_col, L.skip_gwa_lin, 2);
-  const int r = ReadSingleMark(column, line, L.gwa_mark_num, Step(int64_t{L.skip_gwa_lin} + 1));
+  const int r = ReadSingleMark(column, line, L.gwa_mark_num, GridStep(int64_t{L.skip_gwa_lin} + 1));
   if (r == -1) return "  ";
   if (r < 0 || r >= L.gwa_mark_num || r + 1 > 99) return "**";
   const int code = r + 1;
@@ -61,7 +55,7 @@ bool ReadAnswerBlocks(const PeriodLayout& L, int period) {
                                                      {L.munhang3_num, L.munhang3_col, L.munhang3_lin}}};
   bool fits = true;
   int slot = 0;
-  const int32_t choiceStep = Step(-(int64_t{L.skip_munhang_col} + 1));
+  const int32_t choiceStep = GridStep(-(int64_t{L.skip_munhang_col} + 1));
   for (size_t b = 0; b < blocks.size(); ++b) {
     if (period == kSecondPeriod) slot = kSecondPeriodBlockStarts[b];
     const auto [count, column, firstLine] = blocks[b];
@@ -76,7 +70,7 @@ bool ReadAnswerBlocks(const PeriodLayout& L, int period) {
         break;
       }
       ++slot;
-      const int mask = ReadMarkMask(column, Position(line), 5, choiceStep);
+      const int mask = ReadMarkMask(column, GridPosition(line), 5, choiceStep);
       line += int64_t{L.skip_munhang_lin} + 1;
       CurrentCard.answers[slot - 1] = MaskToDigits(mask);
     }
@@ -127,7 +121,7 @@ bool DecodeCard(int grade, int period) {
 
   c.electiveText = " ";
   if (period == kFirstPeriod || period == kSecondPeriod) {
-    const int r = ReadSingleMark(L.yh_col, L.yh_lin, 2, Step(int64_t{L.skip_yh_lin} + 1));
+    const int r = ReadSingleMark(L.yh_col, L.yh_lin, 2, GridStep(int64_t{L.skip_yh_lin} + 1));
     c.electiveText = std::string(1, L.yh_col == 0 ? '1' : MarkCharacter(r, 2, 1));
   }
 

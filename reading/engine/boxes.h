@@ -1,9 +1,13 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 
 // A mark or line number computed from layout values, which may leave the int
 // range: such a position lies off the grid (0).
 constexpr int32_t GridPosition(int64_t v) { return v < INT32_MIN || v > INT32_MAX ? 0 : static_cast<int32_t>(v); }
+// A step between boxes computed from layout values, held in the int range; it
+// keeps its direction.
+constexpr int32_t GridStep(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // Dark pixels of the bubble box (mark 1-based from the right, line 1 to
 // LineCount) with level 0's threshold and margins, the box clamped to the

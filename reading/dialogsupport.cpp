@@ -27,6 +27,11 @@ void RunModal(QDialog& dialog) {
   dialog.exec();
 }
 
+void RunModalMaximized(QDialog& dialog) {
+  dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
+  RunModal(dialog);
+}
+
 ModalRunner InstallModalRunner(ModalRunner runner) { return std::exchange(Runner(), std::move(runner)); }
 
 QImage PageToImage(const PageView& page) {

@@ -17,6 +17,9 @@ using ModalRunner = std::function<void(QDialog& dialog)>;
 // The program installs none; tests install one that presses the dialog's
 // buttons (or closes it) and returns, so no dialog waits for a user.
 void RunModal(QDialog& dialog);
+// Runs the dialog modally as above, maximized (the correction dialogs show a
+// whole page).
+void RunModalMaximized(QDialog& dialog);
 // Replaces the runner (an empty one restores QDialog::exec); returns the
 // previous one.
 ModalRunner InstallModalRunner(ModalRunner runner);

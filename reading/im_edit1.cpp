@@ -97,8 +97,7 @@ int ShowFaultyCardDialog(int period, int32_t runCardCount) {
   dialog.RunCardCount = runCardCount;
   dialog.Page = PageToImage(DisplayBitmap);
   dialog.FormShow();
-  dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
-  RunModal(dialog);
+  RunModalMaximized(dialog);
   if (dialog.CorrectionResult == 0) CurrentCard = dialog.Card;
   dialog.Page = QImage();
   return dialog.CorrectionResult;

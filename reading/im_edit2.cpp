@@ -44,8 +44,7 @@ int ShowTimingMarkDialog() {
   dialog.PageNumber = PageNumber;
   dialog.Page = PageToImage(DisplayBitmap);
   dialog.FormShow();
-  dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
-  RunModal(dialog);
+  RunModalMaximized(dialog);
   dialog.Page = QImage();
   return dialog.CorrectionResult;
 }

@@ -76,8 +76,7 @@ int ShowDuplicateCardDialog(int32_t runCardCount, std::string& storedClass, std:
   dialog.RunCardCount = runCardCount;
   dialog.Page = PageToImage(DisplayBitmap);
   dialog.FormShow();
-  dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
-  RunModal(dialog);
+  RunModalMaximized(dialog);
   if (dialog.CorrectionResult == 4) {
     CurrentCard.classText = dialog.CurrentClass;
     CurrentCard.numberText = dialog.CurrentNumber;

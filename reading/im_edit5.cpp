@@ -122,7 +122,6 @@ int ViewStoredCard(int period) {
   TFormImEdit5& viewer = *FormImEdit5;
   viewer.Period = period;
   viewer.FormShow();
-  viewer.setWindowState(viewer.windowState() | Qt::WindowMaximized);
-  RunModal(viewer);
+  RunModalMaximized(viewer);
   return viewer.CorrectionResult;
 }

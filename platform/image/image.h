@@ -2,6 +2,7 @@
 // The decoded or acquired page that the scanner kit and the JPEG codec hand
 // over, and their error-as-value result.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,5 +26,18 @@ struct Status {
   bool ok() const { return error.empty(); }
   static Status Fail(std::string text) { return Status{std::move(text)}; }
 };
+
+// The whole content of the file at path, for the decoders that work in memory.
+inline Status ReadFileBytes(const std::string& path, std::vector<uint8_t>& out) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return Status::Fail(path + " 파일을 열 수 없습니다.");
+  out.clear();
+  uint8_t chunk[65536];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) out.insert(out.end(), chunk, chunk + n);
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) return Status::Fail(path + " 파일을 읽을 수 없습니다.");
+  return {};
+}
 
 }  // namespace img

@@ -152,14 +152,8 @@ Status Decode(const uint8_t* data, size_t size, Image& out) {
 }
 
 Status ReadFile(const std::string& path, Image& out) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return Status::Fail(path + " 파일을 열 수 없습니다.");
   std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) return Status::Fail(path + " 파일을 읽을 수 없습니다.");
+  if (Status s = img::ReadFileBytes(path, bytes); !s.ok()) return s;
   return Decode(bytes.data(), bytes.size(), out);
 }
 

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include <png.h>
@@ -122,10 +120,6 @@ Status DecodePnm(const uint8_t* data, size_t size, Image& out) {
   return {};
 }
 
-// --- JPEG ---------------------------------------------------------------
-
-Status DecodeJpeg(const uint8_t* data, size_t size, Image& out) { return jpeg::Decode(data, size, out); }
-
 // --- PNG ----------------------------------------------------------------
 
 Status DecodePng(const uint8_t* data, size_t size, Image& out) {
@@ -157,16 +151,14 @@ Status DecodePng(const uint8_t* data, size_t size, Image& out) {
 
 Status DecodeImage(const uint8_t* data, size_t size, Image& out) {
   if (size >= 3 && data[0] == 'P' && data[1] >= '1' && data[1] <= '6') return DecodePnm(data, size, out);
-  if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return DecodeJpeg(data, size, out);
+  if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return jpeg::Decode(data, size, out);
   if (size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0) return DecodePng(data, size, out);
   return Status::Fail("지원하지 않는 이미지 형식입니다.");
 }
 
 Status DecodeImageFile(const std::string& path, Image& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Status::Fail("파일을 열 수 없습니다: " + path);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return Status::Fail("파일을 읽을 수 없습니다: " + path);
+  std::vector<uint8_t> bytes;
+  if (Status s = img::ReadFileBytes(path, bytes); !s.ok()) return s;
   Status s = DecodeImage(bytes.data(), bytes.size(), out);
   if (!s.ok()) s.error = path + ": " + s.error;
   return s;

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <algorithm>
 #include <chrono>
 
 #include "core/messages.h"
@@ -29,9 +30,9 @@ TFormPrint1::~TFormPrint1() { delete ui; }
 QLabel* TFormPrint1::ProgressFile() const { return ui->ProgressFile; }
 QProgressBar* TFormPrint1::ProgressBar1() const { return ui->ProgressBar1; }
 
-void TFormPrint1::ShowProgress(const QString& text, int percent) {
-  ui->ProgressFile->setText(text);
-  ui->ProgressBar1->setValue(percent);
+void TFormPrint1::ShowProgress(const char* text, int percent) {
+  if (text) ui->ProgressFile->setText(QString::fromUtf8(text));
+  if (percent >= 0) ui->ProgressBar1->setValue(std::min(percent, 100));
   repaint();
 }
 

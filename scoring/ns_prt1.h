@@ -29,9 +29,10 @@ class TFormPrint1 : public QDialog {
 
   QLabel* ProgressFile() const;
   QProgressBar* ProgressBar1() const;
-  // Shows the text and percentage and repaints at once (the run does not give
-  // the event loop a turn between report cards).
-  void ShowProgress(const QString& text, int percent);
+  // Shows the text (unless null) and percentage (unless negative; at most
+  // 100) and repaints at once: the run gives the event loop no turn between
+  // report cards.
+  void ShowProgress(const char* text, int percent);
 
   void FormCreate();
   void FormShow();

@@ -1,8 +1,5 @@
 #include "scoring/reportcards.h"
 
-#include <QLabel>
-#include <QProgressBar>
-#include <algorithm>
 #include <cstdio>
 
 #include "core/fileutil.h"
@@ -168,24 +165,13 @@ const std::vector<std::pair<int, int>>& ReportCardCells() {
 
 }  // namespace scoring
 
-namespace {
-
-// The report form's progress: text (when given) and percent, drawn at once.
-void Progress(TFormPrint1& form, const char* text, int percent) {
-  if (text) form.ProgressFile()->setText(QString::fromUtf8(text));
-  if (percent >= 0) form.ProgressBar1()->setValue(std::min(percent, 100));
-  form.repaint();
-}
-
-}  // namespace
-
 void WriteReportCards(TFormPrint1& form) {
   using namespace scoring;
   form.TemplatePath = Work.ProgramFolder + kReportCardTemplate;
   if (!TemplateReady(form.TemplatePath)) return;
   // The folder holds only this run's cards.
   CleanFolder(Work.ReportCardFolder, false);
-  Progress(form, nullptr, 0);
+  form.ShowProgress(nullptr, 0);
 
   // The template is read and laid out once; each card is stamped from it.
   ReportCardBook book;
@@ -206,7 +192,7 @@ void WriteReportCards(TFormPrint1& form) {
     if (st.NoCard == 1) continue;
     RemoveChar(st.StudentName, ' ');
     const std::string path = ReportCardPath(Work.ReportCardFolder, d.Grade, st);
-    Progress(form, path.c_str(), d.RankedCount > 0 ? (written + 1) * 100 / d.RankedCount : 100);
+    form.ShowProgress(path.c_str(), d.RankedCount > 0 ? (written + 1) * 100 / d.RankedCount : 100);
     values.clear();
     FillReportCard(d, st, title, values);
     if (std::string error = book.Write(path, values.values); error.empty()) {
@@ -222,12 +208,12 @@ void WriteReportCards(TFormPrint1& form) {
 }
 
 void ZipReportCards(TFormPrint1& form) {
-  Progress(form, "", 0);
+  form.ShowProgress("", 0);
   const std::string wildcard = Work.ReportCardFolder + "/*.xlsx";
   const std::string archive = Work.ReportCardFolder + scoring::kReportCardArchive;
   DeleteFileForced(archive);
   const int status = zipkit::ZipFilesByWildcard(archive, wildcard, true, [&form](const char* name, int, int job) {
-    Progress(form, name, job);
+    form.ShowProgress(name, job);
   });
   if (status != zipkit::kOk) {
     ui::MessageBox("압축파일(" + archive + ")을 만들 수 없습니다", "오류", ui::kFlagError);
@@ -240,5 +226,5 @@ void ZipReportCards(TFormPrint1& form) {
   }
   long size = 2106;
   for (const zipkit::Entry& e : dir.entries) size += long(e.compressedSize);
-  Progress(form, ("압축파일 크기 : " + std::to_string(size) + " 바이트").c_str(), 0);
+  form.ShowProgress(("압축파일 크기 : " + std::to_string(size) + " 바이트").c_str(), 0);
 }

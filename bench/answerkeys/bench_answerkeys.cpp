@@ -16,6 +16,7 @@
 #include "examdata/download.h"
 #include "examdata/ns_jungdap.h"
 #include "platform/xl/xl.h"
+#include "tests/support/filebytes.h"
 #include "tests/support/httpserver.h"
 
 namespace {
@@ -68,12 +69,7 @@ int main(int argc, char** argv) {
   TestHttpServer server(141);
   double fetch = -1;
   if (server.ok()) {
-    std::FILE* f = std::fopen(sheetPath.c_str(), "rb");
-    std::string bytes;
-    char buf[65536];
-    for (std::size_t n; f && (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
-    if (f) std::fclose(f);
-    server.serve(kUpdatePrefix + "jungdap1.xls", bytes);
+    server.serve(kUpdatePrefix + "jungdap1.xls", ReadBytes(sheetPath));
     WriteConfigString(Work.OmrIniPath, "update_host", server.host());
     OmrLogState log;
     UpdateDownload d(log);

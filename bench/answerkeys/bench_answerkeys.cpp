@@ -66,7 +66,9 @@ int main(int argc, char** argv) {
     CloseAnswerKeyFile();
   });
 
-  TestHttpServer server(141);
+  // Its own address: the grade-cut test serves on 141, and a shared one would
+  // split that test's requests when both run.
+  TestHttpServer server(151);
   double fetch = -1;
   if (server.ok()) {
     server.serve(kUpdatePrefix + "jungdap1.xls", ReadBytes(sheetPath));

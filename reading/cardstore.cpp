@@ -189,10 +189,8 @@ int StoreCard(CardStoreHost& form) {
   QDateTime now = CardImageClock();
   std::string imageName = CardImageName(Work.Grade, period, card.classText, card.numberText, now);
 
-  if (!CanReadFile(Work.CardDbfPath)) CreateCardTable(Work.CardDbfPath, Work.CardCdxPath);
   // The open reports its own failure; without the table no card can be stored.
-  if (OpenCardTable(Work.CardDbfPath) != 0) return -2;
-  dbf::TableSelectTag(CardTableHandle, CardKeyTag);
+  if (!OpenCardTableCreating()) return -2;
   // Two cards of one key read within a minute (after a stored card was
   // renumbered) would share a name: the later takes the next free millisecond.
   while (ImageNameTaken(imageName)) {

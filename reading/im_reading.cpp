@@ -529,12 +529,8 @@ void TFormImReading::AdvGrid1DblClick() {
       CloseRosterTable();
     }
   } close;
-  if (!CanReadFile(Work.RosterDbfPath)) CreateRosterTable(Work.RosterDbfPath, Work.RosterCdxPath);
-  OpenRosterTable(Work.RosterDbfPath);
-  dbf::TableSelectTag(RosterTableHandle, RosterTag);
-  if (!CanReadFile(Work.CardDbfPath)) CreateCardTable(Work.CardDbfPath, Work.CardCdxPath);
-  if (OpenCardTable(Work.CardDbfPath) != 0) return;
-  dbf::TableSelectTag(CardTableHandle, CardKeyTag);
+  OpenRosterTableCreating();
+  if (!OpenCardTableCreating()) return;
   if (TableSeekUtf8(CardTableHandle, CardKey(period, card.classText, card.numberText)) != dbf::kOk) return;
   ViewedImageName = imageName;
   if (ShowStoredCardViewer() != 0) return;

@@ -57,14 +57,20 @@ int DeleteCards(dbf::Tag* const& tag, Choose choose) {
   return int(images.size());
 }
 
-// The card table, created empty when it is missing; false after its open
-// reported the failure.
+}  // namespace
+
 bool OpenCardTableCreating() {
   if (!CanReadFile(Work.CardDbfPath)) CreateCardTable(Work.CardDbfPath, Work.CardCdxPath);
-  return OpenCardTable(Work.CardDbfPath) == 0;
+  if (OpenCardTable(Work.CardDbfPath) != 0) return false;
+  dbf::TableSelectTag(CardTableHandle, CardKeyTag);
+  return true;
 }
 
-}  // namespace
+void OpenRosterTableCreating() {
+  if (!CanReadFile(Work.RosterDbfPath)) CreateRosterTable(Work.RosterDbfPath, Work.RosterCdxPath);
+  OpenRosterTable(Work.RosterDbfPath);
+  dbf::TableSelectTag(RosterTableHandle, RosterTag);
+}
 
 int QuestionCountOfPeriod(int periodIndex) {
   return periodIndex >= 0 && periodIndex < int(kPeriodQuestions.size()) ? kPeriodQuestions[size_t(periodIndex)] : 0;
@@ -107,13 +113,10 @@ void ClassCounts::Count(int32_t classNumber) {
 
 StoredCardList ListStoredCards(int periodIndex, int selectedClass, int questionCount) {
   StoredCardList list;
-  if (!CanReadFile(Work.RosterDbfPath)) CreateRosterTable(Work.RosterDbfPath, Work.RosterCdxPath);
   RosterTableScope rosterScope;
-  OpenRosterTable(Work.RosterDbfPath);
-  dbf::TableSelectTag(RosterTableHandle, RosterTag);
+  OpenRosterTableCreating();
   CardTableScope cardScope;
   if (!OpenCardTableCreating()) return list;
-  dbf::TableSelectTag(CardTableHandle, CardKeyTag);
 
   for (int rc = dbf::TableTop(CardTableHandle); rc == dbf::kOk; rc = dbf::TableSkip(CardTableHandle, 1)) {
     std::array<std::string, 7> field;

@@ -56,6 +56,13 @@ struct StoredCardList {
 // gives an empty list.
 StoredCardList ListStoredCards(int periodIndex, int selectedClass, int questionCount);
 
+// The card table (Work's paths), created empty when it is missing, open with
+// CardKeyTag selected; false after its open reported the failure.
+bool OpenCardTableCreating();
+// The roster table (Work's paths), created empty when it is missing, open with
+// RosterTag selected.
+void OpenRosterTableCreating();
+
 // Deletes the card records whose IMAGE1 is one of the names, and each found
 // record's image file in CardImageFolder. Returns -1 when the card table could
 // not be opened (nothing deleted), else the number of records deleted.

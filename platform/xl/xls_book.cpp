@@ -442,12 +442,12 @@ uint32_t XlsBook::addString(std::u16string text) {
   return i;
 }
 
-std::string XlsBook::formatCode(uint16_t xf) const {
+std::string_view XlsBook::formatCode(uint16_t xf) const {
   if (xf >= xfFormat_.size()) return {};
   uint16_t f = xfFormat_[xf];
   auto it = formats_.find(f);
   if (it != formats_.end()) return it->second;
-  return std::string(BuiltinFormat(f));
+  return BuiltinFormat(f);
 }
 
 std::string XlsBook::parse(const Bytes& stream) {

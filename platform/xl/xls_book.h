@@ -113,7 +113,8 @@ class XlsBook : public Book {
 
   uint32_t addString(std::u16string text);
   const biff::RichString& string(uint32_t i) const { return sst_[i]; }
-  std::string formatCode(uint16_t xf) const;
+  // Valid while the book lives.
+  std::string_view formatCode(uint16_t xf) const;
 
  private:
   std::string parseSheet(const std::vector<biff::Record>& recs, size_t start, XlsSheet& sh, size_t& end);

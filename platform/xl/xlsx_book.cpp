@@ -548,11 +548,11 @@ const std::string& XlsxBook::sharedString(size_t i) const {
   return i < shared_.size() ? shared_[i] : empty;
 }
 
-std::string XlsxBook::formatCode(int style) const {
+std::string_view XlsxBook::formatCode(int style) const {
   if (style < 0 || size_t(style) >= styleFormat_.size()) return {};
   int f = styleFormat_[style];
   auto it = formats_.find(f);
-  return it != formats_.end() ? it->second : std::string(BuiltinFormat(f));
+  return it != formats_.end() ? std::string_view(it->second) : BuiltinFormat(f);
 }
 
 Status XlsxBook::save(const std::string& path) {

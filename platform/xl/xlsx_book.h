@@ -75,7 +75,8 @@ class XlsxBook : public Book {
   // The text of a part of the package; error text when it is missing or too large.
   std::string part(const std::string& name, std::string& out) const;
   const std::string& sharedString(size_t i) const;
-  std::string formatCode(int style) const;
+  // Valid while the book lives.
+  std::string_view formatCode(int style) const;
 
  private:
   std::string loadStyles(const std::string& partName);

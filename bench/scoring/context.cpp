@@ -28,6 +28,11 @@ std::string UseExam(const std::string& programFolder, int year, int grade, const
   return {};
 }
 
+void FillPowersOfTwo() {
+  PowersOfTwo[0] = 1;
+  for (size_t i = 1; i < PowersOfTwo.size(); ++i) PowersOfTwo[i] = PowersOfTwo[i - 1] * 2;
+}
+
 std::string ListExam(const std::string& exam, const std::string& date) {
   if (!OpenExamListFile()) return Work.ExamListPath + " 파일을 열 수 없습니다";
   RecordFileRead(ExamListFile, 1);

@@ -45,9 +45,7 @@ int main(int argc, char** argv) {
   }
   TableEngineStart();
   LoadCardLayoutFrom(Work.OmrSetupIniPath);
-  // As the main window does at its creation; the item analysis reads it.
-  PowersOfTwo[0] = 1;
-  for (size_t i = 1; i < PowersOfTwo.size(); ++i) PowersOfTwo[i] = PowersOfTwo[i - 1] * 2;
+  examgen::FillPowersOfTwo();
   const int mode = std::atoi(argv[5]);
   double best[4] = {1e300, 1e300, 1e300, 1e300};
   int students = 0;

@@ -41,11 +41,6 @@ ScoreData Subject(const QString& takers) {
   return d;
 }
 
-void FillPowersOfTwo() {  // as the main window does when it is created
-  PowersOfTwo[0] = 1;
-  for (size_t i = 1; i < PowersOfTwo.size(); ++i) PowersOfTwo[i] = PowersOfTwo[i - 1] * 2;
-}
-
 }  // namespace
 
 class TestItemAnalysis : public QObject {
@@ -55,7 +50,7 @@ class TestItemAnalysis : public QObject {
 
  private slots:
   void initTestCase() {
-    FillPowersOfTwo();
+    examgen::FillPowersOfTwo();
     TableEngineStart();
     QVERIFY(dir_.isValid());
     template_ = Dump(reporttest::TemplateSource(kItemAnalysisTemplate));

@@ -1,15 +1,12 @@
 #include "examdata/ns_jungdap.h"
 
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QScreen>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
-#include <cstdio>
 #include <functional>
 #include <stdexcept>
 
@@ -18,6 +15,7 @@
 #include "core/shared.h"
 #include "core/subjects.h"
 #include "core/workcontext.h"
+#include "examdata/datascreen.h"
 #include "platform/xl/xl.h"
 #include "ui_ns_jungdap.h"
 
@@ -105,12 +103,6 @@ constexpr int kMethodColumn = 3;
 constexpr int kLastRow = kKeyQuestions - 1;
 constexpr int kAnswerTyped = 5;  // characters a cell editor takes
 constexpr int kPointsTyped = 4;
-
-std::string Numbered(const char* format, int n) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, format, n);
-  return buf;
-}
 
 // Editors of the answer table: line edits for answers and points, a drop-down
 // list for the method. Each keystroke counts as a change; the move-right keys
@@ -234,9 +226,7 @@ TFormNsJungdap::TFormNsJungdap(QWidget* parent)
 TFormNsJungdap::~TFormNsJungdap() { delete ui; }
 
 void TFormNsJungdap::FormCreate() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const int height = screen ? screen->geometry().height() - 70 : 675;
-  setGeometry(2, 24, width(), height);
+  PlaceDataScreen(this, width());
 
   // The look of the answer table: the active cell yellow, the cell being
   // edited orange, silver grid lines, a shadow below the last row.
@@ -449,7 +439,7 @@ void TFormNsJungdap::AdvGlowButton1Click() {
 }
 
 void TFormNsJungdap::AdvGlowButton2Click() {
-  const std::string sheetFile = Numbered("jungdap%d.xls", Work.Grade);
+  const std::string sheetFile = "jungdap" + std::to_string(Work.Grade) + ".xls";
   const ServerCopy copy(Download, sheetFile);
   ImportAnswerKeys(0);
 }

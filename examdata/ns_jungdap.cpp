@@ -416,7 +416,6 @@ void TFormNsJungdap::ImportAnswerKeys(int source) {
   const bool closed = CloseAnswerKeyFile() == 0;
   if (written && closed) ShowNotice("정답 불러오기 완료");
   LoadAnswerKey();
-  UpdateAnswerTotals();
 }
 
 void TFormNsJungdap::AdvGlowButton4Click() { ImportAnswerKeys(1); }

@@ -108,7 +108,15 @@ class TestFileUtil : public QObject {
     QVERIFY(QFile::exists(root.path() + "/outside/keep.txt"));
   }
   void cleanFolderEmptyOrMissing() {
+    // An empty path must not name the working folder: run from a folder
+    // holding a file and check the file outlives the call.
+    QTemporaryDir cwd;
+    std::ofstream((cwd.path() + "/keep.txt").toStdString()) << "k";
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(cwd.path()));
     CleanFolder("", true);
+    QDir::setCurrent(before);
+    QVERIFY(QFile::exists(cwd.path() + "/keep.txt"));
     CleanFolder(s("no-such-folder/"), true);
   }
 

@@ -13,16 +13,8 @@
 
 namespace {
 
-constexpr std::array<int, kShortAnswers> kShortAnswerQuestions = {16, 17, 18, 19, 20, 21, 22, 29, 30};
 // Period index 1 ("2교시") numbers its blocks from fixed questions.
 constexpr std::array<int, 3> kSecondPeriodBlockStarts = {0, 10, 22};
-constexpr int kFirstPeriod = 0;
-constexpr int kSecondPeriod = 1;
-constexpr int kInquiryPeriod = 4;
-
-bool IsShortAnswerQuestion(int q) {
-  return std::find(kShortAnswerQuestions.begin(), kShortAnswerQuestions.end(), q) != kShortAnswerQuestions.end();
-}
 
 // A field of single-choice digits (class, number, two-digit subject code, short
 // answer): digit d lies skipCol + 1 columns right of digit d - 1, choice i of a

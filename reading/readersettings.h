@@ -14,6 +14,19 @@ constexpr int kPeriods = 5;
 constexpr int kShortAnswers = 9;
 constexpr int kPeriodFields = 32;
 
+// Period indexes with fields of their own: the first two have an elective,
+// the second short answers, the inquiry period two subject codes.
+constexpr int kFirstPeriod = 0;
+constexpr int kSecondPeriod = 1;
+constexpr int kInquiryPeriod = 4;
+// The question of the second period that short-answer field n fills.
+inline constexpr std::array<int, kShortAnswers> kShortAnswerQuestions = {16, 17, 18, 19, 20, 21, 22, 29, 30};
+constexpr bool IsShortAnswerQuestion(int q) {
+  for (const int s : kShortAnswerQuestions)
+    if (s == q) return true;
+  return false;
+}
+
 // Positions of the card fields of one grade and period, in timing-mark columns
 // (1 = rightmost mark) and bubble lines (1 = first line under the marks).
 struct PeriodLayout {

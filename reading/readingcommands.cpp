@@ -10,12 +10,10 @@
 #include "core/textutil.h"
 #include "core/workcontext.h"
 #include "reading/currentcard.h"
+#include "reading/readersettings.h"
 
 namespace {
 
-constexpr int kInquiryPeriod = 4;
-constexpr int kSecondPeriod = 1;
-constexpr std::array<int, 9> kShortAnswerQuestions = {16, 17, 18, 19, 20, 21, 22, 29, 30};
 constexpr std::array<int, 5> kPeriodQuestions = {45, 30, 45, 20, 40};
 
 // Closes the tables a function opened on every way out.
@@ -88,10 +86,7 @@ std::vector<std::string> AnswerHeaders(int periodIndex, int questionCount) {
 }
 
 CellColour AnswerCellColour(int periodIndex, int question, const std::string& text) {
-  const bool shortAnswer =
-      periodIndex == kSecondPeriod &&
-      std::find(kShortAnswerQuestions.begin(), kShortAnswerQuestions.end(), question) != kShortAnswerQuestions.end();
-  if (shortAnswer) {
+  if (periodIndex == kSecondPeriod && IsShortAnswerQuestion(question)) {
     if (text.find('*') != std::string::npos) return CellColour::LightRed;
     if (text.compare(0, 3, "   ") == 0) return CellColour::Yellow;
     return CellColour::Plain;

@@ -11,7 +11,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <variant>
 
@@ -26,6 +25,8 @@
 #include "scoring/reportcardbook.h"
 #include "scoring/reportcards.h"
 #include "scoring/writerframe.h"
+#include "tests/scoring/reporttest.h"
+#include "tests/support/filebytes.h"
 #include "tests/support/responder.h"
 
 namespace {
@@ -34,12 +35,11 @@ namespace fs = std::filesystem;
 using scoring::kQuestions;
 using scoring::kSlots;
 
-QString SourceDir() { return qEnvironmentVariable("OMR_SOURCE_DIR", OMR_SOURCE_DIR); }
-std::string TemplateSource() { return (SourceDir() + "/templates/").toStdString() + scoring::kReportCardTemplate; }
+std::string TemplateSource() { return reporttest::TemplateSource(scoring::kReportCardTemplate); }
 
 // Workbooks and archives as openpyxl and zipfile read them, by path.
 QJsonObject Dump(const std::vector<std::string>& paths) {
-  QStringList args{SourceDir() + "/tests/scoring/reportcards/dump_cards.py"};
+  QStringList args{reporttest::SourceDir() + "/tests/scoring/reportcards/dump_cards.py"};
   for (const std::string& p : paths) args << QString::fromStdString(p);
   QProcess p;
   p.start(qEnvironmentVariable("OMR_PYTHON", "/usr/bin/python3"), args);
@@ -77,8 +77,6 @@ std::vector<std::string> Files(const std::string& folder) {
   return out;
 }
 
-void Write(const std::string& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
-
 }  // namespace
 
 class TestReportCards : public QObject {
@@ -89,16 +87,13 @@ class TestReportCards : public QObject {
   // A program folder with a generated exam; the template copied unless told not to.
   void MakeExam(const QString& name, int grade, uint seed, bool withTemplate = true) {
     const std::string program = (dir_.path() + "/" + name + "/").toStdString();
-    fs::create_directories(program);
-    QCOMPARE(examgen::UseExam(program, 2026, grade, "3월 모의고사"), std::string());
-    QCOMPARE(examgen::ListExam("3월 모의고사", "2026-03-28"), std::string());
-    if (withTemplate) fs::copy_file(TemplateSource(), program + scoring::kReportCardTemplate);
     examgen::ExamSpec spec;
     spec.students = 37;
     spec.grade = grade;
     spec.seed = seed;
-    QCOMPARE(examgen::Generate(spec), std::string());
-    LoadCardLayoutFrom(Work.OmrSetupIniPath);
+    QCOMPARE(reporttest::PrepareExam(program, "3월 모의고사", spec, scoring::kReportCardTemplate), std::string());
+    QCOMPARE(examgen::ListExam("3월 모의고사", "2026-03-28"), std::string());
+    if (!withTemplate) fs::remove(program + scoring::kReportCardTemplate);
   }
 
   // Runs report mode 2 as the menu does.
@@ -312,9 +307,9 @@ class TestReportCards : public QObject {
     MakeExam(QString("g%1").arg(grade), grade, seed);
     const std::string folder = Work.ReportCardFolder;
     // What an earlier run left: cards go, sub-folders stay but are emptied.
-    Write(folder + "old_성적표.xlsx", "old");
+    WriteBytes(folder + "old_성적표.xlsx", "old");
     fs::create_directories(folder + "sub");
-    Write(folder + "sub/x.xlsx", "old");
+    WriteBytes(folder + "sub/x.xlsx", "old");
 
     ScriptedResponder responder;
     QVERIFY(ReportModeAvailable(2));  // the menu enables "개인별 성적표" by this
@@ -363,8 +358,7 @@ class TestReportCards : public QObject {
       QCOMPARE(e["name"].toString().toStdString(), sorted[size_t(i)]);
       QVERIFY(e["utf8"].toBool());
       QCOMPARE(e["method"].toInt(), 8);
-      std::ifstream in(folder + sorted[size_t(i)], std::ios::binary);
-      const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+      const std::string bytes = ReadBytes(folder + sorted[size_t(i)]);
       QCOMPARE(e["sha1"].toString(),
                QString(QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha1).toHex()));
       packed += e["packed"].toInteger();
@@ -450,8 +444,8 @@ class TestReportCards : public QObject {
     const std::string tpl = Work.ProgramFolder + scoring::kReportCardTemplate;
     const std::string folder = Work.ReportCardFolder;
     const std::string archive = folder + scoring::kReportCardArchive;
-    Write(folder + "old_성적표.xlsx", "old");
-    if (kind == "broken") Write(tpl, "not a workbook");
+    WriteBytes(folder + "old_성적표.xlsx", "old");
+    if (kind == "broken") WriteBytes(tpl, "not a workbook");
     std::string blocked;
     int ranked = 0;
     if (kind == "blocked") {

@@ -10,6 +10,11 @@ void PlaceDataScreen(QWidget* screen, int width) {
   screen->setGeometry(2, 24, width, height);
 }
 
+void CommitOpenEditor(QTableWidget* grid) {
+  const QModelIndex index = grid->currentIndex();
+  if (QWidget* editor = grid->indexWidget(index)) grid->itemDelegate()->setModelData(editor, grid->model(), index);
+}
+
 void SetUpDataGrid(QTableWidget* grid, int rows, const std::vector<GridColumn>& columns, int rowHeight) {
   grid->setUpdatesEnabled(false);
   grid->setWordWrap(false);

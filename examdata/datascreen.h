@@ -12,6 +12,9 @@
 // Left 2, top 24, the screen's height less 70, the given width.
 void PlaceDataScreen(QWidget* screen, int width);
 
+// Ends the editing of the grid's current cell, keeping the typed value.
+void CommitOpenEditor(QTableWidget* grid);
+
 // One column of a data grid: its header, width and header colour (invalid:
 // the default).
 struct GridColumn {

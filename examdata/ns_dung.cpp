@@ -133,8 +133,7 @@ void TFormNsDung::LoadGradeCuts(const std::string& path) {
 
 GradeCutRows TFormNsDung::GridRows() {
   QTableWidget* grid = ui->AdvGrid1;
-  const QModelIndex index = grid->currentIndex();
-  if (QWidget* editor = grid->indexWidget(index)) grid->itemDelegate()->setModelData(editor, grid->model(), index);
+  CommitOpenEditor(grid);
   GradeCutRows rows(grid->rowCount() + 1, std::vector<std::string>(grid->columnCount()));
   for (int c = 0; c < grid->columnCount(); ++c) {
     if (const QTableWidgetItem* h = grid->horizontalHeaderItem(c)) rows[0][c] = h->text().toStdString();

@@ -97,12 +97,6 @@ std::string TFormNsGosa::CellText(int slot, int column) const {
   return item ? item->text().toStdString() : std::string();
 }
 
-void TFormNsGosa::CommitOpenEditor() {
-  QTableWidget* grid = ui->AdvGrid1;
-  const QModelIndex index = grid->currentIndex();
-  if (QWidget* editor = grid->indexWidget(index)) grid->itemDelegate()->setModelData(editor, grid->model(), index);
-}
-
 // Every name must be able to name the exam's folder, and every text must have
 // a form in the file's code page; the first one that cannot is shown.
 bool TFormNsGosa::CheckSlotTexts() {
@@ -129,7 +123,7 @@ bool TFormNsGosa::CheckSlotTexts() {
 }
 
 bool TFormNsGosa::SaveExamSchedule() {
-  CommitOpenEditor();
+  CommitOpenEditor(ui->AdvGrid1);
   if (!listRead_) {
     // The grid does not hold the stored list; writing it would empty the slots.
     ui::MessageBox(Work.ExamListPath + " 파일을 읽지 못해 보관하지 않았습니다.", "오류", ui::kFlagError);

@@ -33,7 +33,6 @@ class TFormNsGosa : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void CommitOpenEditor();
   std::string CellText(int slot, int column) const;
   bool CheckSlotTexts();
 

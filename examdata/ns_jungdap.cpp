@@ -350,11 +350,7 @@ AnswerRows TFormNsJungdap::Rows() {
   return rows;
 }
 
-void TFormNsJungdap::StopEditingState() {
-  QTableWidget* table = ui->OvcTable1;
-  const QModelIndex index = table->currentIndex();
-  if (QWidget* editor = table->indexWidget(index)) table->itemDelegate()->setModelData(editor, table->model(), index);
-}
+void TFormNsJungdap::StopEditingState() { CommitOpenEditor(ui->OvcTable1); }
 
 void TFormNsJungdap::LoadAnswerKey() {
   // A key file that cannot be opened is reported by the opening; the table

@@ -146,12 +146,6 @@ void TFormNsName::LoadRoster() {
   shownFilter_ = ui->RzComboBox1->currentIndex();
 }
 
-void TFormNsName::CommitOpenEditor() {
-  QTableWidget* grid = ui->AdvGrid1;
-  const QModelIndex index = grid->currentIndex();
-  if (QWidget* editor = grid->indexWidget(index)) grid->itemDelegate()->setModelData(editor, grid->model(), index);
-}
-
 std::vector<RosterEntry> TFormNsName::GridEntries() const {
   const QTableWidget* grid = ui->AdvGrid1;
   auto cell = [grid](int row, int column) {
@@ -165,7 +159,7 @@ std::vector<RosterEntry> TFormNsName::GridEntries() const {
 }
 
 bool TFormNsName::SaveRoster() {
-  CommitOpenEditor();
+  CommitOpenEditor(ui->AdvGrid1);
   const std::vector<RosterEntry> entries = GridEntries();
   for (size_t row = 0; row < entries.size(); ++row) {
     if (!IsStorableEntry(entries[row]) || cp949::Representable(entries[row].irum)) continue;
@@ -200,7 +194,7 @@ void TFormNsName::ShowChoices(int grade, int filter) {
 }
 
 void TFormNsName::HakComboChange() {
-  CommitOpenEditor();
+  CommitOpenEditor(ui->AdvGrid1);
   if (ConfirmSaveChanges() == ui::kAnswerYes && !SaveRoster()) {
     // The edits belong to the students shown; they stay on screen.
     ShowChoices(shownGrade_, shownFilter_);
@@ -216,7 +210,7 @@ void TFormNsName::HakComboChange() {
 void TFormNsName::AdvGrid1CellsChanged() { Work.Modified = 1; }
 
 void TFormNsName::AdvGlowButton4Click() {
-  CommitOpenEditor();
+  CommitOpenEditor(ui->AdvGrid1);
   if (ConfirmSaveChanges() == ui::kAnswerYes && !SaveRoster()) return;
   const std::string path = ui::FileDialog("열기", "Excel File|*.xls;*.xlsx", Work.ProgramFolder, false);
   if (path.empty() || !CanReadFile(path)) return;
@@ -267,7 +261,7 @@ void TFormNsName::AdvGlowButton1Click() {
 }
 
 bool TFormNsName::FormClose() {
-  CommitOpenEditor();
+  CommitOpenEditor(ui->AdvGrid1);
   if (ConfirmSaveChanges() == ui::kAnswerYes) return SaveRoster();
   return true;
 }

@@ -41,7 +41,6 @@ class TFormNsName : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void CommitOpenEditor();
   std::vector<RosterEntry> GridEntries() const;
   int ClassFilter() const;
   void ShowChoices(int grade, int filter);

@@ -38,10 +38,6 @@ bool FitsKey(const std::string& classText, const std::string& numberText) {
   return c >= 0 && c <= kLastKeyValue && n >= 0 && n <= kLastKeyValue;
 }
 
-std::string RosterKey(const std::string& classText, const std::string& numberText) {
-  return TwoDigits(Value(classText)) + TwoDigits(Value(numberText));
-}
-
 enum class Outcome { kGoOn, kSkip, kStop };
 
 // While a stored card holds the current card's key (tag TAG_HAKBUN), the

@@ -188,10 +188,14 @@ std::string JoinAnswers(const AnswerCard& card, int questionCount) {
   return joined;
 }
 
-std::string RosterNameOf(const std::string& classText, const std::string& numberText) {
+std::string RosterKey(const std::string& classText, const std::string& numberText) {
   char key[32];
   std::snprintf(key, sizeof key, "%02d%02d", IntValue(classText), IntValue(numberText));
-  if (TableSeekUtf8(RosterTableHandle, key) != dbf::kOk) return {};
+  return key;
+}
+
+std::string RosterNameOf(const std::string& classText, const std::string& numberText) {
+  if (TableSeekUtf8(RosterTableHandle, RosterKey(classText, numberText)) != dbf::kOk) return {};
   return CopyTrimmed(FieldUtf8(dbf::TableField(RosterTableHandle, kRosterIrum)), 20);
 }
 

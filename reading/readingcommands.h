@@ -94,8 +94,11 @@ struct AnswerCard;
 // (an empty answer leaves only its comma).
 std::string JoinAnswers(const AnswerCard& card, int questionCount);
 
+// The roster key of a student: "%02d%02d" of the integer values of class and
+// number.
+std::string RosterKey(const std::string& classText, const std::string& numberText);
 // The student's name in the open roster table (RosterTag selected) under
-// "%02d%02d" of the integer values of class and number; empty when missing.
+// RosterKey; empty when missing.
 std::string RosterNameOf(const std::string& classText, const std::string& numberText);
 
 // Card key "%d%02d%02d" of period index, class and number texts.

@@ -9,6 +9,7 @@
 #include "core/tables.h"
 #include "core/workcontext.h"
 #include "scoring/examload.h"
+#include "tests/scoring/reporttest.h"
 #include "tests/support/responder.h"
 
 class TestScoringChecker : public QObject {
@@ -59,7 +60,7 @@ class TestScoringChecker : public QObject {
 
     QProcess checker;
     checker.setProcessChannelMode(QProcess::MergedChannels);
-    const QString script = qEnvironmentVariable("OMR_SOURCE_DIR") + "/tests/scoring/check_scores.py";
+    const QString script = reporttest::SourceDir() + "/tests/scoring/check_scores.py";
     checker.start(qEnvironmentVariable("OMR_PYTHON", "/usr/bin/python3"),
                   {script, QString::fromStdString(Work.WorkFolder), QString::fromStdString(Work.RosterDbfPath),
                    QString::fromStdString(Work.OmrSetupIniPath), QString::number(grade), QString::fromStdString(dump)});

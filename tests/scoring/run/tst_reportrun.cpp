@@ -17,6 +17,7 @@
 #include "scoring/examload.h"
 #include "scoring/ns_prt1.h"
 #include "scoring/writerframe.h"
+#include "tests/scoring/reporttest.h"
 #include "tests/support/responder.h"
 
 namespace {
@@ -194,7 +195,7 @@ class TestReportRun : public QObject {
     ScriptedResponder responder;
     responder.answer(ui::kAnswerYes);
     const std::string tpl = Work.ProgramFolder + "made_blank.xlsx";
-    std::filesystem::copy_file(qEnvironmentVariable("OMR_SOURCE_DIR").toStdString() +
+    std::filesystem::copy_file(reporttest::SourceDir().toStdString() +
                                    "/tests/platform/xl/fixtures/fixture.xlsx",
                                tpl, std::filesystem::copy_options::overwrite_existing);
     const std::string out = Work.WorkFolder + "out.xlsx";

@@ -178,21 +178,13 @@ void TFormNsMenu::TakeSelectedExam() {
 
 // Settings: scanner, sensitivity and card layout. Works on no exam.
 void TFormNsMenu::NinitClick() {
-  TFormNsInit form(this);
-  FormNsInit = &form;
-  form.exec();
-  FormNsInit = nullptr;
+  RunModal(this, FormNsInit);
 }
 
 // Exam schedule; the list may have changed afterwards.
 void TFormNsMenu::N7Click() {
   TakeSelectedExam();
-  {
-    TFormNsGosa form(this);
-    FormNsGosa = &form;
-    form.exec();
-    FormNsGosa = nullptr;
-  }
+  RunModal(this, FormNsGosa);
   LoadExamList();
 }
 

@@ -4,10 +4,17 @@
 #include <QHeaderView>
 #include <QScreen>
 
+#include "core/uihooks.h"
+
 void PlaceDataScreen(QWidget* screen, int width) {
   const QScreen* display = QGuiApplication::primaryScreen();
   const int height = display ? display->geometry().height() - 70 : 675;
   screen->setGeometry(2, 24, width, height);
+}
+
+void RefuseUnstorableText(const std::string& where) {
+  ui::MessageBox(where + "저장할 수 없는 글자가 있습니다 (한글 완성형 코드에 없는 글자).\n\n보관하지 않았습니다.", "알림",
+                 ui::kFlagWarning);
 }
 
 void CommitOpenEditor(QTableWidget* grid) {

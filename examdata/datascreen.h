@@ -7,10 +7,15 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <functional>
+#include <string>
 #include <vector>
 
 // Left 2, top 24, the screen's height less 70, the given width.
 void PlaceDataScreen(QWidget* screen, int width);
+
+// Tells that the text `where` names (as "3번 문항에 ") has characters the
+// files' code page lacks, so nothing was stored.
+void RefuseUnstorableText(const std::string& where);
 
 // Ends the editing of the grid's current cell, keeping the typed value.
 void CommitOpenEditor(QTableWidget* grid);

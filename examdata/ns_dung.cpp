@@ -150,8 +150,7 @@ bool TFormNsDung::CheckCellTexts(const GradeCutRows& rows) {
     for (size_t c = 0; c < rows[r].size(); ++c) {
       if (cp949::Representable(rows[r][c])) continue;
       if (r > 0) ui->AdvGrid1->setCurrentCell(static_cast<int>(r) - 1, static_cast<int>(c));
-      ui::MessageBox(rows[r][c] + "\n\n저장할 수 없는 글자가 있습니다 (한글 완성형 코드에 없는 글자).\n\n보관하지 않았습니다.",
-                     "알림", ui::kFlagWarning);
+      RefuseUnstorableText(rows[r][c] + "\n\n");
       return false;
     }
   return true;

@@ -106,8 +106,7 @@ bool TFormNsGosa::CheckSlotTexts() {
     const int column = !cp949::Representable(name) ? kNameColumn : !cp949::Representable(date) ? kDateColumn : 0;
     if (column) {
       ui->AdvGrid1->setCurrentCell(slot, column);
-      RefuseSlot(slot, std::string(column == kNameColumn ? "고사이름" : "시험일자") +
-                           "에 저장할 수 없는 글자가 있습니다 (한글 완성형 코드에 없는 글자).");
+      RefuseUnstorableText(std::to_string(slot + 1) + "번 " + (column == kNameColumn ? "고사이름" : "시험일자") + "에 ");
       return false;
     }
     const std::string stored = CopyTrimmed(name, kExamNameBytes);

@@ -368,9 +368,7 @@ bool TFormNsJungdap::CheckTypedAnswers() {
   for (int r = 0; r < kKeyQuestions; ++r) {
     if (cp949::Representable(rows[r].answer) && cp949::Representable(rows[r].points)) continue;
     ui->OvcTable1->setCurrentCell(r, kAnswerColumn);
-    ui::MessageBox(std::to_string(r + 1) +
-                       "번 문항에 저장할 수 없는 글자가 있습니다 (한글 완성형 코드에 없는 글자).\n\n보관하지 않았습니다.",
-                   "알림", ui::kFlagWarning);
+    RefuseUnstorableText(std::to_string(r + 1) + "번 문항에 ");
     return false;
   }
   return true;

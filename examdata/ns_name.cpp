@@ -164,10 +164,7 @@ bool TFormNsName::SaveRoster() {
   for (size_t row = 0; row < entries.size(); ++row) {
     if (!IsStorableEntry(entries[row]) || cp949::Representable(entries[row].irum)) continue;
     ui->AdvGrid1->setCurrentCell(static_cast<int>(row), kNameColumn);
-    ui::MessageBox(std::to_string(row + 1) +
-                       "번째 줄의 이름에 저장할 수 없는 글자가 있습니다 (한글 완성형 코드에 없는 글자)."
-                       "\n\n보관하지 않았습니다.",
-                   "알림", ui::kFlagWarning);
+    RefuseUnstorableText(std::to_string(row + 1) + "번째 줄의 이름에 ");
     return false;
   }
   RosterStoreResult result;

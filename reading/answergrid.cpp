@@ -15,6 +15,7 @@
 #include "core/tables.h"
 #include "core/textutil.h"
 #include "reading/dialogsupport.h"
+#include "reading/readersettings.h"
 #include "reading/readingcommands.h"
 
 namespace {
@@ -156,15 +157,47 @@ void CardFieldEdits::Show(const AnswerCard& card) const {
   subject2Edit->setText(QString::fromStdString(card.subject2Text));
 }
 
-void CardFieldEdits::Take(AnswerCard& card) const {
-  card.classText = TwoDigitText(classEdit->text());
-  card.numberText = TwoDigitText(numberEdit->text());
+bool CardFieldEdits::Take(AnswerCard& card) const {
+  const std::string classText = KeyDigits(classEdit->text().toStdString());
+  const std::string numberText = KeyDigits(numberEdit->text().toStdString());
+  if (classText.empty() || numberText.empty()) {
+    ShowNotice(kKeyDigitsRule);
+    return false;
+  }
+  card.classText = classText;
+  card.numberText = numberText;
   card.electiveText = electiveEdit->text().toStdString();
   card.subject1Text = subject1Edit->text().toStdString();
   card.subject2Text = subject2Edit->text().toStdString();
+  return true;
 }
 
-bool AnswersFitRecord(const AnswerCard& card, int questions) {
+namespace {
+
+bool IsMarkedChoices(const std::string& a) {
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] < '1' || a[i] > '5' || (i > 0 && a[i] <= a[i - 1])) return false;
+  return true;
+}
+
+bool IsShortAnswer(const std::string& a) {
+  return a.size() == 3 && a.find_first_not_of("0123456789 *") == std::string::npos;
+}
+
+}  // namespace
+
+bool AnswersStorable(const AnswerCard& card, int period, int questions) {
+  questions = std::clamp(questions, 0, kAnswerSlots);
+  const std::vector<std::string> labels = AnswerHeaders(period, questions);
+  for (int q = 1; q <= questions; ++q) {
+    const std::string& a = card.answers[size_t(q - 1)];
+    const bool shortAnswer = period == kSecondPeriod && IsShortAnswerQuestion(q);
+    if (shortAnswer ? IsShortAnswer(a) : IsMarkedChoices(a)) continue;
+    ShowNotice(labels[size_t(q - 1)] + "번 답안(" + a + ")을 보관할 수 없습니다.\n\n" +
+               (shortAnswer ? "주관식 답안은 숫자, 공백(마킹 없음), *(중복 마킹)로 세 글자를 입력하세요."
+                            : "객관식 답안은 1부터 5까지의 숫자를 작은 것부터 한 번씩만 입력하세요."));
+    return false;
+  }
   const size_t limit = size_t(CardFields[kCardMunhang - 1].width);
   if (cp949::ByteLength(JoinAnswers(card, questions)) <= limit) return true;
   ShowNotice("답안 내용이 너무 길어 보관할 수 없습니다.\n\n문항별 답안을 모두 합쳐 (쉼표 포함) " + std::to_string(limit) +

@@ -54,14 +54,19 @@ struct CardFieldEdits {
   QLineEdit* subject2Edit;
   // The boxes take the card's texts (hidden ones too).
   void Show(const AnswerCard& card) const;
-  // Class and number as "%02d" of their integer values; the others as typed.
-  void Take(AnswerCard& card) const;
+  // Class and number as "%02d" (01 to 99, KeyDigits); the others as typed.
+  // False, with the operator told and the card untouched, when the class or
+  // number is none of 01 to 99.
+  bool Take(AnswerCard& card) const;
 };
 
-// True when the card's answers, each followed by ",", fit the card record's
-// answer field; otherwise tells the operator (nothing is saved) and returns
-// false. Both dialogs refuse such edits rather than let storing cut them off.
-bool AnswersFitRecord(const AnswerCard& card, int questions);
+// True when the card's answers 1 to questions of the period index can be
+// stored: each as a card marks it (a multiple-choice answer the digits 1 to 5
+// in increasing order, each at most once, empty for no mark; a short answer of
+// "2교시" three characters, each a digit, a blank or "*"), and all of them,
+// each followed by ",", within the card record's answer field. Otherwise the
+// operator is told (naming the first bad answer) and nothing may be saved.
+bool AnswersStorable(const AnswerCard& card, int period, int questions);
 
 // The field panels by period index: "선택" in "1교시" and "2교시", "과목1" and
 // "과목2" in "4교시 [탐구]"; none of them otherwise.

@@ -10,6 +10,7 @@
 #include "core/workcontext.h"
 #include "platform/jpeg/jpeg.h"
 #include "reading/currentcard.h"
+#include "reading/dialogsupport.h"
 #include "reading/engine/state.h"
 #include "reading/im_edit1.h"
 #include "reading/im_edit2.h"
@@ -21,9 +22,6 @@ std::function<QDateTime()> CardImageClock = [] { return QDateTime::currentDateTi
 namespace {
 
 constexpr int kJpegQuality = 75;
-constexpr int kLastKeyValue = 99;  // class and number are two-digit fields of the table
-
-const char kKeyOutOfRange[] = "반과 번호는 0부터 99까지의 숫자로 입력하세요.";
 
 int Value(const std::string& text) { return ParseLeadingInt(text, static_cast<int>(text.size())); }
 
@@ -33,26 +31,55 @@ std::string TwoDigits(int value) {
   return buf;
 }
 
+// A class and number the reading screen lists: each 01 to 99.
 bool FitsKey(const std::string& classText, const std::string& numberText) {
-  const int c = Value(classText), n = Value(numberText);
-  return c >= 0 && c <= kLastKeyValue && n >= 0 && n <= kLastKeyValue;
+  return !KeyDigits(classText).empty() && !KeyDigits(numberText).empty();
 }
 
 enum class Outcome { kGoOn, kSkip, kStop };
 
+enum class Seek { kFound, kFree, kFailed };
+
+// Seeks the key in the open card table's selected tag.
+Seek SeekCard(const std::string& key) {
+  switch (TableSeekUtf8(CardTableHandle, key)) {
+    case dbf::kOk:
+      return Seek::kFound;
+    case dbf::kNotFound:
+    case dbf::kEnd:
+      return Seek::kFree;
+    default:
+      return Seek::kFailed;
+  }
+}
+
+// Gives the stored card at the record its new class and number.
+bool RenumberStoredRecord(long record, const std::string& classText, const std::string& numberText) {
+  dbf::Table* t = CardTableHandle;
+  return dbf::TableGo(t, record) == dbf::kOk && FieldAssignUtf8(dbf::TableField(t, kCardBan), classText) == dbf::kOk &&
+         FieldAssignUtf8(dbf::TableField(t, kCardBunho), numberText) == dbf::kOk && dbf::TableFlush(t) == dbf::kOk;
+}
+
 // While a stored card holds the current card's key (tag TAG_HAKBUN), the
-// duplicate dialog decides. Leaves the card table closed.
+// duplicate dialog decides. Leaves the card table closed. A table that cannot
+// be opened, sought or written stops the run: no card could be stored.
 Outcome ResolveDuplicates(CardStoreHost& form, int periodIndex) {
   AnswerCard& card = CurrentCard;
-  OpenCardTable(Work.CardDbfPath);
-  dbf::TableSelectTag(CardTableHandle, CardKeyTag);
-  Outcome outcome = Outcome::kGoOn;
-  while (TableSeekUtf8(CardTableHandle, CardKey(periodIndex, card.classText, card.numberText)) == dbf::kOk) {
+  struct Close {
+    ~Close() { CloseCardTable(); }
+  } close;
+  if (!OpenCardTableCreating()) return Outcome::kStop;  // the open told the operator
+  for (;;) {
+    const Seek current = SeekCard(CardKey(periodIndex, card.classText, card.numberText));
+    if (current == Seek::kFree) return Outcome::kGoOn;
+    if (current == Seek::kFailed) {
+      ReportCardTableFailure();
+      return Outcome::kStop;
+    }
     ClearCardErrors(form);
     AddCardError(form, "이미 리딩 한 답안지입니다(반(" + card.classText + ")/번호(" + card.numberText + ")중복).");
     form.StoredClassText = CopyTrimmed(CardFieldText(kCardBan), 2);
     form.StoredNumberText = CopyTrimmed(CardFieldText(kCardBunho), 2);
-    const int oldClass = Value(form.StoredClassText), oldNumber = Value(form.StoredNumberText);
     // A stored name reaching outside the image folder names no image.
     const std::string storedImage = CopyTrimmed(CardFieldText(kCardImage1), 50);
     form.StoredImagePath = IsPlainImageName(storedImage) ? Work.CardImageFolder + storedImage : std::string();
@@ -63,34 +90,34 @@ Outcome ResolveDuplicates(CardStoreHost& form, int periodIndex) {
       // A class or number the table cannot hold would be cut on storing and
       // land on another student's key.
       if (!FitsKey(form.StoredClassText, form.StoredNumberText)) {
-        ShowNotice(kKeyOutOfRange);
+        ShowNotice(kKeyDigitsRule);
         continue;
       }
       const long storedRecord = dbf::TableRecordNumber(CardTableHandle);
-      if (TableSeekUtf8(CardTableHandle, CardKey(periodIndex, form.StoredClassText, form.StoredNumberText)) == dbf::kOk) {
+      const Seek renumbered = SeekCard(CardKey(periodIndex, form.StoredClassText, form.StoredNumberText));
+      if (renumbered == Seek::kFound) {
         ShowNotice("이미 리딩한 반(" + form.StoredClassText + ")/번호(" + form.StoredNumberText + ")입니다.");
         continue;
       }
-      dbf::TableGo(CardTableHandle, storedRecord);
-      FieldAssignUtf8(dbf::TableField(CardTableHandle, kCardBan), form.StoredClassText);
-      FieldAssignUtf8(dbf::TableField(CardTableHandle, kCardBunho), form.StoredNumberText);
-      dbf::TableFlush(CardTableHandle);
-      form.RenumberCardRows(oldClass, oldNumber, form.StoredClassText, form.StoredNumberText);
-      break;
+      if (renumbered == Seek::kFailed ||
+          !RenumberStoredRecord(storedRecord, form.StoredClassText, form.StoredNumberText)) {
+        ReportCardTableFailure();
+        return Outcome::kStop;
+      }
+      form.RenumberCardRow(storedImage, form.StoredClassText, form.StoredNumberText);
+      // Another stored card may hold the current key as well: seek it again.
+      continue;
     }
     if (result == 4) {
       if (!FitsKey(card.classText, card.numberText)) {
-        ShowNotice(kKeyOutOfRange);
+        ShowNotice(kKeyDigitsRule);
         card.classText = keptClass;
         card.numberText = keptNumber;
       }
       continue;
     }
-    outcome = result == 2 ? Outcome::kStop : Outcome::kSkip;
-    break;
+    return result == 2 ? Outcome::kStop : Outcome::kSkip;
   }
-  CloseCardTable();
-  return outcome;
 }
 
 // The student's name from the roster into CurrentCard; a student missing from it goes
@@ -113,7 +140,7 @@ Outcome LookUpStudent(CardStoreHost& form, bool& keyChanged) {
     if (result == 0) {
       keyChanged = Value(card.classText) != Value(keptClass) || Value(card.numberText) != Value(keptNumber);
       if (keyChanged && !FitsKey(card.classText, card.numberText)) {
-        ShowNotice(kKeyOutOfRange);
+        ShowNotice(kKeyDigitsRule);
         card.classText = keptClass;
         card.numberText = keptNumber;
       }
@@ -125,11 +152,11 @@ Outcome LookUpStudent(CardStoreHost& form, bool& keyChanged) {
   return outcome;
 }
 
-// True when a stored card or a file already bears the image name.
-bool ImageNameTaken(const std::string& name) {
-  if (CanReadFile(Work.CardImageFolder + name)) return true;
+// Whether a stored card or a file already bears the image name.
+Seek SeekImageName(const std::string& name) {
+  if (CanReadFile(Work.CardImageFolder + name)) return Seek::kFound;
   dbf::TableSelectTag(CardTableHandle, CardImageTag);
-  const bool stored = TableSeekUtf8(CardTableHandle, name) == dbf::kOk;
+  const Seek stored = SeekCard(name);
   dbf::TableSelectTag(CardTableHandle, CardKeyTag);
   return stored;
 }
@@ -189,14 +216,15 @@ int StoreCard(CardStoreHost& form) {
   if (!OpenCardTableCreating()) return -2;
   // Two cards of one key read within a minute (after a stored card was
   // renumbered) would share a name: the later takes the next free millisecond.
-  while (ImageNameTaken(imageName)) {
+  Seek taken;
+  while ((taken = SeekImageName(imageName)) == Seek::kFound) {
     now = now.addMSecs(1);
     imageName = CardImageName(Work.Grade, period, card.classText, card.numberText, now);
   }
-  const bool appended = AppendCardRecord(period, imageName);
+  const bool appended = taken == Seek::kFree && AppendCardRecord(period, imageName);
   CloseCardTable();
   if (!appended) {
-    ui::MessageBox(Work.CardDbfPath + " 파일에 답안지를 저장할 수 없습니다.", "오류", ui::kFlagError);
+    ReportCardTableFailure();
     return -2;
   }
 
@@ -205,10 +233,19 @@ int StoreCard(CardStoreHost& form) {
   ++form.ListedCardCount;
   form.CountClassCard(Value(card.classText));
 
-  // The record stays: the operator learns that its image is missing.
-  if (const std::string error = SaveCardImage(Work.CardImageFolder + imageName); !error.empty())
-    ui::MessageBox(error, "오류", ui::kFlagError);
+  // The record stays and is listed; every further image would fail alike, so
+  // the operator is told once and the run stops.
+  if (const std::string error = SaveCardImage(Work.CardImageFolder + imageName); !error.empty()) {
+    ui::MessageBox(error + "\n\n답안지 자료는 저장되었으나 이미지가 없습니다. 카드 읽기를 멈춥니다.", "오류",
+                   ui::kFlagError);
+    return -2;
+  }
   return 0;
+}
+
+void ReportCardTableFailure() {
+  ui::MessageBox(Work.CardDbfPath + " 파일에 답안지를 저장할 수 없습니다.\n\n카드 읽기를 멈춥니다.", "오류",
+                 ui::kFlagError);
 }
 
 int CardStoreHost::ShowFaultyCardDialog() { return ::ShowFaultyCardDialog(PeriodIndex(), RunCardCount); }

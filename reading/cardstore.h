@@ -24,10 +24,11 @@ class CardStoreHost : public CardReadingHost {
   virtual void AddCardRow(const std::string& imageName, const AnswerCard& card) = 0;
   // Counts one more stored card of the class and redraws the class counts.
   virtual void CountClassCard(int classNumber) = 0;
-  // Listed rows whose class and number read as oldClass and oldNumber take
-  // the new texts (a stored card renumbered in the duplicate dialog).
-  virtual void RenumberCardRows(int oldClass, int oldNumber, const std::string& classText,
-                                const std::string& numberText) = 0;
+  // The listed row of the stored card whose image is imageName takes the new
+  // class and number (a stored card renumbered in the duplicate dialog); a
+  // card not listed changes no row.
+  virtual void RenumberCardRow(const std::string& imageName, const std::string& classText,
+                               const std::string& numberText) = 0;
 
   // The correction dialogs (FormImEdit1, FormImEdit2, FormImEdit3), shown with
   // CurrentCard, DisplayBitmap and the members below; each returns its
@@ -50,9 +51,15 @@ class CardStoreHost : public CardReadingHost {
 };
 
 // Stores CurrentCard, which has passed its checks: 0 when stored or skipped
-// by the operator, -2 when the operator stopped the run (or the card table
-// cannot take the card, so no further card could be stored either).
+// by the operator, -2 when the operator stopped the run, or when the card
+// table could not be opened, sought or written or the card's image could not
+// be written (told once; no further card could be stored either). A card
+// whose image failed stays stored and listed.
 int StoreCard(CardStoreHost& form);
+
+// Tells the operator (caption "오류") that the card table did not take a card
+// and that reading stops.
+void ReportCardTableFailure();
 
 // "%d%d%s%s_%s.jpg" of grade, period (1 to 5), class text, number text and
 // the time as "MMdd_hhmmzzz" (month, day, "_", hour 0-23, minute,

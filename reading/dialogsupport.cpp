@@ -67,3 +67,15 @@ std::string TwoDigitText(const QString& text) {
   std::snprintf(buf, sizeof buf, "%02d", value);
   return buf;
 }
+
+std::string KeyDigits(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  const std::string digits = text.substr(first, text.find_last_not_of(' ') - first + 1);
+  if (digits.size() > 2 || digits.find_first_not_of("0123456789") != std::string::npos) return {};
+  const int value = std::stoi(digits);
+  if (value < 1 || value > 99) return {};
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d", value);
+  return buf;
+}

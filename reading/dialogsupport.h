@@ -36,3 +36,11 @@ void ShowImage(QLabel& label, const QImage& image, int percent = 100);
 // blanks and a sign, 0 when there are none ("3" -> "03", "" and "*" -> "00",
 // "123" -> "123").
 std::string TwoDigitText(const QString& text);
+
+// A class or number that may become part of a card's key: after blanks at
+// either end, one or two digits worth 1 to 99. Returns it as "%02d" (" 3" ->
+// "03"); empty for anything else ("", "*", "0", "00", "123", "3*"), which the
+// table would store under a key the reading screen never lists.
+std::string KeyDigits(const std::string& text);
+// Told when a class or number is refused.
+inline constexpr const char* kKeyDigitsRule = "반과 번호는 01부터 99까지의 숫자로 입력하세요.";

@@ -55,9 +55,9 @@ void TFormImEdit1::FormShow() {
 
 void TFormImEdit1::AdvGlowButton2Click() {
   AnswerCard edited = Card;
-  FieldEdits(*ui).Take(edited);
+  if (!FieldEdits(*ui).Take(edited)) return;
   grid_->TakeAnswers(edited);
-  if (!AnswersFitRecord(edited, Questions)) return;
+  if (!AnswersStorable(edited, Period, Questions)) return;
   Card = edited;
   CorrectionResult = 0;
   accept();

@@ -2,12 +2,16 @@
 
 #include <QLineEdit>
 #include <QPixmap>
+#include <algorithm>
 
 #include "core/fileutil.h"
+#include "core/tables.h"
+#include "core/textutil.h"
 #include "core/messages.h"
 #include "core/workcontext.h"
 #include "platform/jpeg/jpeg.h"
 #include "reading/answergrid.h"
+#include "reading/cardstore.h"
 #include "reading/currentcard.h"
 #include "reading/dialogsupport.h"
 #include "reading/readersettings.h"
@@ -28,7 +32,79 @@ QImage LoadCardImage(const std::string& name) {
   return ReadJpegImage(Work.CardImageFolder + name);
 }
 
+// The record of the card being viewed while the double click holds the card
+// table open; 0 otherwise.
+long ViewedRecord = 0;
+
+int IntValue(const std::string& text) { return ParseLeadingInt(text, static_cast<int>(std::min<size_t>(text.size(), 99))); }
+
+// True when the edits give the viewed card a class and number that another
+// stored card of the period holds. Leaves the viewed record current.
+bool KeyHeldByAnotherCard(int period, const AnswerCard& edited) {
+  if (!CardTableHandle || ViewedRecord <= 0) return false;
+  dbf::TableGo(CardTableHandle, ViewedRecord);
+  const bool unchanged = IntValue(CardFieldText(kCardBan)) == IntValue(edited.classText) &&
+                         IntValue(CardFieldText(kCardBunho)) == IntValue(edited.numberText);
+  if (unchanged) return false;
+  const bool held =
+      TableSeekUtf8(CardTableHandle, CardKey(period, edited.classText, edited.numberText)) == dbf::kOk;
+  dbf::TableGo(CardTableHandle, ViewedRecord);
+  return held;
+}
+
+// The edits into the viewed record; false when the table did not take them.
+bool WriteViewedRecord(const AnswerCard& card) {
+  dbf::Table* t = CardTableHandle;
+  if (dbf::TableGo(t, ViewedRecord) != dbf::kOk) return false;
+  const std::pair<int, std::string> fields[] = {{kCardBan, card.classText},
+                                                {kCardBunho, card.numberText},
+                                                {kCardYhyung, card.electiveText},
+                                                {kCardGwa1, card.subject1Text},
+                                                {kCardGwa2, card.subject2Text},
+                                                {kCardMunhang, JoinAnswers(card, QuestionCount)}};
+  for (const auto& [field, text] : fields)
+    if (FieldAssignUtf8(dbf::TableField(t, field), text) != dbf::kOk) return false;
+  return dbf::TableFlush(t) == dbf::kOk;
+}
+
 }  // namespace
+
+bool ViewedCardStorable(int period, const AnswerCard& edited) {
+  if (KeyDigits(edited.classText).empty() || KeyDigits(edited.numberText).empty()) {
+    ShowNotice(kKeyDigitsRule);
+    return false;
+  }
+  if (!AnswersStorable(edited, period, QuestionCount)) return false;
+  if (KeyHeldByAnotherCard(period, edited)) {
+    ShowNotice("이미 리딩한 반(" + edited.classText + ")/번호(" + edited.numberText + ")입니다.");
+    return false;
+  }
+  return true;
+}
+
+bool WriteBackViewedCard(int period, const std::string& imageName, const std::function<int()>& show) {
+  struct Close {
+    ~Close() {
+      ViewedRecord = 0;
+      CloseCardTable();
+      CloseRosterTable();
+    }
+  } close;
+  OpenRosterTableCreating();
+  if (!OpenCardTableCreating() || imageName.empty()) return false;
+  dbf::TableSelectTag(CardTableHandle, CardImageTag);
+  if (TableSeekUtf8(CardTableHandle, imageName) != dbf::kOk) return false;
+  ViewedRecord = dbf::TableRecordNumber(CardTableHandle);
+  dbf::TableSelectTag(CardTableHandle, CardKeyTag);
+  ViewedImageName = imageName;
+  if (show() != 0 || !ViewedCardStorable(period, CurrentCard)) return false;
+  if (!WriteViewedRecord(CurrentCard)) {
+    ReportCardTableFailure();
+    return false;
+  }
+  CurrentCard.studentName = RosterNameOf(CurrentCard.classText, CurrentCard.numberText);
+  return true;
+}
 
 TFormImEdit5::TFormImEdit5(QWidget* parent) : QDialog(parent), ui_(new Ui::TFormImEdit5) {
   ui_->setupUi(this);
@@ -79,9 +155,9 @@ void TFormImEdit5::FormShow() {
 
 void TFormImEdit5::AdvGlowButton2Click() {
   AnswerCard edited = CurrentCard;
-  FieldEdits().Take(edited);
+  if (!FieldEdits().Take(edited)) return;
   grid_->TakeAnswers(edited);
-  if (!AnswersFitRecord(edited, QuestionCount)) return;
+  if (!ViewedCardStorable(Period, edited)) return;
   CurrentCard = edited;
   CorrectionResult = 0;
   accept();

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QImage>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -63,3 +64,20 @@ extern TFormImEdit5* FormImEdit5;
 // not). Returns its CorrectionResult: 0 saved, with CurrentCard holding the
 // edits (class and number as "%02d"); 1 closed, CurrentCard untouched.
 int ViewStoredCard(int period);
+
+struct AnswerCard;
+
+// The reading screen's double click, apart from its grid: CurrentCard holds
+// the row's card and imageName the row's image name. The row's own record is
+// the one whose IMAGE1 is imageName, never one sought by its key, which two
+// cards may share. When it is found, show() runs the viewer; on its save (0)
+// edits that ViewedCardStorable accepts are written into that record and
+// CurrentCard.studentName is taken from the roster. True when written; false
+// when nothing was (a failure to write is reported).
+bool WriteBackViewedCard(int period, const std::string& imageName, const std::function<int()>& show);
+
+// The checks of a viewer save over CurrentCard's questions: class and number
+// 01 to 99, answers as AnswersStorable, and a new class or number that
+// another stored card of the period holds is refused with "이미 리딩한
+// 반(%s)/번호(%s)입니다.". False (the operator told) when nothing may be written.
+bool ViewedCardStorable(int period, const AnswerCard& edited);

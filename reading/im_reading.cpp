@@ -338,13 +338,11 @@ void TFormImReading::AddCardRow(const std::string& imageName, const AnswerCard& 
   QApplication::processEvents();
 }
 
-void TFormImReading::RenumberCardRows(int oldClass, int oldNumber, const std::string& classText,
-                                      const std::string& numberText) {
+void TFormImReading::RenumberCardRow(const std::string& imageName, const std::string& classText,
+                                     const std::string& numberText) {
   QTableWidget* grid = ui_->AdvGrid1;
   for (int r = 0; r < grid->rowCount(); ++r) {
-    if (IntValue(CardGridText(r + 1, kClassColumn)) != oldClass ||
-        IntValue(CardGridText(r + 1, kNumberColumn)) != oldNumber)
-      continue;
+    if (imageName.empty() || CardGridText(r + 1, kImageColumn) != imageName) continue;
     SetText(grid, r, kClassColumn, Q(classText));
     SetText(grid, r, kNumberColumn, Q(numberText));
   }
@@ -523,26 +521,7 @@ void TFormImReading::AdvGrid1DblClick() {
   card.subject2Text = CardGridText(row, kSubject2Column);
   for (int q = 0; q < kAnswerSlots; ++q) card.answers[size_t(q)] = CardGridText(row, kFirstAnswerColumn + q);
 
-  struct Close {
-    ~Close() {
-      CloseCardTable();
-      CloseRosterTable();
-    }
-  } close;
-  OpenRosterTableCreating();
-  if (!OpenCardTableCreating()) return;
-  if (TableSeekUtf8(CardTableHandle, CardKey(period, card.classText, card.numberText)) != dbf::kOk) return;
-  ViewedImageName = imageName;
-  if (ShowStoredCardViewer() != 0) return;
-
-  FieldAssignUtf8(dbf::TableField(CardTableHandle, kCardBan), card.classText);
-  FieldAssignUtf8(dbf::TableField(CardTableHandle, kCardBunho), card.numberText);
-  FieldAssignUtf8(dbf::TableField(CardTableHandle, kCardYhyung), card.electiveText);
-  FieldAssignUtf8(dbf::TableField(CardTableHandle, kCardGwa1), card.subject1Text);
-  FieldAssignUtf8(dbf::TableField(CardTableHandle, kCardGwa2), card.subject2Text);
-  FieldAssignUtf8(dbf::TableField(CardTableHandle, kCardMunhang), JoinAnswers(card, QuestionCount));
-  dbf::TableFlush(CardTableHandle);
-  card.studentName = RosterNameOf(card.classText, card.numberText);
+  if (!WriteBackViewedCard(period, imageName, [this] { return ShowStoredCardViewer(); })) return;
 
   QTableWidget* grid = ui_->AdvGrid1;
   const std::string* texts[] = {&card.classText,    &card.numberText,   &card.electiveText,

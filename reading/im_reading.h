@@ -52,10 +52,10 @@ class TFormImReading : public QDialog, public CardStoreHost {
   // scrolls it into view and lets pending events run once. The caller counts
   // the card (ListedCardCount, RunCardCount, CountClassCard).
   void AddCardRow(const std::string& imageName, const AnswerCard& card) override;
-  // Every row showing oldClass and oldNumber (read as integers) takes the new
-  // texts in its class and number columns.
-  void RenumberCardRows(int oldClass, int oldNumber, const std::string& classText,
-                        const std::string& numberText) override;
+  // The row of the card whose image is imageName takes the new texts in its
+  // class and number columns.
+  void RenumberCardRow(const std::string& imageName, const std::string& classText,
+                       const std::string& numberText) override;
 
   // The card grid in its own coordinates: row 0 the header, cards from row 1.
   int CardGridRows() const;

@@ -28,7 +28,7 @@ struct Host : CardStoreHost {
   bool DoubleChecked() const override { return false; }
   void AddCardRow(const std::string&, const AnswerCard&) override {}
   void CountClassCard(int) override {}
-  void RenumberCardRows(int, int, const std::string&, const std::string&) override {}
+  void RenumberCardRow(const std::string&, const std::string&, const std::string&) override {}
   int ShowFaultyCardDialog() override { return 0; }  // never reached: every student is listed
   int ShowDuplicateCardDialog() override { return 1; }
 };

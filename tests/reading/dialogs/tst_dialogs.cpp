@@ -127,15 +127,15 @@ class TestDialogs : public QObject {
     QCOMPARE(ShowFaultyCardDialog(2, 2), 1);
   }
 
-  // Saving: class and number as "%02d" of their leading number, the other
-  // boxes and the answers as the operator left them, hidden ones included.
+  // Saving: class and number as "%02d", the other boxes and the answers as
+  // the operator left them, hidden ones included.
   void faultySaveCopiesTheEdits_data() {
     QTest::addColumn<QString>("classBox");
     QTest::addColumn<QString>("numberBox");
     QTest::addColumn<QString>("classText");
     QTest::addColumn<QString>("numberText");
-    QTest::newRow("emptied and one digit") << "" << "7" << "00" << "07";
-    QTest::newRow("star") << "*" << " 3" << "00" << "03";
+    QTest::newRow("one digit") << "5" << "7" << "05" << "07";
+    QTest::newRow("unmarked tens digit") << " 5" << " 3" << "05" << "03";
     QTest::newRow("unchanged") << "05" << "17" << "05" << "17";
   }
   void faultySaveCopiesTheEdits() {
@@ -164,19 +164,84 @@ class TestDialogs : public QObject {
     QCOMPARE(CurrentCard.answers[50], "keep");
   }
 
+  // A class or number that is none of 01 to 99 is refused, not saved as 00
+  // or cut: the operator is told and the dialog stays open.
+  void faultySaveRefusesClassOrNumberOutside01To99_data() {
+    QTest::addColumn<QString>("classBox");
+    QTest::addColumn<QString>("numberBox");
+    QTest::newRow("class emptied") << "" << "17";
+    QTest::newRow("number emptied") << "05" << "";
+    QTest::newRow("star") << "*" << "17";
+    QTest::newRow("digit and star") << "05" << "1*";
+    QTest::newRow("zero") << "00" << "17";
+    QTest::newRow("letters") << "05" << "ab";
+    QTest::newRow("blank between") << "0 5" << "17";
+  }
+  void faultySaveRefusesClassOrNumberOutside01To99() {
+    QFETCH(QString, classBox);
+    QFETCH(QString, numberBox);
+    ScriptedResponder responder;
+    QuestionCount = 45;
+    CurrentCard.classText = "0*";
+    std::vector<int> results;
+    Script script([&](QDialog& d) {
+      auto& form = static_cast<TFormImEdit1&>(d);
+      Child<QLineEdit>(d, "RzEdit2")->setText(classBox);
+      Child<QLineEdit>(d, "RzEdit3")->setText(numberBox);
+      Click(d, "AdvGlowButton2");
+      results.push_back(form.CorrectionResult);
+      Child<QLineEdit>(d, "RzEdit2")->setText("5");
+      Child<QLineEdit>(d, "RzEdit3")->setText("17");
+      Click(d, "AdvGlowButton2");
+    });
+    QCOMPARE(ShowFaultyCardDialog(0, 0), 0);
+    QCOMPARE(results, std::vector<int>{1});
+    QCOMPARE(responder.shown.size(), size_t(1));
+    QCOMPARE(responder.shown[0].text, "반과 번호는 01부터 99까지의 숫자로 입력하세요.");
+    QCOMPARE(responder.shown[0].caption, "알림");
+    QCOMPARE(CurrentCard.classText + CurrentCard.numberText, "0517");
+  }
+
+  // Answers a card cannot mark are refused with the question named, as in the
+  // stored-card viewer; the dialog stays open for the correction.
+  void faultySaveRefusesAnswersACardCannotMark() {
+    ScriptedResponder responder;
+    QuestionCount = 30;
+    std::vector<int> results;
+    for (int q : kShortAnswerQuestions) CurrentCard.answers[q - 1] = "1 *";
+    Script script([&](QDialog& d) {
+      auto& form = static_cast<TFormImEdit1&>(d);
+      form.SetCellText(17, 1, "12");
+      Click(d, "AdvGlowButton2");
+      results.push_back(form.CorrectionResult);
+      form.SetCellText(17, 1, "12 ");
+      form.SetCellText(3, 1, "42");
+      Click(d, "AdvGlowButton2");
+      results.push_back(form.CorrectionResult);
+      form.SetCellText(3, 1, "24");
+      Click(d, "AdvGlowButton2");
+    });
+    QCOMPARE(ShowFaultyCardDialog(1, 0), 0);
+    QCOMPARE(results, (std::vector<int>{1, 1}));
+    QCOMPARE(responder.shown.size(), size_t(2));
+    QVERIFY(responder.shown[0].text.starts_with("17번 답안(12)을 보관할 수 없습니다."));
+    QVERIFY(responder.shown[1].text.starts_with("3번 답안(42)을 보관할 수 없습니다."));
+    QCOMPARE(CurrentCard.answers[16], "12 ");
+    QCOMPARE(CurrentCard.answers[2], "24");
+  }
+
   // Answers too long for the card record's field are refused, not cut off
   // when the card is stored; the dialog stays open for the correction.
   void faultySaveRefusesAnswersTooLongToStore() {
     ScriptedResponder responder;
-    QuestionCount = 45;
+    QuestionCount = 60;  // no period chosen: every slot
     std::vector<int> results;
     Script script([&](QDialog& d) {
       auto& form = static_cast<TFormImEdit1&>(d);
-      for (int c = 1; c <= 45; ++c) form.SetCellText(c, 1, "12345");  // 270 bytes with the commas: fits
-      for (int c = 1; c <= 8; ++c) form.SetCellText(c, 1, "123456789");  // 302 bytes
+      for (int c = 1; c <= 60; ++c) form.SetCellText(c, 1, "12345");  // 360 bytes with the commas
       Click(d, "AdvGlowButton2");
       results.push_back(form.CorrectionResult);
-      form.SetCellText(1, 1, "1");
+      for (int c = 1; c <= 15; ++c) form.SetCellText(c, 1, "1");  // 300 bytes: fits
       Click(d, "AdvGlowButton2");
       results.push_back(form.CorrectionResult);
     });
@@ -184,7 +249,7 @@ class TestDialogs : public QObject {
     QCOMPARE(results, (std::vector<int>{1, 0}));
     QCOMPARE(responder.shown.size(), size_t(1));
     QCOMPARE(responder.shown[0].caption, "알림");
-    QCOMPARE(CurrentCard.answers[1], "123456789");
+    QCOMPARE(CurrentCard.answers[15], "12345");
   }
 
   void faultyOtherWaysLeaveTheCard_data() {
@@ -419,7 +484,7 @@ class TestDialogs : public QObject {
       bool DoubleChecked() const override { return false; }
       void AddCardRow(const std::string&, const AnswerCard&) override {}
       void CountClassCard(int) override {}
-      void RenumberCardRows(int, int, const std::string&, const std::string&) override {}
+      void RenumberCardRow(const std::string&, const std::string&, const std::string&) override {}
     } host;
     host.RunCardCount = 9;
     host.StoredClassText = "05";

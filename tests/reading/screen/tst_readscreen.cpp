@@ -440,8 +440,11 @@ class ReadScreenTest : public QObject {
     QCOMPARE(Column(52), (QStringList{"15", "15"}));
     QCOMPARE(screen_->AdvGrid1GetCellColor(2, 52), QColor(255, 128, 128));
     QCOMPARE(screen_->AdvGrid1GetCellColor(2, 8), QColor());
-    screen_->RenumberCardRows(1, 7, "01", "09");
-    QCOMPARE(Column(3), (QStringList{"09", "09"}));
+    // A renumbered stored card changes its own row only, not every row of its old number.
+    screen_->RenumberCardRow("y.jpg", "01", "09");
+    QCOMPARE(Column(3), (QStringList{"07", "09"}));
+    screen_->RenumberCardRow("", "01", "11");
+    QCOMPARE(Column(3), (QStringList{"07", "09"}));
   }
 
   // ---- deleting ----

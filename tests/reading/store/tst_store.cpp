@@ -16,6 +16,7 @@
 #include "reading/engine/state.h"
 #include "tests/platform/dbf/dbfread.h"
 #include "tests/support/cardgen.h"
+#include "tests/support/failingfiles.h"
 #include "tests/support/responder.h"
 
 namespace {
@@ -57,11 +58,10 @@ class Host : public CardStoreHost {
     if (ListedCardCount != int(rows.size())) qFatal("class counted before the row");
     ++classCounts[classNumber];
   }
-  void RenumberCardRows(int oldClass, int oldNumber, const std::string& newClass,
-                        const std::string& newNumber) override {
+  void RenumberCardRow(const std::string& imageName, const std::string& newClass,
+                       const std::string& newNumber) override {
     for (Row& r : rows)
-      if (std::stoi(r.card.classText) == oldClass && std::stoi(r.card.numberText) == oldNumber)
-        r.card.classText = newClass, r.card.numberText = newNumber;
+      if (r.imageName == imageName) r.card.classText = newClass, r.card.numberText = newNumber;
   }
 
  private:
@@ -129,6 +129,17 @@ class TestStore : public QObject {
     FieldAssignUtf8(dbf::TableField(RosterTableHandle, kRosterIrum), name);
     dbf::TableAppend(RosterTableHandle);
     CloseRosterTable();
+  }
+
+  // Appends a card record with the nine field values as they are.
+  void AppendRecord(const std::array<const char*, 9>& values) {
+    QCOMPARE(OpenCardTable(Work.CardDbfPath), 0);
+    dbf::TableAppendPrepare(CardTableHandle);
+    dbf::TableAppendStart(CardTableHandle, 0);
+    dbf::TableBlank(CardTableHandle);
+    for (int j = 1; j <= 9; ++j) FieldAssignUtf8(dbf::TableField(CardTableHandle, j), values[size_t(j - 1)]);
+    dbf::TableAppend(CardTableHandle);
+    CloseCardTable();
   }
 
   // Stores a card of class c, number n without any dialog.
@@ -270,14 +281,7 @@ class TestStore : public QObject {
   // for the duplicate dialog.
   void storedImageOutsideTheFolderIsNotShown() {
     ScriptedResponder responder;
-    OpenCardTable(Work.CardDbfPath);
-    dbf::TableAppendPrepare(CardTableHandle);
-    dbf::TableAppendStart(CardTableHandle, 0);
-    dbf::TableBlank(CardTableHandle);
-    const char* values[] = {"3", "05", "17", "", "", "", "", "", "../../omr.dbf"};
-    for (int j = 1; j <= 9; ++j) FieldAssignUtf8(dbf::TableField(CardTableHandle, j), values[j - 1]);
-    dbf::TableAppend(CardTableHandle);
-    CloseCardTable();
+    AppendRecord({"3", "05", "17", "", "", "", "", "", "../../omr.dbf"});
     Host host;
     SetCard("05", "17");
     QCOMPARE(StoreCard(host), 0);
@@ -306,6 +310,32 @@ class TestStore : public QObject {
     QCOMPARE(QDir(QString::fromStdString(Work.CardImageFolder)).entryList(QDir::Files).size(), 2);
   }
 
+  // Two stored cards share the current key (as earlier versions allowed):
+  // after the first is renumbered the key is sought again and the second is
+  // shown, and only the renumbered card's row changes.
+  void keySoughtAgainAfterStoredCardRenumbered() {
+    ScriptedResponder responder;
+    Host host;
+    for (const char* image : {"a.jpg", "b.jpg"}) {
+      AppendRecord({"3", "05", "17", "1", "", "", "1,", "", image});
+      AnswerCard listed;
+      listed.classText = "05";
+      listed.numberText = "17";
+      host.rows.push_back({image, listed});
+    }
+    host.ListedCardCount = 2;
+    SetCard("05", "17");
+    host.duplicate = {RenumberStored("05", "20"), Answer(1)};
+    QCOMPARE(StoreCard(host), 0);
+    QCOMPARE(host.duplicateShown.size(), size_t(2));
+    QVERIFY(host.duplicateShown[0].ends_with("|a.jpg"));
+    QVERIFY(host.duplicateShown[1].ends_with("|b.jpg"));
+    QCOMPARE(Keys(), (QStringList{"30520", "30517"}));
+    QCOMPARE(host.rows.size(), size_t(2));
+    QCOMPARE(host.rows[0].card.numberText, "20");
+    QCOMPARE(host.rows[1].card.numberText, "17");
+  }
+
   // A new number that is taken (also the card's own) or out of the table's
   // range: a notice, the dialog again, nothing written.
   void storedCardRenumberRefused_data() {
@@ -313,7 +343,8 @@ class TestStore : public QObject {
     QTest::addColumn<QString>("notice");
     QTest::newRow("taken") << "18" << "이미 리딩한 반(05)/번호(18)입니다.";
     QTest::newRow("unchanged") << "17" << "이미 리딩한 반(05)/번호(17)입니다.";
-    QTest::newRow("three digits") << "123" << "반과 번호는 0부터 99까지의 숫자로 입력하세요.";
+    QTest::newRow("three digits") << "123" << "반과 번호는 01부터 99까지의 숫자로 입력하세요.";
+    QTest::newRow("no number") << "00" << "반과 번호는 01부터 99까지의 숫자로 입력하세요.";
   }
   void storedCardRenumberRefused() {
     QFETCH(QString, number);
@@ -393,34 +424,81 @@ class TestStore : public QObject {
   }
 
   // Storing fails when the card table cannot take the card: the operator is
-  // told, the run stops and nothing is listed or counted.
+  // told once, before any dialog, the run stops and nothing is listed or
+  // counted.
   void cardTableThatCannotBeOpenedStopsTheRun() {
     ScriptedResponder responder;
     Host host;
     QFile::remove(QString::fromStdString(Work.CardDbfPath));
     QDir().mkpath(QString::fromStdString(Work.CardDbfPath));  // a folder where the table should be
-    SetCard("05", "17");
+    SetCard("05", "30");  // not in the roster
     QCOMPARE(StoreCard(host), -2);
-    QVERIFY(host.rows.empty());
+    QVERIFY(host.rows.empty() && host.faultyShown.empty());
     QCOMPARE(host.RunCardCount, 0);
-    QVERIFY(!responder.shown.empty());
+    QCOMPARE(responder.shown.size(), size_t(1));
     QCOMPARE(responder.last()->caption, "오류");
     QVERIFY(QDir(QString::fromStdString(Work.CardImageFolder)).entryList(QDir::Files).isEmpty());
   }
 
+  // The table refuses the new record: told once, the run stops, nothing is
+  // listed, counted or written as an image.
+  void cardTableThatRefusesTheRecordStopsTheRun() {
+    ScriptedResponder responder;
+    Host host;
+    StoreFree(host, "05", "17");
+    SetCard("05", "18");
+    {
+      // The new record would start over the end-of-file byte, the table's last.
+      FileSizeLimit limit(QFileInfo(QString::fromStdString(Work.CardDbfPath)).size() - 1);
+      QCOMPARE(StoreCard(host), -2);
+    }
+    QCOMPARE(host.rows.size(), size_t(1));
+    QCOMPARE(host.RunCardCount, 1);
+    QCOMPARE(host.classCounts[5], 1);
+    QCOMPARE(responder.shown.size(), size_t(1));
+    QCOMPARE(responder.shown[0].caption, "오류");
+    QCOMPARE(responder.shown[0].text, Work.CardDbfPath + " 파일에 답안지를 저장할 수 없습니다.\n\n카드 읽기를 멈춥니다.");
+    QCOMPARE(QDir(QString::fromStdString(Work.CardImageFolder)).entryList(QDir::Files).size(), 1);
+    QCOMPARE(Keys(), QStringList{"30517"});
+  }
+
+  // The stored card's new number cannot be written: told, the run stops, and
+  // neither the current card nor the stored card's row changes.
+  void renumberingThatCannotBeWrittenStopsTheRun() {
+    ScriptedResponder responder;
+    Host host;
+    StoreFree(host, "05", "17");
+    SetCard("05", "17");
+    int madeReadOnly = 0;
+    host.duplicate = {[&](Host& h) {
+      madeReadOnly = MakeOpenFileReadOnly(Work.CardDbfPath);  // the table is open while the dialog shows
+      return RenumberStored("05", "20")(h);
+    }};
+    QCOMPARE(StoreCard(host), -2);
+    QVERIFY(madeReadOnly > 0);
+    QCOMPARE(responder.shown.size(), size_t(1));
+    QCOMPARE(responder.shown[0].caption, "오류");
+    QCOMPARE(host.rows.size(), size_t(1));
+    QCOMPARE(host.rows[0].card.numberText, "17");
+    QCOMPARE(Keys(), QStringList{"30517"});
+  }
+
   // The image cannot be written: the card stays stored and listed, the
-  // operator is told, the run goes on.
-  void imageThatCannotBeWrittenIsReported() {
+  // operator is told once, and the run stops, for every further image would
+  // fail alike.
+  void imageThatCannotBeWrittenStopsTheRun() {
     ScriptedResponder responder;
     Host host;
     QDir(QString::fromStdString(Work.CardImageFolder)).removeRecursively();
     SetCard("05", "17");
-    QCOMPARE(StoreCard(host), 0);
+    QCOMPARE(StoreCard(host), -2);
     QCOMPARE(Keys(), QStringList{"30517"});
     QCOMPARE(host.rows.size(), size_t(1));
+    QCOMPARE(host.RunCardCount, 1);
     QCOMPARE(responder.shown.size(), size_t(1));
     QCOMPARE(responder.shown[0].caption, "오류");
     QVERIFY(responder.shown[0].text.find("330517_0321_1405345.jpg") != std::string::npos);
+    QVERIFY(responder.shown[0].text.find("카드 읽기를 멈춥니다.") != std::string::npos);
   }
 
   // The whole road of one page: read, checked, stored with the marked-up

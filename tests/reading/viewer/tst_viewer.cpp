@@ -19,6 +19,8 @@
 #include "reading/dialogsupport.h"
 #include "reading/im_edit5.h"
 #include "reading/im_reading.h"
+#include "reading/readersettings.h"
+#include "reading/readingcommands.h"
 #include "tests/support/examfolder.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/responder.h"
@@ -48,6 +50,15 @@ AnswerCard SampleCard() {
   c.answers[2] = "";
   c.answers[3] = "24";
   return c;
+}
+
+// MUNHANG of a card with its first answers given (each followed by ",") and
+// the others up to the question count unmarked.
+QString Unmarked(const QString& first, int period, int questions) {
+  QString out = first;
+  for (int q = int(first.count(',')) + 1; q <= questions; ++q)
+    out += (period == 1 && IsShortAnswerQuestion(q) ? QString("   ") : QString()) + ",";
+  return out;
 }
 
 }  // namespace
@@ -135,6 +146,7 @@ class ViewerTest : public QObject {
   // the number is read as two digits, and slots past the period's questions
   // stay as they were.
   void saveCopiesTheEdits() {
+    for (int q : kShortAnswerQuestions) CurrentCard.answers[size_t(q - 1)] = "   ";
     Show(1, 30);
     ui().RzEdit3->setText("9");
     ui().RzEdit4->setText("2");
@@ -260,11 +272,11 @@ class ViewerTest : public QObject {
     QTest::addColumn<QString>("key");    // of the record afterwards
     QTest::addColumn<QString>("name");   // name cell of the row
     QTest::addColumn<QString>("munhang");
-    const QString saved45 = "5,2," + QString(43, ','), saved30 = "5,2," + QString(28, ',');
+    const QString saved45 = Unmarked("5,2,", 0, 45);
     QTest::newRow("1교시, 9 in the roster") << 0 << "9" << "10309" << "이영희" << saved45;
     QTest::newRow("1교시, 8 not in the roster") << 0 << "8" << "10308" << "" << saved45;
-    QTest::newRow("2교시: 30 answers") << 1 << "9" << "20309" << "이영희" << saved30;
-    QTest::newRow("종료") << 0 << "" << "10307" << "김철수" << "1,2,";
+    QTest::newRow("2교시: 30 answers") << 1 << "9" << "20309" << "이영희" << Unmarked("5,2,", 1, 30);
+    QTest::newRow("종료") << 0 << "" << "10307" << "김철수" << Unmarked("1,2,", 0, 45);
   }
   void doubleClickOnTheReadingScreen() {
     QFETCH(int, period);
@@ -290,7 +302,8 @@ class ViewerTest : public QObject {
     dbf::TableAppendStart(CardTableHandle, 0);
     dbf::TableBlank(CardTableHandle);
     const std::string kyosi = std::to_string(period + 1);
-    const char* values[] = {kyosi.c_str(), "03", "07", "1", "  ", "  ", "1,2,", "", "card.jpg"};
+    const std::string stored = Unmarked("1,2,", period, QuestionCountOfPeriod(period)).toStdString();
+    const char* values[] = {kyosi.c_str(), "03", "07", "1", "  ", "  ", stored.c_str(), "", "card.jpg"};
     for (int j = 0; j < 9; ++j) FieldAssignUtf8(dbf::TableField(CardTableHandle, j + 1), values[j]);
     dbf::TableAppend(CardTableHandle);
     CloseCardTable();

@@ -22,6 +22,7 @@
 #include "reading/readersettings.h"
 #include "reading/readingcommands.h"
 #include "tests/support/examfolder.h"
+#include "tests/support/failingfiles.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/responder.h"
 #include "ui_im_edit5.h"
@@ -58,6 +59,40 @@ QString Unmarked(const QString& first, int period, int questions) {
   QString out = first;
   for (int q = int(first.count(',')) + 1; q <= questions; ++q)
     out += (period == 1 && IsShortAnswerQuestion(q) ? QString("   ") : QString()) + ",";
+  return out;
+}
+
+// One stored card of class 03 in the card table (created when missing).
+struct Stored {
+  int period;
+  const char* number;
+  QString munhang;
+  const char* image;
+};
+void StoreCards(const std::vector<Stored>& cards) {
+  if (!CanReadFile(Work.CardDbfPath)) CreateCardTable(Work.CardDbfPath, Work.CardCdxPath);
+  QCOMPARE(OpenCardTable(Work.CardDbfPath), 0);
+  for (const Stored& c : cards) {
+    dbf::TableAppendPrepare(CardTableHandle);
+    dbf::TableAppendStart(CardTableHandle, 0);
+    dbf::TableBlank(CardTableHandle);
+    const std::string values[] = {std::to_string(c.period + 1), "03", c.number, "1", "  ", "  ",
+                                  c.munhang.toStdString(), "", c.image};
+    for (int j = 0; j < 9; ++j) FieldAssignUtf8(dbf::TableField(CardTableHandle, j + 1), values[j]);
+    dbf::TableAppend(CardTableHandle);
+  }
+  CloseCardTable();
+}
+
+// Every card record in file order as "IMAGE1:BUNHO:first answer".
+QStringList RecordsInFileOrder() {
+  QStringList out;
+  if (OpenCardTable(Work.CardDbfPath) != 0) return {"(no table)"};
+  dbf::TableSelectTag(CardTableHandle, nullptr);
+  for (int rc = dbf::TableTop(CardTableHandle); rc == dbf::kOk; rc = dbf::TableSkip(CardTableHandle, 1))
+    out << QString::fromStdString(CopyTrimmed(CardFieldText(kCardImage1), 50) + ":" + CardFieldText(kCardBunho) + ":" +
+                                  ExtractField(CardFieldText(kCardMunhang), ',', 1));
+  CloseCardTable();
   return out;
 }
 
@@ -260,6 +295,136 @@ class ViewerTest : public QObject {
     viewer_->AdvGlowButton2Click();
     QCOMPARE(viewer_->CorrectionResult, 0);
     QCOMPARE(CurrentCard.numberText, std::string("08"));
+  }
+
+  // The reading screen on class 03 of the period, its row showing the image
+  // current, with the real viewer; act runs inside the viewer.
+  void DoubleClick(TFormImReading& screen, int period, const QString& image, std::function<void()> act) {
+    screen.FormShow();
+    screen.findChild<QComboBox*>("KyosiCombo")->setCurrentIndex(period);
+    screen.findChild<QComboBox*>("BanCombo")->setCurrentIndex(2);
+    screen.KyosiComboChange();
+    for (int r = 1; r < screen.CardGridRows(); ++r)
+      if (screen.CardGridText(r, 0) == image.toStdString()) screen.SetCardGridCurrentRow(r);
+    QCOMPARE(QString::fromStdString(screen.CardGridText(screen.CardGridCurrentRow(), 0)), image);
+    FormImEdit5 = viewer_;
+    InstallModalRunner([&](QDialog&) { act(); });
+    screen.AdvGrid1DblClick();
+    InstallModalRunner({});
+    FormImEdit5 = nullptr;
+  }
+
+  // Two cards share a key (earlier versions let the viewer renumber onto a
+  // taken number): each row's edits go into that row's own record.
+  void rowsOwnRecordIsWrittenWhenCardsShareAKey() {
+    StoreCards({{0, "07", Unmarked("1,", 0, 45), "a.jpg"}, {0, "07", Unmarked("2,", 0, 45), "b.jpg"}});
+    for (const char* image : {"b.jpg", "a.jpg"}) {
+      TFormImReading screen;
+      DoubleClick(screen, 0, image, [&] {
+        ui().AdvGrid1->item(0, 0)->setText(image[0] == 'a' ? "3" : "5");
+        viewer_->AdvGlowButton2Click();
+      });
+    }
+    QCOMPARE(RecordsInFileOrder(), (QStringList{"a.jpg:07:3", "b.jpg:07:5"}));
+  }
+
+  // A number another card of the period holds, or none of 01 to 99, is
+  // refused while the viewer stays open; nothing is written. The card's own
+  // number is kept even when a twin shares it, and another period's cards do
+  // not count.
+  void numberHeldByAnotherCardIsRefused_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("otherPeriod");  // of the card numbered 08
+    QTest::addColumn<QString>("notice");   // empty: saved
+    QTest::newRow("held in the period") << "8" << 0 << "이미 리딩한 반(03)/번호(08)입니다.";
+    QTest::newRow("held in another period") << "8" << 1 << "";
+    QTest::newRow("own number, shared by a twin") << "7" << 0 << "";
+    QTest::newRow("free") << "9" << 0 << "";
+    QTest::newRow("emptied") << "" << 0 << "반과 번호는 01부터 99까지의 숫자로 입력하세요.";
+    QTest::newRow("zero") << "0" << 0 << "반과 번호는 01부터 99까지의 숫자로 입력하세요.";
+  }
+  void numberHeldByAnotherCardIsRefused() {
+    QFETCH(QString, typed);
+    QFETCH(int, otherPeriod);
+    QFETCH(QString, notice);
+    const QString answers = Unmarked("1,", 0, 45);
+    StoreCards({{0, "07", answers, "a.jpg"}, {otherPeriod, "08", answers, "b.jpg"}, {0, "07", answers, "c.jpg"}});
+    TFormImReading screen;
+    std::vector<int> results;
+    DoubleClick(screen, 0, "a.jpg", [&] {
+      ui().RzEdit3->setText(typed);
+      ui().AdvGrid1->item(0, 0)->setText("5");
+      viewer_->AdvGlowButton2Click();
+      results.push_back(viewer_->CorrectionResult);
+      if (viewer_->CorrectionResult != 0) viewer_->AdvGlowButton3Click();
+    });
+    const bool saved = notice.isEmpty();
+    QCOMPARE(results, std::vector<int>{saved ? 0 : 1});
+    QCOMPARE(responder_->shown.size(), size_t(saved ? 0 : 1));
+    if (!saved) QCOMPARE(QString::fromStdString(responder_->shown[0].text), notice);
+    const QString number = saved ? QString::fromStdString(KeyDigits(typed.toStdString())) : "07";
+    QCOMPARE(RecordsInFileOrder()[0], QString("a.jpg:%1:%2").arg(number, saved ? "5" : "1"));
+    QCOMPARE(QString::fromStdString(screen.CardGridText(screen.CardGridCurrentRow(), 3)), number);
+  }
+
+  // Answers are saved only as a card marks them; the first bad one is named
+  // and the viewer stays open with the card untouched.
+  void answersACardCannotMarkAreRefused_data() {
+    QTest::addColumn<int>("period");
+    QTest::addColumn<int>("question");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("named");  // empty: saved
+    QTest::newRow("choice 6") << 0 << 1 << "6" << "1번 답안(6)";
+    QTest::newRow("descending") << 0 << 2 << "31" << "2번 답안(31)";
+    QTest::newRow("repeated") << 0 << 2 << "11" << "2번 답안(11)";
+    QTest::newRow("blank in a choice") << 0 << 3 << " 1" << "3번 답안( 1)";
+    QTest::newRow("letter") << 2 << 45 << "a" << "45번 답안(a)";
+    QTest::newRow("five ascending") << 0 << 3 << "12345" << "";
+    QTest::newRow("no mark") << 0 << 3 << "" << "";
+    QTest::newRow("short answer of two characters") << 1 << 16 << "12" << "16번 답안(12)";
+    QTest::newRow("short answer with a letter") << 1 << 30 << "1a3" << "30번 답안(1a3)";
+    QTest::newRow("short answer emptied") << 1 << 29 << "" << "29번 답안()";
+    QTest::newRow("short answer of digit, blank, star") << 1 << 17 << "1 *" << "";
+    QTest::newRow("2교시 question 15 is a choice") << 1 << 15 << "1 5" << "15번 답안(1 5)";
+    QTest::newRow("탐구 named by its label") << 4 << 21 << "7" << "2선1번 답안(7)";
+  }
+  void answersACardCannotMarkAreRefused() {
+    QFETCH(int, period);
+    QFETCH(int, question);
+    QFETCH(QString, text);
+    QFETCH(QString, named);
+    if (period == 1)
+      for (int q : kShortAnswerQuestions) CurrentCard.answers[size_t(q - 1)] = "   ";
+    const AnswerCard before = CurrentCard;
+    Show(period, QuestionCountOfPeriod(period));
+    ui().AdvGrid1->item(0, question - 1)->setText(text);
+    viewer_->AdvGlowButton2Click();
+    QCOMPARE(viewer_->CorrectionResult, named.isEmpty() ? 0 : 1);
+    if (named.isEmpty()) {
+      QVERIFY(responder_->shown.empty());
+      QCOMPARE(QString::fromStdString(CurrentCard.answers[size_t(question - 1)]), text);
+      return;
+    }
+    QCOMPARE(responder_->shown.size(), size_t(1));
+    QVERIFY2(QString::fromStdString(responder_->shown[0].text).startsWith(named + "을 보관할 수 없습니다.\n\n"),
+             responder_->shown[0].text.c_str());
+    QCOMPARE(CurrentCard.answers, before.answers);
+  }
+
+  // The record cannot be written: the operator is told, the row keeps what
+  // the record holds.
+  void writeBackThatFailsIsReported() {
+    StoreCards({{0, "07", Unmarked("1,", 0, 45), "a.jpg"}});
+    TFormImReading screen;
+    DoubleClick(screen, 0, "a.jpg", [&] {
+      QVERIFY(MakeOpenFileReadOnly(Work.CardDbfPath) > 0);
+      ui().RzEdit3->setText("9");
+      viewer_->AdvGlowButton2Click();
+    });
+    QCOMPARE(responder_->shown.size(), size_t(1));
+    QCOMPARE(responder_->shown[0].caption, std::string("오류"));
+    QCOMPARE(RecordsInFileOrder(), QStringList{"a.jpg:07:1"});
+    QCOMPARE(screen.CardGridText(1, 3), std::string("07"));
   }
 
   // The reading screen's double click shows the row's card and image in the

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QtTest>
+#include <deque>
 #include <functional>
 
 #include <arpa/inet.h>
@@ -27,10 +28,13 @@
 #include "reading/dialogsupport.h"
 #include "reading/im_apis.h"
 #include "reading/im_edit1.h"
+#include "reading/im_edit2.h"
+#include "reading/im_edit3.h"
 #include "reading/im_reading.h"
 #include "reading/readersettings.h"
 #include "reading/readingcommands.h"
 #include "reading/scanacquire.h"
+#include "tests/platform/dbf/dbfread.h"
 #include "tests/reading/scan/scanfixture.h"
 #include "tests/support/cardgen.h"
 #include "tests/support/examfolder.h"
@@ -114,6 +118,11 @@ bool Listening(int n) {
   return connected;
 }
 
+// A page of the stack: the card's number.
+auto Numbered(const char* number) {
+  return [number](cardgen::CardContent& c, cardgen::Degradation&) { c.numberText = number; };
+}
+
 bool ImageExists(const QString& name) { return CanReadFile(Work.CardImageFolder + name.toStdString()) != 0; }
 
 // The screen with the dialogs scripted.
@@ -164,6 +173,27 @@ class ReadScreenTest : public QObject {
     ui().BanCombo->setCurrentIndex(cls - 1);
     screen_->KyosiComboChange();
   }
+  // The stack in the image folder, page by page as file names sort; each
+  // card of class 02 in 1교시, drawn with its marks.
+  QString WriteStack(const std::vector<std::function<void(cardgen::CardContent&, cardgen::Degradation&)>>& pages) {
+    const QString folder = dir_->filePath("cards");
+    QDir().mkpath(folder);
+    for (size_t i = 0; i < pages.size(); ++i) {
+      cardgen::CardContent c = cardgen::RandomContent(1, 1, uint32_t(100 + i));
+      c.classText = "02";
+      cardgen::Degradation d;
+      pages[i](c, d);
+      const std::string file = QString::asprintf("%s/p%02zu.png", qPrintable(folder), i + 1).toStdString();
+      if (!cardgen::WriteCard(cardgen::DrawCard(CardLayout, ReaderSettings, c, 100, d), file)) return {};
+    }
+    return folder;
+  }
+  void UseFixtureLayout() {
+    QVERIFY(QFile::copy(QString::fromStdString(cardgen::FixtureSetupIni()), QString::fromStdString(Work.OmrSetupIniPath)));
+    LoadReaderSettingsFrom(cardgen::FixtureOmrIni());
+    ReaderSettings.dpi = 0;
+  }
+
   void TenCardsOfClass1() {
     std::vector<Card> cards;
     for (int n = 1; n <= 10; ++n)
@@ -645,6 +675,26 @@ class ReadScreenTest : public QObject {
     QCOMPARE(Column(3), (QStringList{"09", "08"}));
   }
 
+  // What the viewer gives back is checked again before it is written: a
+  // number another card of the period holds is refused and nothing changes.
+  void doubleClickRefusesANumberAnotherCardHolds() {
+    AppendCards({{"1", "03", "07", "1,", "a.jpg"}, {"1", "03", "08", "2,", "b.jpg"}});
+    screen_->FormShow();
+    Choose(0, 3);
+    screen_->SetCardGridCurrentRow(1);
+    screen_->viewer = [] {
+      CurrentCard.numberText = "08";
+      CurrentCard.answers[0] = "5";
+      return 0;
+    };
+    screen_->AdvGrid1DblClick();
+    QCOMPARE(responder_->shown.size(), size_t(1));
+    QCOMPARE(responder_->shown[0].text, std::string("이미 리딩한 반(03)/번호(08)입니다."));
+    QCOMPARE(StoredKeys(), (QStringList{"1/03/07/a.jpg", "1/03/08/b.jpg"}));
+    QCOMPARE(Column(3), (QStringList{"07", "08"}));
+    QCOMPARE(Column(8), (QStringList{"1", "2"}));
+  }
+
   void doubleClickOnAnEmptyRowShowsNothing() {
     screen_->FormShow();
     screen_->SetCardGridCurrentRow(1);
@@ -752,6 +802,147 @@ class ReadScreenTest : public QObject {
     screen_->LoadReadCards();
     QCOMPARE(Column(7), (QStringList{"김철수", "이영희", ""}));
     QCOMPARE(ClassGrid(), (QStringList{"입력된반:읽은매수", "2반:3"}));
+  }
+
+  // A whole stack through every dialog: a faulty card corrected, a page
+  // without its timing marks skipped, a stored card renumbered, a current
+  // card renumbered, a student missing from the roster moved onto a stored
+  // number (checked again and skipped) or accepted, a faulty card whose
+  // emptied class is refused before it is skipped. The card table then holds
+  // exactly one record per card kept, each with its own image, and nothing
+  // else.
+  void stackThroughEveryDialogKeepsOneRecordPerKeptCard() {
+    UseFixtureLayout();
+    AppendStudents({{"02", "11", "김철수"}, {"02", "12", "이영희"}, {"02", "13", "박민수"},
+                    {"02", "14", "최지우"}, {"02", "15", "정하늘"}});
+    screen_->FormShow();
+    Choose(0, 2);
+    const QString folder = WriteStack({
+        Numbered("11"),
+        [](cardgen::CardContent& c, cardgen::Degradation&) {  // number's second digit marked twice
+          c.numberText = "17";
+          c.extraMarks.push_back({"number.1", 9});
+        },
+        [](cardgen::CardContent& c, cardgen::Degradation& d) {  // a timing mark split in two
+          c.numberText = "13";
+          d.brokenMarkColumn = 12;
+          d.broken = cardgen::BrokenMark::Split;
+        },
+        Numbered("11"),
+        Numbered("12"),
+        Numbered("20"),
+        Numbered("21"),
+        [](cardgen::CardContent& c, cardgen::Degradation&) {  // class's first digit unmarked
+          c.classText = " 2";
+          c.numberText = "15";
+        },
+        Numbered("15"),
+    });
+    QVERIFY(!folder.isEmpty());
+    UseFolderSource(folder);
+
+    // What the operator does in each dialog, in the order they come.
+    QStringList seen;
+    std::deque<std::function<void(QDialog&)>> steps = {
+        [](QDialog& d) {  // page 2: corrects the number
+          d.findChild<QLineEdit*>("RzEdit3")->setText("12");
+          static_cast<TFormImEdit1&>(d).AdvGlowButton2Click();
+        },
+        [](QDialog& d) { static_cast<TFormImEdit2&>(d).BitBtn2Click(); },  // page 3: skipped
+        [](QDialog& d) {  // page 4: the stored 11 becomes 13
+          d.findChild<QLineEdit*>("Edit22")->setText("13");
+          static_cast<TFormImEdit3&>(d).AdvGlowButton1Click();
+        },
+        [](QDialog& d) {  // page 5: this card becomes 14
+          d.findChild<QLineEdit*>("Edit2")->setText("14");
+          static_cast<TFormImEdit3&>(d).AdvGlowButton3Click();
+        },
+        [](QDialog& d) {  // page 6: not in the roster, moved onto 11
+          d.findChild<QLineEdit*>("RzEdit3")->setText("11");
+          static_cast<TFormImEdit1&>(d).AdvGlowButton2Click();
+        },
+        [](QDialog& d) { static_cast<TFormImEdit3&>(d).AdvGlowButton4Click(); },  // 11 is stored: skipped
+        [](QDialog& d) { static_cast<TFormImEdit1&>(d).AdvGlowButton2Click(); },  // page 7: kept without a name
+        [&](QDialog& d) {  // page 8: an emptied class is refused, then the card skipped
+          auto& faulty = static_cast<TFormImEdit1&>(d);
+          d.findChild<QLineEdit*>("RzEdit2")->setText("");
+          faulty.AdvGlowButton2Click();
+          seen << QString("result %1").arg(faulty.CorrectionResult);
+          faulty.AdvGlowButton3Click();
+        },
+    };
+    const ModalRunner previous = InstallModalRunner([&](QDialog& dialog) {
+      if (auto* faulty = qobject_cast<TFormImEdit1*>(&dialog))
+        seen << "faulty:" + QString::fromStdString(faulty->Card.errorText);
+      else if (qobject_cast<TFormImEdit2*>(&dialog))
+        seen << "timing";
+      else if (auto* duplicate = qobject_cast<TFormImEdit3*>(&dialog))
+        seen << "duplicate:" + QString::fromStdString(duplicate->ErrorText);
+      if (steps.empty()) {
+        seen << "unexpected";
+        return;
+      }
+      auto step = steps.front();
+      steps.pop_front();
+      step(dialog);
+    });
+    screen_->AdvGlowButton2Click();
+    InstallModalRunner(previous);
+
+    const QString duplicate = "duplicate: 이미 리딩 한 답안지입니다(반(02)/번호(%1)중복).";
+    QCOMPARE(seen, (QStringList{"faulty: 번호", "timing", duplicate.arg(11), duplicate.arg(12),
+                                "faulty: 명단에 등록이 안된 반(02)/번호(20).", duplicate.arg(11),
+                                "faulty: 명단에 등록이 안된 반(02)/번호(21).", "faulty: 반", "result 1"}));
+    QCOMPARE(responder_->shown.size(), size_t(1));
+    QCOMPARE(responder_->shown[0].text, std::string("반과 번호는 01부터 99까지의 숫자로 입력하세요."));
+
+    // The table, as another program reads it: the six cards kept, each once.
+    const QJsonObject table = Dbfread(QString::fromStdString(Work.CardDbfPath));
+    QCOMPARE(table["deleted"].toInt(), 0);
+    QStringList records, images;
+    for (const QJsonValue& r : table["records"].toArray()) {
+      const QJsonArray f = r.toArray();
+      records << f[0].toString() + "/" + f[1].toString() + "/" + f[2].toString() + "/" + f[8].toString().left(7);
+      images << f[8].toString();
+    }
+    QCOMPARE(records, (QStringList{"1/02/13/110211_", "1/02/12/110212_", "1/02/11/110211_", "1/02/14/110214_",
+                                   "1/02/21/110221_", "1/02/15/110215_"}));
+    QCOMPARE(QSet<QString>(images.begin(), images.end()).size(), images.size());
+    QStringList files = QDir(QString::fromStdString(Work.CardImageFolder)).entryList(QDir::Files);
+    QStringList sortedImages = images;
+    files.sort();
+    sortedImages.sort();
+    QCOMPARE(files, sortedImages);
+
+    // The list followed the run: the renumbered card's row only changed.
+    QCOMPARE(Column(3), (QStringList{"13", "12", "11", "14", "21", "15"}));
+    QCOMPARE(Column(0), images);
+    QCOMPARE(screen_->RunCardCount, 6);
+    QCOMPARE(ui().RzPanel4->text(), QString("총 6매"));
+    screen_->LoadReadCards();
+    QCOMPARE(Column(3), (QStringList{"11", "12", "13", "14", "15", "21"}));
+    QCOMPARE(Column(7), (QStringList{"김철수", "이영희", "박민수", "최지우", "정하늘", ""}));
+  }
+
+  // An image that cannot be written is told once and stops the run: the
+  // card stays stored and listed, the rest of the stack is not read.
+  void imageThatCannotBeWrittenStopsTheBatch() {
+    UseFixtureLayout();
+    AppendStudents({{"02", "11", "김철수"}, {"02", "12", "이영희"}, {"02", "13", "박민수"}});
+    screen_->FormShow();
+    Choose(0, 2);
+    const QString folder = WriteStack({Numbered("11"), Numbered("12"), Numbered("13")});
+    QVERIFY(!folder.isEmpty());
+    UseFolderSource(folder);
+    QVERIFY(QDir(QString::fromStdString(Work.CardImageFolder)).removeRecursively());
+    screen_->AdvGlowButton2Click();
+    QCOMPARE(responder_->shown.size(), size_t(1));
+    QCOMPARE(responder_->shown[0].caption, std::string("오류"));
+    QCOMPARE(StoredKeys().size(), 1);
+    QVERIFY(StoredKeys()[0].startsWith("1/02/11/"));
+    QCOMPARE(Column(3), QStringList{"11"});
+    QCOMPARE(screen_->RunCardCount, 1);
+    QVERIFY(ui().AdvGlowButton2->isEnabled());
   }
 
   void runWithoutAPage() {

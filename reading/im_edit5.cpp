@@ -5,13 +5,12 @@
 #include <algorithm>
 
 #include "core/fileutil.h"
+#include "core/messages.h"
 #include "core/tables.h"
 #include "core/textutil.h"
-#include "core/messages.h"
 #include "core/workcontext.h"
 #include "platform/jpeg/jpeg.h"
 #include "reading/answergrid.h"
-#include "reading/cardstore.h"
 #include "reading/currentcard.h"
 #include "reading/dialogsupport.h"
 #include "reading/readersettings.h"
@@ -99,7 +98,7 @@ bool WriteBackViewedCard(int period, const std::string& imageName, const std::fu
   ViewedImageName = imageName;
   if (show() != 0 || !ViewedCardStorable(period, CurrentCard)) return false;
   if (!WriteViewedRecord(CurrentCard)) {
-    ReportCardTableFailure();
+    ui::MessageBox(Work.CardDbfPath + " 파일에 수정한 답안지를 저장할 수 없습니다.", "오류", ui::kFlagError);
     return false;
   }
   CurrentCard.studentName = RosterNameOf(CurrentCard.classText, CurrentCard.numberText);

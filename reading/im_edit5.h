@@ -73,7 +73,7 @@ struct AnswerCard;
 // cards may share. When it is found, show() runs the viewer; on its save (0)
 // edits that ViewedCardStorable accepts are written into that record and
 // CurrentCard.studentName is taken from the roster. True when written; false
-// when nothing was (a failure to write is reported).
+// when nothing was (a record the table would not take is reported).
 bool WriteBackViewedCard(int period, const std::string& imageName, const std::function<int()>& show);
 
 // The checks of a viewer save over CurrentCard's questions: class and number

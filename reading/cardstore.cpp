@@ -44,8 +44,8 @@ enum class Outcome { kGoOn, kSkip, kStop };
 // duplicate dialog decides. Leaves the card table closed.
 Outcome ResolveDuplicates(CardStoreHost& form, int periodIndex) {
   AnswerCard& card = CurrentCard;
-  OpenCardTable(Work.CardDbfPath);
-  dbf::TableSelectTag(CardTableHandle, CardKeyTag);
+  // The open reports its own failure; a table it refuses takes no card.
+  if (!OpenCardTableCreating()) return Outcome::kStop;
   Outcome outcome = Outcome::kGoOn;
   while (TableSeekUtf8(CardTableHandle, CardKey(periodIndex, card.classText, card.numberText)) == dbf::kOk) {
     ClearCardErrors(form);

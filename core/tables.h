@@ -61,8 +61,8 @@ extern std::array<std::string, 10> FieldText;
 void CreateRosterTable(const std::string& tablePath, const std::string& indexPath);
 // 0 with RosterTableHandle and RosterTag set; -1 after the box
 // "<path> 파일을 열 수 없습니다" (caption "오류"), the handle null. A damaged
-// table, or one whose field types and widths are not the schema's, is refused
-// so and left as it is.
+// table, or one whose field types and widths are not the schema's, gets the
+// same box and is left as it is.
 int OpenRosterTable(const std::string& tablePath);
 void CloseRosterTable();  // flushes and closes; the handles become null
 

@@ -60,10 +60,12 @@ void Create(const std::string& tablePath, const std::string& indexPath, const db
 }
 
 // An open handle is closed first: two handles on one file would each keep
-// their own copy of the records.
-int Open(const std::string& tablePath, const dbf::TagInfo* tags, dbf::Table*& handle) {
+// their own copy of the records. A table whose fields are not the schema's
+// is refused untouched: read with other widths every field would shift, and
+// the callers write what they read.
+int Open(const std::string& tablePath, const dbf::FieldInfo* fields, const dbf::TagInfo* tags, dbf::Table*& handle) {
   if (handle) Close(handle);
-  handle = dbf::TableOpen(&EngineContext, tablePath, tags);
+  handle = dbf::TableOpen(&EngineContext, tablePath, tags, fields);
   if (handle) return 0;
   ui::MessageBox(tablePath + " 파일을 열 수 없습니다", "오류", ui::kFlagError);
   return -1;
@@ -87,7 +89,7 @@ void CreateRosterTable(const std::string& tablePath, const std::string& indexPat
 
 int OpenRosterTable(const std::string& tablePath) {
   RosterTag = nullptr;
-  if (Open(tablePath, RosterTags, RosterTableHandle) != 0) return -1;
+  if (Open(tablePath, RosterFields, RosterTags, RosterTableHandle) != 0) return -1;
   RosterTag = dbf::TableTag(RosterTableHandle, "TAG_HAKBUN");
   return 0;
 }
@@ -104,7 +106,7 @@ void CreateCardTable(const std::string& tablePath, const std::string& indexPath)
 
 int OpenCardTable(const std::string& tablePath) {
   CardKeyTag = CardImageTag = nullptr;
-  if (Open(tablePath, CardTags, CardTableHandle) != 0) return -1;
+  if (Open(tablePath, CardFields, CardTags, CardTableHandle) != 0) return -1;
   CardKeyTag = dbf::TableTag(CardTableHandle, "TAG_HAKBUN");
   CardImageTag = dbf::TableTag(CardTableHandle, "TAG_IMAGE");
   return 0;

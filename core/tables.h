@@ -60,7 +60,9 @@ extern std::array<std::string, 10> FieldText;
 // cannot be read: the open that follows reports it.
 void CreateRosterTable(const std::string& tablePath, const std::string& indexPath);
 // 0 with RosterTableHandle and RosterTag set; -1 after the box
-// "<path> 파일을 열 수 없습니다" (caption "오류"), the handle null.
+// "<path> 파일을 열 수 없습니다" (caption "오류"), the handle null. A damaged
+// table, or one whose field types and widths are not the schema's, gets the
+// same box and is left as it is.
 int OpenRosterTable(const std::string& tablePath);
 void CloseRosterTable();  // flushes and closes; the handles become null
 

@@ -67,10 +67,12 @@ std::vector<std::array<int, 10>> LoadGradeCutFile(const std::string& path) {
   return ParseGradeCuts(content);
 }
 
-std::vector<CardRecord> LoadCards(const std::string& dbfPath, const std::string& cdxPath) {
+std::vector<CardRecord> LoadCards(const std::string& dbfPath, const std::string& cdxPath, bool* opened) {
   std::vector<CardRecord> cards;
   if (!CanReadFile(dbfPath)) CreateCardTable(dbfPath, cdxPath);
-  if (OpenCardTable(dbfPath) != 0) return cards;
+  const bool open = OpenCardTable(dbfPath) == 0;
+  if (opened) *opened = open;
+  if (!open) return cards;
   dbf::Table* t = CardTableHandle;
   // Records without a period are removed; a pack runs only when something is
   // marked, since it rewrites the whole file.
@@ -110,10 +112,12 @@ std::vector<CardRecord> LoadCards(const std::string& dbfPath, const std::string&
   return cards;
 }
 
-std::vector<RosterRecord> LoadRoster(const std::string& dbfPath, const std::string& cdxPath) {
+std::vector<RosterRecord> LoadRoster(const std::string& dbfPath, const std::string& cdxPath, bool* opened) {
   std::vector<RosterRecord> roster;
   if (!CanReadFile(dbfPath)) CreateRosterTable(dbfPath, cdxPath);
-  if (OpenRosterTable(dbfPath) != 0) return roster;
+  const bool open = OpenRosterTable(dbfPath) == 0;
+  if (opened) *opened = open;
+  if (!open) return roster;
   dbf::Table* t = RosterTableHandle;
   dbf::TableSelectTag(t, nullptr);
   for (int r = dbf::TableTop(t); r == dbf::kOk; r = dbf::TableSkip(t, 1)) {
@@ -135,19 +139,23 @@ std::string ExamDateOf(const std::string& examName) {
   return date;
 }
 
-void ScoreExam(ScoreData& d, bool koreanElective, RunTimes* times) {
+bool ScoreExam(ScoreData& d, bool koreanElective, RunTimes* times) {
   auto start = std::chrono::steady_clock::now();
   ExamInputs in;
   in.Grade = Work.Grade;
   in.KoreanElective = koreanElective;
   in.Keys = LoadAnswerKeys(Work.AnswerKeyPath);
   in.GradeCutTable = LoadGradeCutFile(Work.GradeCutPath);
-  in.Cards = LoadCards(Work.CardDbfPath, Work.CardCdxPath);
-  in.Roster = LoadRoster(Work.RosterDbfPath, Work.RosterCdxPath);
+  bool cardsOpened = false, rosterOpened = false;
+  in.Cards = LoadCards(Work.CardDbfPath, Work.CardCdxPath, &cardsOpened);
+  if (!cardsOpened) return false;
+  in.Roster = LoadRoster(Work.RosterDbfPath, Work.RosterCdxPath, &rosterOpened);
+  if (!rosterOpened) return false;
   if (times) times->loadMs = Ms(start);
   start = std::chrono::steady_clock::now();
   ScoreInputs(std::move(in), d);
   if (times) times->scoreMs = Ms(start);
+  return true;
 }
 
 }  // namespace scoring

@@ -19,12 +19,14 @@ std::vector<std::array<int, 10>> LoadGradeCutFile(const std::string& path);
 // Card-table housekeeping and read: a missing table is created empty; records
 // whose period reads as 0 (and records already marked deleted) are removed;
 // the rest come back in key order (period, class, number; equal keys in record
-// order), fields as UTF-8 at full width.
-std::vector<CardRecord> LoadCards(const std::string& dbfPath, const std::string& cdxPath);
+// order), fields as UTF-8 at full width. A table that cannot be opened has
+// been reported and gives no records (opened, when given, says which).
+std::vector<CardRecord> LoadCards(const std::string& dbfPath, const std::string& cdxPath, bool* opened = nullptr);
 
 // Roster records in class-and-number order (equal keys in record order); a
-// missing table is created empty. The roster is opened once.
-std::vector<RosterRecord> LoadRoster(const std::string& dbfPath, const std::string& cdxPath);
+// missing table is created empty. The roster is opened once. A table that
+// cannot be opened is reported as LoadCards does.
+std::vector<RosterRecord> LoadRoster(const std::string& dbfPath, const std::string& cdxPath, bool* opened = nullptr);
 
 // The date of the exam in the year's exam list (Work.ExamListPath, created when
 // missing): that of the last slot named examName; empty when none is.
@@ -39,7 +41,9 @@ struct RunTimes {
 
 // The whole run for the working context (Work): loads, marks and computes
 // every statistic into d. koreanElective: the card layout of grade 3, period 1
-// has an elective column.
-void ScoreExam(ScoreData& d, bool koreanElective, RunTimes* times = nullptr);
+// has an elective column. False, with d left as it was, when the card or roster
+// table exists but could not be opened (the open has told the user): a report
+// without those records would pass for a true one.
+bool ScoreExam(ScoreData& d, bool koreanElective, RunTimes* times = nullptr);
 
 }  // namespace scoring

@@ -44,13 +44,15 @@ void TFormPrint1::FormCreate() {
 
 void TFormPrint1::FormShow() {
   ExamDate = scoring::ExamDateOf(Work.ExamName);
-  scoring::ScoreExam(Scores, KoreanElectiveColumn(), &Times);
-  if (ReportMode == 2) return;  // report cards run once the form is visible
+  // Without the stored cards or the roster the run writes nothing: the open
+  // has told why, and an empty report would replace a good one.
+  refused_ = !scoring::ScoreExam(Scores, KoreanElectiveColumn(), &Times);
+  if (refused_ || ReportMode == 2) return;  // report cards run once the form is visible
   TimedWrite(ReportWriterFor(ReportMode));
 }
 
 void TFormPrint1::FormActivate() {
-  if (ReportMode != 2) return;
+  if (ReportMode != 2 || refused_) return;
   TimedWrite(ReportWriterFor(2));
   TimedWrite(ReportArchiver());
 }

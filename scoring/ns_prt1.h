@@ -50,6 +50,7 @@ class TFormPrint1 : public QDialog {
   Ui::TFormPrint1* ui;
   bool shown_ = false;
   bool activated_ = false;
+  bool refused_ = false;  // the card or roster table could not be opened
 };
 
 // The report command of the main menu, once it has built the paths of the

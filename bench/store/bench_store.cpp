@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/store/cardlikepage.h"
 #include "core/tables.h"
 #include "core/workcontext.h"
 #include "platform/jpeg/jpeg.h"
@@ -37,18 +38,6 @@ std::string TwoDigits(int v) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "%02d", v);
   return buf;
-}
-
-// A page like a scanned card: white with dark marks in a grid.
-PageImage CardLikePage() {
-  PageImage page(850, 1169);
-  const PageView v = page.view();
-  for (int y = 40; y < 1150; y += 24)
-    for (int x = 20; x < 830; x += 20)
-      if ((x * 7 + y * 3) % 11 == 0)
-        for (int dy = 0; dy < 10; ++dy)
-          for (int dx = 0; dx < 8; ++dx) v.setPixel(x + dx, y + dy, {20, 20, 20});
-  return page;
 }
 
 }  // namespace

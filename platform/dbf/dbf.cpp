@@ -190,9 +190,22 @@ Table* Fail(Engine* e, Error err) {
   return nullptr;
 }
 
+// True when the table has exactly the fields of the list, in order, with
+// their types and widths.
+bool HasFields(const format::Layout& layout, const FieldInfo* fields) {
+  size_t i = 0;
+  for (const FieldInfo* f = fields; f->name; ++f, ++i) {
+    if (i >= layout.fields.size()) return false;
+    const format::FieldDesc& d = layout.fields[i];
+    if (d.type != f->type || d.width != f->width) return false;
+  }
+  return i == layout.fields.size();
+}
+
 // Reads an open file into a table, builds the tags, and hands it to the engine;
-// the table owns fd, so a failure closes it.
-Table* Adopt(Engine* e, const std::string& path, int fd, const TagInfo* tags) {
+// the table owns fd, so a failure closes it. Nothing is written unless every
+// check has passed.
+Table* Adopt(Engine* e, const std::string& path, int fd, const TagInfo* tags, const FieldInfo* fields) {
   auto t = std::make_unique<Table>();
   t->engine = e;
   t->path = path;
@@ -204,10 +217,11 @@ Table* Adopt(Engine* e, const std::string& path, int fd, const TagInfo* tags) {
   std::string file;
   if (!ReadAll(fd, &file)) return Fail(e, Error::kCannotOpen);
   if (Error err = format::ParseTable(file, &t->layout); err != Error::kNone) return Fail(e, err);
-  t->count = t->layout.records;
+  if (fields && !HasFields(t->layout, fields)) return Fail(e, Error::kWrongFields);
+  t->count = t->layout.headerCount;
   t->header = file.substr(0, t->layout.headerLength);
-  t->data.assign(file.begin() + t->layout.headerLength,
-                 file.begin() + t->layout.headerLength + size_t(t->count) * t->RecordLength());
+  size_t end = t->layout.headerLength + size_t(t->count) * t->RecordLength();
+  t->data.assign(file.begin() + t->layout.headerLength, file.begin() + end);
   t->fields.resize(t->layout.fields.size());
   for (size_t i = 0; i < t->fields.size(); ++i) t->fields[i] = Field{t.get(), t->layout.fields[i]};
   for (const TagInfo* ti = tags; ti && ti->name; ++ti) {
@@ -216,13 +230,11 @@ Table* Adopt(Engine* e, const std::string& path, int fd, const TagInfo* tags) {
     t->BuildTag(*tag);
     t->tags.push_back(std::move(tag));
   }
-  if (t->count != t->layout.headerCount) {
-    // A torn append: drop the partial tail; the count is set right at the
-    // next flush.
-    size_t end = t->layout.headerLength + size_t(t->count) * t->RecordLength();
+  if (file.size() > end && file.substr(end) != std::string(1, format::kEndOfFile)) {
+    // The remains of a torn append go; the next append would overwrite them.
     std::string eof(1, format::kEndOfFile);
     if (ftruncate(fd, off_t(end)) == 0) WriteAll(fd, eof.data(), 1, off_t(end));
-    t->headerStale = true;
+    t->unsynced = true;
   }
   e->tables.push_back(std::move(t));
   e->lastError = Error::kNone;
@@ -286,6 +298,7 @@ const char* ErrorText(Error e) {
     case Error::kAlreadyOpen: return "the table is open already";
     case Error::kNotATable: return "the file is not a dBASE table";
     case Error::kDamaged: return "the table's header is damaged";
+    case Error::kWrongFields: return "the table's fields are not the ones expected";
     case Error::kBadTag: return "a tag names a field the table does not have";
     case Error::kBadField: return "a field cannot be stored";
     case Error::kExists: return "the file exists already";
@@ -349,7 +362,7 @@ Table* TableCreate(Engine* e, const std::string& path, const FieldInfo* fields, 
   return TableOpen(e, path, tags);
 }
 
-Table* TableOpen(Engine* e, const std::string& path, const TagInfo* tags) {
+Table* TableOpen(Engine* e, const std::string& path, const TagInfo* tags, const FieldInfo* fields) {
   if (!e || !e->started) return Fail(e, Error::kNotStarted);
   int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return Fail(e, errno == ENOENT ? Error::kMissing : Error::kCannotOpen);
@@ -365,7 +378,7 @@ Table* TableOpen(Engine* e, const std::string& path, const TagInfo* tags) {
       return Fail(e, Error::kAlreadyOpen);
     }
   }
-  return Adopt(e, path, fd, tags);  // owns fd from here, also when it fails
+  return Adopt(e, path, fd, tags, fields);  // owns fd from here, also when it fails
 }
 
 int TableClose(Table* t) {
@@ -538,19 +551,35 @@ int TableBlank(Table* t) {
 int TableAppend(Table* t) {
   if (!t || !t->appending) return kFailed;
   if (t->count == UINT32_MAX) return kFailed;
-  // The record (with the end-of-file byte after it) goes first, then the
-  // count: a crash in between leaves a whole record that the next open keeps.
+  // The record's fields and the end-of-file byte go first, its deletion flag
+  // over the old end-of-file byte next, the count last: a crash in between
+  // leaves at most one record beyond the count, which the next open drops,
+  // and a failed write leaves the file as it was.
   uint32_t r = t->count + 1;
+  off_t at = t->Offset(r);
+  struct stat st {};
+  if (fstat(t->fd, &st) != 0) return kFailed;
+  char oldEnd = format::kEndOfFile;
+  bool hadEnd = st.st_size > at && pread(t->fd, &oldEnd, 1, at) == 1;
+  auto undo = [&] {
+    if (ftruncate(t->fd, st.st_size) == 0 && hadEnd) WriteAll(t->fd, &oldEnd, 1, at);
+    return kFailed;
+  };
   std::vector<char> bytes = t->pending;
   bytes.push_back(format::kEndOfFile);
-  if (!WriteAll(t->fd, bytes.data(), bytes.size(), t->Offset(r))) return kFailed;
+  if (!WriteAll(t->fd, bytes.data() + 1, bytes.size() - 1, at + 1)) return undo();
+  if (!WriteAll(t->fd, bytes.data(), 1, at)) return undo();
+  std::string header = format::DateAndCount(r);
+  if (!WriteAll(t->fd, header.data(), header.size(), 1)) {
+    header = format::DateAndCount(t->count);
+    WriteAll(t->fd, header.data(), header.size(), 1);
+    return undo();
+  }
   EndAppend(t);
   bytes.pop_back();
   t->data.insert(t->data.end(), bytes.begin(), bytes.end());
   t->count = r;
   t->unsynced = true;
-  std::string header = format::DateAndCount(t->count);
-  t->headerStale = !WriteAll(t->fd, header.data(), header.size(), 1);
   for (auto& tag : t->tags) {
     tag->keys.resize(size_t(t->count) * tag->width);
     t->MakeKey(*tag, t->Record(r), tag->keys.data() + size_t(r - 1) * tag->width);

@@ -33,6 +33,7 @@ enum class Error {
   kAlreadyOpen,  // this engine has the file open already
   kNotATable,    // the file is not a dBASE table
   kDamaged,      // the header or the field descriptors contradict each other or the file
+  kWrongFields,  // TableOpen: the fields' types or widths are not the ones asked for
   kBadTag,       // a tag names a field the table does not have
   kBadField,     // a field description cannot be stored
   kExists,       // TableCreate: the file exists already
@@ -84,8 +85,10 @@ int EngineEnd(Engine* engine);       // closes every table; the engine is no lon
 // and returns it open and empty; null on failure (see engine->lastError).
 Table* TableCreate(Engine* engine, const std::string& path, const FieldInfo* fields, const TagInfo* tags);
 // Opens an existing table and builds the given tags over it (tags may be null);
-// null on failure (see engine->lastError).
-Table* TableOpen(Engine* engine, const std::string& path, const TagInfo* tags);
+// null on failure (see engine->lastError). With fields, the table must have
+// exactly those fields' types and widths in that order (names are not
+// compared). A table refused for any reason is left as it is.
+Table* TableOpen(Engine* engine, const std::string& path, const TagInfo* tags, const FieldInfo* fields = nullptr);
 int TableClose(Table* table);  // flushes, closes and frees the table
 int TableFlush(Table* table);  // pending changes reach the disk
 

@@ -44,11 +44,10 @@ Error ParseTable(std::string_view file, Layout* out) {
   if (l.headerLength < kHeaderSize + kDescriptorSize || l.recordLength < 2) return Error::kNotATable;
   if (l.headerLength > file.size()) return Error::kDamaged;
 
-  // Descriptors run to the 0x0D terminator (FoxPro keeps more header bytes
-  // after it) or to the end of the header.
-  std::vector<int> decimalByte;
-  for (size_t at = kHeaderSize; at + kDescriptorSize <= l.headerLength && file[at] != kTerminator;
-       at += kDescriptorSize) {
+  // Descriptors run to the 0x0D terminator, which must lie inside the header
+  // (FoxPro keeps more header bytes after it).
+  size_t at = kHeaderSize;
+  for (; at + kDescriptorSize <= l.headerLength && file[at] != kTerminator; at += kDescriptorSize) {
     std::string_view d = file.substr(at, kDescriptorSize);
     FieldDesc f;
     size_t n = 0;
@@ -62,16 +61,18 @@ Error ParseTable(std::string_view file, Layout* out) {
     l.fields.push_back(f);
   }
   if (l.fields.empty()) return Error::kNotATable;
+  if (at >= l.headerLength || file[at] != kTerminator) return Error::kDamaged;
 
   // A character field wider than 255 keeps the high byte of its width in the
-  // decimal count. Take that reading unless only the plain one fits the record.
+  // decimal count. The record is the flag byte and the fields, exactly: a
+  // width read wrong would shift every field after it.
   uint32_t plain = 1, wide = 1;
   for (const FieldDesc& f : l.fields) {
     plain += f.width;
     wide += f.width + (f.type == 'C' ? f.decimals << 8 : 0);
   }
-  bool useWide = wide == l.recordLength || (plain != l.recordLength && wide < l.recordLength);
-  if ((useWide ? wide : plain) > l.recordLength) return Error::kDamaged;
+  if (plain != l.recordLength && wide != l.recordLength) return Error::kDamaged;
+  bool useWide = plain != l.recordLength;
   int offset = 0;
   for (FieldDesc& f : l.fields) {
     if (useWide && f.type == 'C') {
@@ -83,17 +84,16 @@ Error ParseTable(std::string_view file, Layout* out) {
     offset += f.width;
   }
 
-  // Whole records the file holds: as many as the header claims while they are
-  // there, and whole records beyond the count (a record written before its
-  // count) while they begin with a deletion flag.
-  size_t room = (file.size() - l.headerLength) / l.recordLength;
-  size_t n = std::min<size_t>(l.headerCount, room);
-  while (n < room) {
-    char flag = file[l.headerLength + n * l.recordLength];
-    if (flag != kLive && flag != kDeleted) break;
-    ++n;
-  }
-  l.records = uint32_t(n);
+  // The records the header counts must all be there. After them an append
+  // killed part-way may have left less than a record, or one whole record
+  // whose count was never written (with or without its end-of-file byte);
+  // that tail is no record. Anything longer contradicts the count.
+  uint64_t data = file.size() - l.headerLength;
+  uint64_t counted = uint64_t(l.headerCount) * l.recordLength;
+  if (counted > data) return Error::kDamaged;
+  uint64_t tail = data - counted;
+  bool oneRecordMore = tail == l.recordLength || (tail == l.recordLength + 1 && file.back() == kEndOfFile);
+  if (tail >= l.recordLength && !oneRecordMore) return Error::kDamaged;
   *out = std::move(l);
   return Error::kNone;
 }

@@ -31,16 +31,17 @@ struct FieldDesc {
 struct Layout {
   uint8_t version = kVersion;
   uint8_t codePage = kCodePage;
-  uint32_t headerCount = 0;  // the record count the header claims
+  uint32_t headerCount = 0;  // the records the table holds
   uint32_t headerLength = 0;
   uint32_t recordLength = 0;
   std::vector<FieldDesc> fields;
-  uint32_t records = 0;  // whole records the file really holds (see ParseTable)
 };
 
-// Reads the layout of a whole table file. The record count is what the file
-// holds: when the header's count disagrees with the file length (an append
-// torn by a crash), every whole record is kept and a partial tail dropped.
+// Reads the layout of a whole table file; kDamaged when the header, the
+// descriptors and the file length contradict each other. What follows the
+// counted records is no record: the end-of-file byte, or the remains of an
+// append killed before its count was written (less than a record, or one
+// whole record); anything longer is damage.
 Error ParseTable(std::string_view file, Layout* layout);
 
 // Checks a field list for TableCreate and lays it out; kBadField when a name,

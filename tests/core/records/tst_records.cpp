@@ -104,7 +104,7 @@ class TestRecords : public QObject {
 
   void existingFileIsOpenedForUpdate() {
     ScriptedResponder r;
-    const std::string stored = Pattern(7200 * 3 + 100);  // not a whole number of records
+    const std::string stored = Pattern(7200 * 3);
     WriteBytes(Work.ExamListPath, stored);
     QVERIFY(OpenExamListFile());
     QCOMPARE(RecordFileRead(ExamListFile, 2), 1);
@@ -117,6 +117,33 @@ class TestRecords : public QObject {
     CloseExamListFile();
     QCOMPARE(ReadBytes(Work.ExamListPath), std::string());
     QVERIFY(r.shown.empty());
+  }
+
+  // A file that is no whole number of records is damaged: it is refused with
+  // a message naming it and never written.
+  void fileOfBrokenRecordsIsRefusedUntouched_data() {
+    QTest::addColumn<bool>("answerKeys");
+    QTest::addColumn<int>("size");
+    QTest::newRow("exam list with a torn first record") << false << 3000;
+    QTest::newRow("exam list a little longer than its records") << false << 7200 * 3 + 100;
+    QTest::newRow("answer keys a byte short") << true << 724 * 2010 - 1;
+    QTest::newRow("answer keys of another record size") << true << 7200;
+  }
+  void fileOfBrokenRecordsIsRefusedUntouched() {
+    QFETCH(bool, answerKeys);
+    QFETCH(int, size);
+    const std::string& path = answerKeys ? Work.AnswerKeyPath : Work.ExamListPath;
+    const std::string stored = Pattern(size_t(size));
+    WriteBytes(path, stored);
+    ScriptedResponder r;
+    QVERIFY(!(answerKeys ? OpenAnswerKeyFile() : OpenExamListFile()));
+    QVERIFY(!(answerKeys ? AnswerKeyFile : ExamListFile).handle);
+    QCOMPARE(r.shown.size(), size_t(2));
+    QVERIFY(r.shown[0].text.starts_with(path + " 파일이 손상되었습니다."));
+    QCOMPARE(r.shown[0].caption, std::string("오류"));
+    QCOMPARE(r.shown[1].text, path + " 파일을 열 수 없습니다. 프로그램을 종료하시고 연락바랍니다");
+    QCOMPARE(RecordFileWrite(answerKeys ? AnswerKeyFile : ExamListFile, 1), 0);
+    QCOMPARE(ReadBytes(path), stored);
   }
 
   // A failed or short read never leaves an earlier record in the buffer.
@@ -134,10 +161,11 @@ class TestRecords : public QObject {
     ExamListData first{};
     SetExamSlotName(first, 0, "3월 모의고사");
     std::string bytes(reinterpret_cast<const char*>(&first), sizeof first);
-    bytes += std::string(3000, 'z');  // a torn second record
+    bytes += std::string(sizeof first, 'z');
     WriteBytes(Work.ExamListPath, bytes);
     ScriptedResponder r;
     QVERIFY(OpenExamListFile());
+    QCOMPARE(::truncate(Work.ExamListPath.c_str(), off_t(sizeof first + 3000)), 0);  // torn while open
     QCOMPARE(RecordFileRead(ExamListFile, 1), 1);
     QCOMPARE(ExamSlotName(ExamListRecord, 0), std::string("3월 모의고사"));
     QCOMPARE(RecordFileRead(ExamListFile, record), result);

@@ -110,6 +110,60 @@ class TestTables : public QObject {
     QCOMPARE(FieldUtf8(dbf::TableField(RosterTableHandle, 4)), std::string());
   }
 
+  // A stored table whose header is damaged or whose fields are not the
+  // schema's is refused with the box naming it, and never written.
+  void damagedOrForeignTableIsRefusedUntouched_data() {
+    QTest::addColumn<bool>("card");
+    QTest::addColumn<QList<int>>("at");
+    QTest::addColumn<QByteArray>("bytes");  // one byte for each position
+    const int field = 32, width = 16, type = 11;
+    QTest::newRow("roster: record length 0xFFFF") << false << QList<int>{10, 11} << QByteArray("\xFF\xFF");
+    QTest::newRow("roster: a width byte changed") << false << QList<int>{field + 32 + width} << QByteArray("\x03");
+    QTest::newRow("roster: IRUM wider, BIGO narrower")
+        << false << QList<int>{field + 3 * 32 + width, field + 4 * 32 + width} << QByteArray("\x15\x31");
+    QTest::newRow("roster: numeric BAN") << false << QList<int>{field + 32 + type} << QByteArray("N");
+    QTest::newRow("cards: MUNHANG narrower, JUGWAN wider")
+        << true << QList<int>{field + 6 * 32 + width, field + 7 * 32 + width} << QByteArray("\x2B\x33");
+    QTest::newRow("cards: terminator missing") << true << QList<int>{32 + 9 * 32} << QByteArray("\x00", 1);
+    QTest::newRow("cards: count larger than the data") << true << QList<int>{4} << QByteArray("\x03");
+  }
+  void damagedOrForeignTableIsRefusedUntouched() {
+    QFETCH(bool, card);
+    QFETCH(QList<int>, at);
+    QFETCH(QByteArray, bytes);
+    if (card) {
+      CreateCardTable(dbf_.toStdString(), cdx_.toStdString());
+      QCOMPARE(OpenCardTable(dbf_.toStdString()), 0);
+      AppendCard({"1", "01", "01", "", "", "", "1,2,"});
+      AppendCard({"0", "01", "02"});
+      CloseCardTable();
+    } else {
+      CreateRosterTable(dbf_.toStdString(), cdx_.toStdString());
+      QCOMPARE(OpenRosterTable(dbf_.toStdString()), 0);
+      for (const char* number : {"01", "02"}) {
+        dbf::TableAppendStart(RosterTableHandle, 0);
+        dbf::TableBlank(RosterTableHandle);
+        FieldAssignUtf8(dbf::TableField(RosterTableHandle, kRosterBan), "01");
+        FieldAssignUtf8(dbf::TableField(RosterTableHandle, kRosterBunho), number);
+        dbf::TableAppend(RosterTableHandle);
+      }
+      CloseRosterTable();
+    }
+    QByteArray damaged = ReadBytes(dbf_);
+    for (int i = 0; i < at.size(); ++i) damaged[at[i]] = bytes[i];
+    QVERIFY(WriteBytes(dbf_, damaged));
+
+    ScriptedResponder responder;
+    QCOMPARE(card ? OpenCardTable(dbf_.toStdString()) : OpenRosterTable(dbf_.toStdString()), -1);
+    QVERIFY(!CardTableHandle && !RosterTableHandle);
+    QCOMPARE(responder.shown.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(responder.last()->text), dbf_ + " 파일을 열 수 없습니다");
+    QCOMPARE(responder.last()->flags, 16);
+    CloseCardTable();
+    CloseRosterTable();
+    QCOMPARE(ReadBytes(dbf_), damaged);
+  }
+
   void cardsReadInPeriodClassNumberOrder() {
     CreateCardTable(dbf_.toStdString(), cdx_.toStdString());
     QCOMPARE(OpenCardTable(dbf_.toStdString()), 0);

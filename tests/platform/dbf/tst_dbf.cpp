@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -332,39 +333,157 @@ class TestDbf : public QObject {
     QCOMPARE(dbf::TableSeek(t, "3"), 0);
   }
 
-  // A crash between writing a record and its count, or in the middle of a
-  // record: every whole record is kept, a partial tail dropped.
-  void tornAppendKeepsWholeRecords_data() {
-    QTest::addColumn<int>("headerCount");
-    QTest::addColumn<int>("bytesOfLastRecord");
-    QTest::addColumn<int>("kept");
-    QTest::newRow("record written, count not") << 5 << kRecordLength << 6;
-    QTest::newRow("half a record") << 6 << kRecordLength / 2 << 5;
-    QTest::newRow("only its deletion flag") << 5 << 1 << 5;
-    QTest::newRow("count beyond the file") << 9 << kRecordLength << 6;
-    QTest::newRow("absurd count") << -1 << kRecordLength << 6;
+  // What an append killed part-way leaves beyond the counted records is no
+  // record: the open drops it and the table goes on from its count.
+  void tornAppendTailIsDropped_data() {
+    QTest::addColumn<QString>("tail");
+    QTest::newRow("half a record") << "half";
+    QTest::newRow("only its deletion flag") << "flag";
+    QTest::newRow("fields written, flag not") << "fields";
+    QTest::newRow("whole record, count not written") << "record";
+    QTest::newRow("whole record without its end-of-file byte") << "record-no-eof";
   }
-  void tornAppendKeepsWholeRecords() {
-    QFETCH(int, headerCount);
-    QFETCH(int, bytesOfLastRecord);
-    QFETCH(int, kept);
+  void tornAppendTailIsDropped() {
+    QFETCH(QString, tail);
     dbf::TableClose(CreateFixture());
-    QByteArray b = ReadBytes(path_);
-    b.truncate(kHeaderLength + 5 * kRecordLength + bytesOfLastRecord);  // no end-of-file byte either
-    for (int i = 0; i < 4; ++i) b[4 + i] = char(uint32_t(headerCount) >> (8 * i));
-    QVERIFY(WriteBytes(path_, b));
+    const QByteArray six = ReadBytes(path_);
+    const QByteArray sixth = six.mid(kHeaderLength + 5 * kRecordLength, kRecordLength);
+    QByteArray five = six.left(kHeaderLength + 5 * kRecordLength) + '\x1A';
+    five[4] = 5;
+    QByteArray torn = five.chopped(1);
+    if (tail == "half") torn += sixth.left(kRecordLength / 2);
+    if (tail == "flag") torn += sixth.left(1);
+    if (tail == "fields") torn += '\x1A' + sixth.mid(1) + '\x1A';
+    if (tail == "record") torn += sixth + '\x1A';
+    if (tail == "record-no-eof") torn += sixth;
+    QVERIFY(WriteBytes(path_, torn));
 
     dbf::Table* t = Open();
     QVERIFY2(t, dbf::ErrorText(engine_.lastError));
-    QCOMPARE(dbf::TableRecordCount(t), long(kept));
+    QCOMPARE(dbf::TableRecordCount(t), 5L);
+    QCOMPARE(ReadBytes(path_), five);
     Append(t, {"3", "09", "09", "새학생"});
     QCOMPARE(dbf::TableClose(t), 0);
     Rows expected;
-    for (int i = 0; i < kept; ++i) expected << (kStudents[i] + QStringList{""});
+    for (int i = 0; i < 5; ++i) expected << (kStudents[i] + QStringList{""});
     expected << QStringList{"3", "09", "09", "새학생", ""};
     QCOMPARE(DbfreadRows(path_), expected);
-    QCOMPARE(Le32(ReadBytes(path_), 4), uint32_t(kept + 1));
-    QCOMPARE(ReadBytes(path_).size(), kHeaderLength + (kept + 1) * kRecordLength + 1);
+    QCOMPARE(Le32(ReadBytes(path_), 4), 6u);
+    QCOMPARE(ReadBytes(path_).size(), kHeaderLength + 6 * kRecordLength + 1);
+  }
+
+  // A header that contradicts its descriptors or the file's length is
+  // refused, and the file is left exactly as it was.
+  void damagedHeaderIsRefused_data() {
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("extra");  // bytes added after the records
+    auto le = [](uint32_t v, int bytes) {
+      QByteArray b;
+      for (int i = 0; i < bytes; ++i) b += char(v >> (8 * i));
+      return b;
+    };
+    auto le16 = [&le](uint32_t v) { return le(v, 2); };
+    auto le32 = [&le](uint32_t v) { return le(v, 4); };
+    const int kBan = 32 + 32, kMunhang = 32 + 4 * 32;
+    QTest::newRow("record length 0xFFFF") << 10 << le16(0xFFFF) << 0;
+    QTest::newRow("record longer than its fields") << 10 << le16(kRecordLength + 1) << 0;
+    QTest::newRow("record shorter than its fields") << 10 << le16(kRecordLength - 1) << 0;
+    QTest::newRow("a width byte changed") << kBan + 16 << QByteArray(1, 3) << 0;
+    QTest::newRow("high byte of a wide field lost") << kMunhang + 17 << QByteArray(1, 0) << 0;
+    QTest::newRow("terminator missing") << kHeaderLength - 1 << QByteArray(1, 0) << 0;
+    QTest::newRow("terminator outside the header") << 8 << le16(kHeaderLength - 1) << 0;
+    QTest::newRow("header length past the end of the file") << 8 << le16(0xFFFF) << 0;
+    QTest::newRow("count larger than the data") << 4 << le32(7) << 0;
+    QTest::newRow("absurd count") << 4 << le32(0xFFFFFFFF) << 0;
+    QTest::newRow("two whole records beyond the count") << 4 << le32(4) << 0;
+    QTest::newRow("more than a record beyond the count") << 4 << le32(5) << kRecordLength / 2;
+  }
+  void damagedHeaderIsRefused() {
+    QFETCH(int, at);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, extra);
+    dbf::TableClose(CreateFixture());
+    QByteArray damaged = ReadBytes(path_);
+    damaged.replace(at, bytes.size(), bytes);
+    damaged += QByteArray(extra, ' ');
+    QVERIFY(WriteBytes(path_, damaged));
+    QVERIFY(!Open());
+    QCOMPARE(engine_.lastError, dbf::Error::kDamaged);
+    QCOMPARE(ReadBytes(path_), damaged);
+  }
+
+  // The caller's schema: a table whose field types or widths differ is
+  // refused even where its header is consistent.
+  void fieldsOtherThanAskedForAreRefused_data() {
+    QTest::addColumn<int>("changedField");  // 0-based; -1 for none
+    QTest::addColumn<char>("type");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("schemaFields");  // fields of kFields the caller asks for
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("same fields") << -1 << 'C' << 0 << 5 << true;
+    QTest::newRow("numeric field") << 1 << 'N' << 2 << 5 << false;
+    QTest::newRow("widths traded") << 1 << 'C' << 3 << 5 << false;  // BAN 3, BUNHO 1: same record
+    QTest::newRow("a field more than asked for") << -1 << 'C' << 0 << 4 << false;
+  }
+  void fieldsOtherThanAskedForAreRefused() {
+    QFETCH(int, changedField);
+    QFETCH(char, type);
+    QFETCH(int, width);
+    QFETCH(int, schemaFields);
+    QFETCH(bool, opens);
+    dbf::TableClose(CreateFixture());
+    QByteArray b = ReadBytes(path_);
+    if (changedField >= 0) {
+      const int d = 32 + 32 * changedField;
+      b[d + 11] = type;
+      b[d + 16 + 32] = char(uint8_t(b[d + 16 + 32]) - (width - uint8_t(b[d + 16])));
+      b[d + 16] = char(width);
+    }
+    QVERIFY(WriteBytes(path_, b));
+    std::vector<dbf::FieldInfo> schema(kFields, kFields + schemaFields);
+    schema.push_back({nullptr, 0, 0, 0, 0});
+    dbf::Table* t = dbf::TableOpen(&engine_, path_.toStdString(), nullptr, schema.data());
+    QCOMPARE(t != nullptr, opens);
+    if (!opens) QCOMPARE(engine_.lastError, dbf::Error::kWrongFields);
+    if (t) dbf::TableClose(t);
+    QCOMPARE(ReadBytes(path_), b);
+  }
+
+  // An append the disk cannot take leaves the file as it was before it, and
+  // the table takes the next append once there is room again.
+  void failedAppendLeavesTheFileAsItWas_data() {
+    QTest::addColumn<int>("room");  // bytes the file may grow by
+    QTest::newRow("no byte fits") << 0;
+    QTest::newRow("half the record fits") << kRecordLength / 2;
+    QTest::newRow("all but the end-of-file byte fits") << kRecordLength - 1;
+  }
+  void failedAppendLeavesTheFileAsItWas() {
+    QFETCH(int, room);
+    dbf::Table* t = Reopen(CreateFixture());
+    QVERIFY(t);
+    const QByteArray before = ReadBytes(path_);
+    struct rlimit old {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit low = old;
+    low.rlim_cur = rlim_t(before.size() + room);
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);  // writes past the limit fail with EFBIG
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &low), 0);
+    QCOMPARE(dbf::TableAppendStart(t, 0), 0);
+    QCOMPARE(dbf::TableBlank(t), 0);
+    dbf::FieldAssign(dbf::TableField(t, 4), Cp("새학생"));
+    const int result = dbf::TableAppend(t);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    QCOMPARE(result, -1);
+    QCOMPARE(ReadBytes(path_), before);
+    QCOMPARE(dbf::TableRecordCount(t), 6L);
+    QCOMPARE(DbfreadRows(path_).size(), kStudents.size());
+
+    Append(t, {"3", "09", "09", "새학생"});
+    QCOMPARE(dbf::TableClose(t), 0);
+    QCOMPARE(DbfreadRows(path_).size(), kStudents.size() + 1);
+    QCOMPARE(DbfreadRows(path_).last(), (QStringList{"3", "09", "09", "새학생", ""}));
   }
 
   // A process that dies after its appends, with neither flush nor close,
@@ -452,8 +571,7 @@ class TestDbf : public QObject {
     dbf::TableClose(t);
 
     const dbf::TagInfo unknownField[] = {{"T", "BAN+GRADE", nullptr, 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
-    QByteArray torn = ReadBytes(path_);
-    torn.chop(10);
+    QByteArray torn = ReadBytes(path_) + QByteArray(10, ' ');  // remains of a torn append
     QVERIFY(WriteBytes(path_, torn));
     QVERIFY(!dbf::TableOpen(&engine_, path_.toStdString(), unknownField));
     QCOMPARE(engine_.lastError, dbf::Error::kBadTag);

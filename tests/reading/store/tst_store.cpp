@@ -14,6 +14,7 @@
 #include "reading/cardstore.h"
 #include "reading/currentcard.h"
 #include "reading/engine/state.h"
+#include "reading/readingcommands.h"
 #include "tests/platform/dbf/dbfread.h"
 #include "tests/support/cardgen.h"
 #include "tests/support/failingfiles.h"
@@ -483,6 +484,43 @@ class TestStore : public QObject {
     QCOMPARE(Keys(), QStringList{"30517"});
   }
 
+  // A card table whose header the open refuses (one width byte changed) is
+  // reported once by whatever needs it and never written: storing stops the
+  // run, the deletes delete nothing, the list stays empty.
+  void refusedCardTableIsNeverWritten_data() {
+    QTest::addColumn<QString>("use");
+    QTest::newRow("storing a card") << "store";
+    QTest::newRow("deleting a period") << "delete period";
+    QTest::newRow("deleting listed cards") << "delete images";
+    QTest::newRow("listing the stored cards") << "list";
+  }
+  void refusedCardTableIsNeverWritten() {
+    QFETCH(QString, use);
+    Host host;
+    QCOMPARE(StoreFree(host, "05", "17"), std::string("330517_0321_1405345.jpg"));
+    const QString path = QString::fromStdString(Work.CardDbfPath);
+    QByteArray bytes = ReadBytes(path);
+    bytes[32 + 32 + 16] = 3;  // BAN: three bytes wide
+    QVERIFY(WriteBytes(path, bytes));
+
+    ScriptedResponder responder;
+    if (use == "store") {
+      SetCard("05", "18");
+      QCOMPARE(StoreCard(host), -2);
+      QCOMPARE(host.rows.size(), size_t(1));
+    } else if (use == "delete period") {
+      QCOMPARE(DeleteCardsOfPeriod(2), -1);
+    } else if (use == "delete images") {
+      QCOMPARE(DeleteCardsByImage({"330517_0321_1405345.jpg"}), -1);
+    } else {
+      QVERIFY(ListStoredCards(2, 5, 45).rows.empty());
+    }
+    QCOMPARE(responder.shown.size(), size_t(1));
+    QCOMPARE(responder.last()->text, Work.CardDbfPath + " 파일을 열 수 없습니다");
+    QCOMPARE(ReadBytes(path), bytes);
+    QVERIFY(QFile::exists(QString::fromStdString(Work.CardImageFolder) + "330517_0321_1405345.jpg"));
+  }
+
   // The image cannot be written: the card stays stored and listed, the
   // operator is told once, and the run stops, for every further image would
   // fail alike.
@@ -546,6 +584,7 @@ class TestStore : public QObject {
     SetCard("05", "17");
     QCOMPARE(StoreCard(host), 0);
     QCOMPARE(Keys(), QStringList{"30517"});
+    QVERIFY(responder.shown.empty());
   }
 };
 

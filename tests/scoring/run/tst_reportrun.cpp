@@ -145,6 +145,42 @@ class TestReportRun : public QObject {
     QCOMPARE(form.Scores.ClassOrder, (std::vector<int>{0, 1}));
   }
 
+  // A card table the open refuses (here one width byte changed, which would
+  // shift the period field onto other bytes) is reported once and left as it
+  // is; the run writes and deletes nothing, whatever its mode.
+  void refusedCardTableStopsTheRun_data() {
+    QTest::addColumn<int>("mode");
+    for (int mode = 1; mode <= 4; ++mode) QTest::newRow(qPrintable(QString("mode %1").arg(mode))) << mode;
+  }
+  void refusedCardTableStopsTheRun() {
+    QFETCH(int, mode);
+    AddCards({{"1", "01", "01", "3,"}, {"1", "01", "02", "4,"}});
+    std::string bytes;
+    {
+      std::ifstream in(Work.CardDbfPath, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    bytes[32 + 16] = 2;  // KYOSI: one byte wide
+    std::ofstream(Work.CardDbfPath, std::ios::binary | std::ios::trunc) << bytes;
+    const std::string kept = Work.ReportCardFolder + "1반01번.xlsx";
+    std::ofstream(kept, std::ios::binary) << "an earlier report card";
+
+    ScriptedResponder responder;
+    scoring::ScoreData d;
+    QVERIFY(!scoring::ScoreExam(d, false));
+    TFormPrint1 form;
+    form.ReportMode = mode;
+    QTimer::singleShot(5000, &form, [&] { QFAIL("the report form did not close itself"); });
+    form.exec();
+    QCOMPARE(responder.shown.size(), size_t(2));  // the open's box, once for each run
+    for (const auto& shown : responder.shown) QCOMPARE(shown.text, Work.CardDbfPath + " 파일을 열 수 없습니다");
+    QVERIFY(responder.opened.empty());
+    QCOMPARE(form.Scores.StudentCount(), 0);
+    std::ifstream in(Work.CardDbfPath, std::ios::binary);
+    QCOMPARE(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+    QVERIFY(CanReadFile(kept));
+  }
+
   void commandWithoutExam() {
     ScriptedResponder responder;
     Work.ExamName.clear();

@@ -1,14 +1,13 @@
 #include "platform/jpeg/jpeg.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include <jpeglib.h>
+
+#include "platform/safefile/safefile.h"
 
 namespace jpeg {
 namespace {
@@ -97,10 +96,6 @@ bool DecodeRaw(const uint8_t* data, size_t size, Image& image, bool& unsupported
   return true;
 }
 
-bool WriteAll(std::FILE* f, const std::vector<uint8_t>& bytes) {
-  return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-}
-
 }  // namespace
 
 Status Encode(const PageRef& page, int quality, std::vector<uint8_t>& out) {
@@ -118,27 +113,7 @@ Status Encode(const PageRef& page, int quality, std::vector<uint8_t>& out) {
 Status WriteFile(const std::string& path, const PageRef& page, int quality) {
   std::vector<uint8_t> bytes;
   if (Status s = Encode(page, quality, bytes); !s.ok()) return s;
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  const std::string failed = path + " 파일을 쓸 수 없습니다.";
-  if (fd < 0) return Status::Fail(failed);
-  std::FILE* f = ::fdopen(fd, "wb");
-  if (!f) {
-    ::close(fd);
-    std::remove(temp.c_str());
-    return Status::Fail(failed);
-  }
-  const bool written = WriteAll(f, bytes);
-  const bool closed = std::fclose(f) == 0;
-  // mkstemp makes the file private; a card image is an ordinary file.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::chmod(temp.c_str(), 0666 & ~mask);
-  if (!written || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return Status::Fail(failed);
-  }
-  return {};
+  return Status{safefile::WriteWholeFile(path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()})};
 }
 
 Status Decode(const uint8_t* data, size_t size, Image& out) {

@@ -30,8 +30,8 @@ struct PageRef {
 
 // Baseline JPEG in colour (YCbCr) at the quality (1 to 100).
 Status Encode(const PageRef& page, int quality, std::vector<uint8_t>& out);
-// Encodes and writes the file: a temporary file beside it is written whole
-// and renamed over it, so a failed write leaves no half file.
+// Encodes and writes the file whole; a failed write leaves the file that was
+// there as it was.
 Status WriteFile(const std::string& path, const PageRef& page, int quality);
 
 // Grey, YCbCr and RGB JPEG files; anything else, a damaged stream or an image

@@ -14,11 +14,6 @@ namespace jpeg {
 using Image = img::Image;
 using Status = img::Status;
 
-// The largest image decoded: a side and a pixel count well above any scanned
-// card, so that a damaged header cannot ask for gigabytes.
-constexpr int kMaxSide = 30000;
-constexpr int64_t kMaxPixels = 120'000'000;
-
 // A page to encode: width x height pixels of B,G,R, stride bytes from one row
 // to the next (at least 3 * width). The caller keeps the pixels alive.
 struct PageRef {
@@ -35,7 +30,7 @@ Status Encode(const PageRef& page, int quality, std::vector<uint8_t>& out);
 Status WriteFile(const std::string& path, const PageRef& page, int quality);
 
 // Grey, YCbCr and RGB JPEG files; anything else, a damaged stream or an image
-// above the limits fails and leaves out unchanged.
+// above the page limits (img::kMaxWidth, img::kMaxHeight) fails and leaves out unchanged.
 Status Decode(const uint8_t* data, size_t size, Image& out);
 Status ReadFile(const std::string& path, Image& out);
 

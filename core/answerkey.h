@@ -29,6 +29,14 @@ static_assert(sizeof(AnswerKeyData) == 724);
 static_assert(offsetof(AnswerKeyData, Points) == 496);
 static_assert(offsetof(AnswerKeyData, Methods) == 676);
 
+// One question's points, or a subject's full marks, beyond this many
+// hundredths (10,000 points) either way come only from a damaged file. Sums of
+// points are taken in 64 bits and checked against it.
+constexpr int64_t kMaxKeyPoints = 1'000'000;
+inline bool PlausibleKeyPoints(int64_t hundredths) {
+  return hundredths >= -kMaxKeyPoints && hundredths <= kMaxKeyPoints;
+}
+
 extern AnswerKeyData AnswerKeyRecord;
 extern RecordFile AnswerKeyFile;
 

@@ -14,6 +14,7 @@
 
 #include "core/cp949.h"
 #include "core/fileutil.h"
+#include "platform/safefile/safefile.h"
 
 namespace {
 
@@ -147,32 +148,11 @@ std::string_view Unquote(std::string_view v) {
   return v;
 }
 
-// Replaces the file's content through a temporary file beside it.
+// Replaces the file's content whole; a failed write leaves the old file.
 void Replace(const std::string& path, std::string_view data) {
-  std::string tmp = path + ".tmpXXXXXX";
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) throw IniError(path, "쓰기");
-  try {
-    if (int err = WriteFully(fd, data.data(), data.size())) {
-      errno = err;
-      throw IniError(path, "쓰기");
-    }
-    struct stat st;
-    mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    ::fchmod(fd, mode);
-    if (::close(fd) != 0) {
-      fd = -1;
-      throw IniError(path, "쓰기");
-    }
-    fd = -1;
-    if (::rename(tmp.c_str(), path.c_str()) != 0) throw IniError(path, "쓰기");
-  } catch (...) {
-    int e = errno;
-    if (fd >= 0) ::close(fd);
-    ::unlink(tmp.c_str());
-    errno = e;
-    throw;
-  }
+  int failure = 0;
+  safefile::WriteWholeFile(path, data, safefile::Mode::kReplace, &failure);
+  if (failure) throw std::runtime_error(path + " 파일 쓰기 실패: " + safefile::ReasonText(failure));
 }
 
 }  // namespace

@@ -11,29 +11,15 @@
 
 #include "core/fileutil.h"
 #include "core/uihooks.h"
+#include "platform/safefile/safefile.h"
 
 namespace {
-
-// The system's reason for a failed file call, in the program's language where
-// it is one a teacher can act on.
-std::string Reason(int err) {
-  switch (err) {
-    case ENOENT: return "파일이나 폴더가 없습니다";
-    case EACCES:
-    case EPERM: return "접근 권한이 없습니다";
-    case EROFS: return "읽기 전용 디스크입니다";
-    case ENOSPC:
-    case EDQUOT: return "디스크 여유공간이 부족합니다";
-    case EISDIR: return "같은 이름의 폴더가 있습니다";
-    default: return std::strerror(err);
-  }
-}
 
 void WarnOpenFailed(const std::string& path, int err) {
   std::string text = path +
                      " 파일 열기 실패\n\n1. 해당 파일이 있는지 확인\n\n2. 해당 파일의 등록정보(속성)에 "
                      "'읽기전용' 항목이 체크되어 있다면 해제\n\n";
-  if (err) text += Reason(err);
+  if (err) text += safefile::ReasonText(err);
   ui::MessageBox(text, "알림", ui::kFlagWarning);
 }
 
@@ -44,7 +30,7 @@ void WarnCannotOpen(const std::string& path) {
 void ReportWriteFailed(const std::string& path, int err) {
   std::string text = path +
                      " 파일 쓰기 실패\n\n디스크 여유공간이 충분한지 확인 (드라이브/폴더에 쓰기 가능해야 함)\n\n";
-  if (err) text += Reason(err);
+  if (err) text += safefile::ReasonText(err);
   ui::MessageBox(text, "오류", ui::kFlagError);
 }
 
@@ -146,32 +132,20 @@ bool OpenRecordFile(RecordFile& f, const std::string& path) {
 }
 
 bool CreateBlankRecordFile(const std::string& path, int32_t recordSize, int32_t count) {
-  const std::string temp = path + "." + std::to_string(::getpid()) + ".tmp";
+  safefile::ReplacingFile out(path, safefile::Mode::kCreateOnly);
   // An empty path (no exam chosen yet) names no folder; the temporary file must
   // not land in the process's working folder.
-  int fd = path.empty() ? (errno = ENOENT, -1) : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    WarnOpenFailed(path, errno);
+  if (path.empty() || !out.open().empty()) {
+    WarnOpenFailed(path, path.empty() ? ENOENT : out.errorNumber());
     WarnCannotOpen(path);
     return false;
   }
   const std::vector<char> zeros(static_cast<size_t>(recordSize) * count, 0);
-  int err = WriteFully(fd, zeros.data(), zeros.size());
-  if (!err && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && !err) err = errno;
-  // Move into place only while the name is still free.
-  if (!err && ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
-    err = errno;
-    if ((err == EINVAL || err == ENOSYS) && !Exists(path))  // file system without no-replace
-      err = ::rename(temp.c_str(), path.c_str()) == 0 ? 0 : errno;
-  }
-  if (err) {
-    ::unlink(temp.c_str());
-    if (err == EEXIST) return true;  // someone else made it meanwhile; it is not ours to replace
-    ReportWriteFailed(path, err);
-    return false;
-  }
-  return true;
+  out.write(zeros.data(), zeros.size());
+  if (out.commit().empty()) return true;
+  if (out.errorNumber() == EEXIST) return true;  // someone else made it meanwhile; it is not ours to replace
+  ReportWriteFailed(path, out.errorNumber());
+  return false;
 }
 
 bool OpenOrCreateRecordFile(RecordFile& f, const std::string& path, int32_t count) {

@@ -50,10 +50,10 @@ int32_t TextToHundredths(std::string_view text) {
   return static_cast<int32_t>(w.negative ? -v : v);
 }
 
-std::string HundredthsToText(int32_t value) {
+std::string HundredthsToText(int64_t value) {
   if (value == 0) return "    ";
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%4g", value * 0.01);
+  std::snprintf(buf, sizeof buf, "%4g", double(value) * 0.01);
   return buf;
 }
 

@@ -14,7 +14,7 @@
 int32_t TextToHundredths(std::string_view text);
 
 // Hundredths to text as "%4g" of value * 0.01; 0 gives four blanks.
-std::string HundredthsToText(int32_t value);
+std::string HundredthsToText(int64_t value);
 
 // Bits 0 to 4 of the mask as the digits '1' to '5', ascending; higher bits are
 // ignored ("135" for bits 0, 2 and 4; "" for 0).

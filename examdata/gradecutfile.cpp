@@ -1,6 +1,5 @@
 #include "examdata/gradecutfile.h"
 
-#include <QSaveFile>
 #include <QString>
 #include <algorithm>
 
@@ -8,6 +7,7 @@
 #include "core/fileutil.h"
 #include "core/subjects.h"
 #include "core/textutil.h"
+#include "platform/safefile/safefile.h"
 
 namespace {
 
@@ -186,10 +186,8 @@ std::optional<GradeCutRows> ReadGradeCutFile(const std::string& path) {
 std::string WriteGradeCutFile(const std::string& path, const GradeCutRows& rows) {
   const std::optional<std::string> bytes = cp949::FromUtf8(GradeCutText(rows));
   if (!bytes) return path + " 파일에 저장할 수 없는 글자가 있습니다 (한글 완성형 코드에 없는 글자).";
-  QSaveFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes->data(), static_cast<qint64>(bytes->size())) !=
-                                              static_cast<qint64>(bytes->size()) ||
-      !file.commit())
-    return path + " 파일을 저장할 수 없습니다.\n\n" + file.errorString().toStdString();
+  int failure = 0;
+  safefile::WriteWholeFile(path, *bytes, safefile::Mode::kReplace, &failure);
+  if (failure) return path + " 파일을 저장할 수 없습니다.\n\n" + safefile::ReasonText(failure);
   return {};
 }

@@ -26,7 +26,7 @@ static OmrLogState JungdapLog;
 
 // ---- Plain functions ----
 
-std::string PointsText(int32_t hundredths) {
+std::string PointsText(int64_t hundredths) {
   std::string text = HundredthsToText(hundredths);
   return RemoveChar(text, ' ');
 }
@@ -57,7 +57,7 @@ bool IsShortAnswerQuestion(const std::string& subjectEntry, int question) {
 AnswerTotals SumAnswerPoints(const AnswerRows& rows, const std::string& subjectEntry) {
   AnswerTotals t;
   for (int q = 1; q <= kKeyQuestions; ++q) {
-    const int32_t points = TextToHundredths(rows[q - 1].points);
+    const int64_t points = TextToHundredths(rows[q - 1].points);
     (IsShortAnswerQuestion(subjectEntry, q) ? t.shortAnswer : t.choice) += points;
   }
   return t;

@@ -29,7 +29,7 @@ inline constexpr std::array<const char*, 3> kMethodNames = {"AND 연산", "OR �
 
 // Hundredths as the screen shows points: "%4g" of the points, blanks removed
 // (250 -> "2.5", 10000 -> "100", 0 -> "").
-std::string PointsText(int32_t hundredths);
+std::string PointsText(int64_t hundredths);
 
 // A subject's stored key as rows, and rows into the record.
 AnswerRows RowsFromRecord(const AnswerKeyData& rec);
@@ -39,10 +39,11 @@ void RecordFromRows(const AnswerRows& rows, AnswerKeyData& rec);
 // entries begin with 2, are short answers.
 bool IsShortAnswerQuestion(const std::string& subjectEntry, int question);
 
+// Summed in 64 bits: the points of a damaged key do not wrap around.
 struct AnswerTotals {
-  int32_t choice = 0;       // multiple-choice full marks, hundredths
-  int32_t shortAnswer = 0;  // short-answer full marks
-  int32_t total() const { return choice + shortAnswer; }
+  int64_t choice = 0;       // multiple-choice full marks, hundredths
+  int64_t shortAnswer = 0;  // short-answer full marks
+  int64_t total() const { return choice + shortAnswer; }
 };
 AnswerTotals SumAnswerPoints(const AnswerRows& rows, const std::string& subjectEntry);
 

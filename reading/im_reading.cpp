@@ -446,6 +446,7 @@ void TFormImReading::ScanCards(uint8_t setupFlag) {
     }
   } end{this};
   scanning_ = true;
+  RemoveUnfinishedCardImages();
   AcquireImages(setupFlag, "omr1", this,
                 [this](PageImage page, uint8_t& stop) { OnScannedPage(*this, std::move(page), stop); });
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "core/fileutil.h"
@@ -9,6 +11,7 @@
 #include "core/tables.h"
 #include "core/textutil.h"
 #include "core/workcontext.h"
+#include "platform/safefile/safefile.h"
 #include "reading/currentcard.h"
 #include "reading/readersettings.h"
 
@@ -178,8 +181,15 @@ bool ApplyDownloadedLayout(const std::string& downloadPath, const std::string& s
   }
   if (serverDate == kNoLayoutDate) return false;
   if (serverDate == ReadConfigString(setupPath, "time_dap", kNoLayoutDate)) return false;
-  // The server's copy takes the place of the old file in one step.
-  return std::rename(downloadPath.c_str(), setupPath.c_str()) == 0;
+  // The server's copy takes the place of the old file in one step, and only
+  // once it is wholly on the disk.
+  std::ifstream in(downloadPath, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return !in.bad() && safefile::WriteWholeFile(setupPath, bytes).empty();
+}
+
+int RemoveUnfinishedCardImages() {
+  return Work.CardImageFolder.empty() ? 0 : safefile::RemoveLeftovers(Work.CardImageFolder, ".jpg");
 }
 
 std::string JoinAnswers(const AnswerCard& card, int questionCount) {

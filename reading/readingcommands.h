@@ -88,6 +88,10 @@ inline constexpr const char* kNoLayoutDate = "업데이트실패";
 // downloadPath is gone afterwards in every case. True when replaced.
 bool ApplyDownloadedLayout(const std::string& downloadPath, const std::string& setupPath);
 
+// Removes the temporary image files that a store killed before it finished
+// left in CardImageFolder; the number removed.
+int RemoveUnfinishedCardImages();
+
 struct AnswerCard;
 
 // MUNHANG of a card: answer slots 1 to questionCount, each followed by ","

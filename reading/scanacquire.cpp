@@ -115,8 +115,8 @@ int32_t AcquireImages(uint8_t setupFlag, const std::string& profile, QWidget* wi
       if (kit.HasCapability(scan::kCapEnableDsUiOnly)) {
         // Declined: nothing is scanned, and the source is closed all the same.
         if (!kit.ShowSettingsOnly(window)) return 0;
-        DeleteFileForced(path);
-        kit.SaveSettings(path);
+        // Replaced in one step: a failed save keeps the old file, and says so.
+        if (!kit.SaveSettings(path)) ui::MessageBox(kit.TakeErrorText(), "오류", ui::kFlagError);
         kit.SetHideSourceDialog(true);
       } else {
         DeleteFileForced(path);

@@ -11,6 +11,7 @@
 #include "core/fileutil.h"
 #include "core/recordfile.h"
 #include "core/tables.h"
+#include "core/uihooks.h"
 #include "core/workcontext.h"
 #include "platform/dbf/dbf.h"
 
@@ -46,17 +47,34 @@ std::vector<ScoringKey> LoadAnswerKeys(const std::string& path) {
   if (!std::filesystem::exists(std::filesystem::u8path(path), ec) || !OpenRecordFile(AnswerKeyFile, path))
     return keys;
   keys.resize(kCodeCount);
+  std::string refused;
   for (int c = 1; c < kCodeCount; ++c) {
     RecordFileRead(AnswerKeyFile, c);  // a record that cannot be read is left blank
     ScoringKey& k = keys[c];
+    int64_t total = 0;
+    bool plausible = true;
     for (int q = 0; q < kQuestions; ++q) {
       k.KeyText[q] = KeyAnswer(AnswerKeyRecord, q);
       k.KeyPoints[q] = KeyPoint(AnswerKeyRecord, q);
       k.KeyMethod[q] = static_cast<int8_t>(AnswerKeyRecord.Methods[q]);
-      if (!k.KeyText[q].empty()) k.TotalPoints += k.KeyPoints[q];
+      if (k.KeyText[q].empty()) continue;
+      total += k.KeyPoints[q];
+      plausible = plausible && PlausibleKeyPoints(k.KeyPoints[q]);
     }
+    // Points no one can have typed would overflow every score of the subject:
+    // its key is left out, as if blank.
+    if (!plausible || !PlausibleKeyPoints(total)) {
+      k = ScoringKey{};
+      refused += (refused.empty() ? "" : ", ") + std::to_string(c);
+      continue;
+    }
+    k.TotalPoints = static_cast<int>(total);
   }
   RecordFileClose(AnswerKeyFile);
+  if (!refused.empty())
+    ui::MessageBox(path + " 파일의 배점이 올바르지 않아 다음 과목 코드의 정답을 쓰지 않습니다: " + refused +
+                       "\n\n정답 입력 화면에서 배점을 다시 입력하십시오.",
+                   "오류", ui::kFlagError);
   return keys;
 }
 

@@ -10,7 +10,8 @@
 namespace scoring {
 
 // Keys of "정답.dat": kCodeCount entries, or none when the file is missing
-// (the file is not created). A record past the end of the file is blank.
+// (the file is not created). A record past the end of the file is blank; so is
+// one whose points are beyond what a key can hold (told once, by code).
 std::vector<ScoringKey> LoadAnswerKeys(const std::string& path);
 
 // The expected grade cuts of "등급컷.dat"; all zero when the file is missing.

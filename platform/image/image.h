@@ -20,6 +20,14 @@ struct Image {
   const uint8_t* Row(int y) const { return bgr.data() + static_cast<size_t>(y) * width * 3; }
 };
 
+// The largest page: 10,000 pixels wide (as many columns as the reading engine
+// examines) and 14,000 high. A header that declares more is refused before any
+// pixel is allocated, so that a damaged file cannot ask for gigabytes.
+constexpr int kMaxWidth = 10000;
+constexpr int kMaxHeight = 14000;
+constexpr char kTooLarge[] = "이미지가 너무 큽니다 (가로 10,000, 세로 14,000 화소까지 읽습니다).";
+inline bool TooLarge(int64_t width, int64_t height) { return width > kMaxWidth || height > kMaxHeight; }
+
 // Result of an operation that can fail: an empty text is success.
 struct Status {
   std::string error;

@@ -1,14 +1,13 @@
 #include "platform/jpeg/jpeg.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include <jpeglib.h>
+
+#include "platform/safefile/safefile.h"
 
 namespace jpeg {
 namespace {
@@ -60,7 +59,7 @@ bool EncodeRaw(const PageRef& page, int quality, unsigned char*& buffer, unsigne
   return true;
 }
 
-bool DecodeRaw(const uint8_t* data, size_t size, Image& image, bool& unsupported) {
+bool DecodeRaw(const uint8_t* data, size_t size, Image& image, bool& unsupported, bool& tooLarge) {
   jpeg_decompress_struct info;
   ErrorManager err;
   InstallErrorManager(err, *reinterpret_cast<jpeg_common_struct*>(&info));
@@ -71,6 +70,11 @@ bool DecodeRaw(const uint8_t* data, size_t size, Image& image, bool& unsupported
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
   jpeg_read_header(&info, TRUE);
+  if (img::TooLarge(info.image_width, info.image_height)) {
+    tooLarge = true;
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
   if (info.jpeg_color_space != JCS_GRAYSCALE && info.jpeg_color_space != JCS_YCbCr &&
       info.jpeg_color_space != JCS_RGB) {
     unsupported = true;
@@ -79,11 +83,6 @@ bool DecodeRaw(const uint8_t* data, size_t size, Image& image, bool& unsupported
   }
   info.out_color_space = JCS_EXT_BGR;
   jpeg_calc_output_dimensions(&info);
-  if (info.output_width > unsigned(kMaxSide) || info.output_height > unsigned(kMaxSide) ||
-      int64_t(info.output_width) * info.output_height > kMaxPixels) {
-    jpeg_destroy_decompress(&info);
-    return false;
-  }
   image.width = int(info.output_width);
   image.height = int(info.output_height);
   image.bgr.resize(size_t(image.width) * image.height * 3);
@@ -97,14 +96,10 @@ bool DecodeRaw(const uint8_t* data, size_t size, Image& image, bool& unsupported
   return true;
 }
 
-bool WriteAll(std::FILE* f, const std::vector<uint8_t>& bytes) {
-  return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-}
-
 }  // namespace
 
 Status Encode(const PageRef& page, int quality, std::vector<uint8_t>& out) {
-  if (!page.bits || page.width <= 0 || page.height <= 0 || page.width > kMaxSide || page.height > kMaxSide ||
+  if (!page.bits || page.width <= 0 || page.height <= 0 || img::TooLarge(page.width, page.height) ||
       page.stride < ptrdiff_t{page.width} * 3 || quality < 1 || quality > 100)
     return Status::Fail(kEncodeFailed);
   unsigned char* buffer = nullptr;
@@ -118,35 +113,15 @@ Status Encode(const PageRef& page, int quality, std::vector<uint8_t>& out) {
 Status WriteFile(const std::string& path, const PageRef& page, int quality) {
   std::vector<uint8_t> bytes;
   if (Status s = Encode(page, quality, bytes); !s.ok()) return s;
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  const std::string failed = path + " 파일을 쓸 수 없습니다.";
-  if (fd < 0) return Status::Fail(failed);
-  std::FILE* f = ::fdopen(fd, "wb");
-  if (!f) {
-    ::close(fd);
-    std::remove(temp.c_str());
-    return Status::Fail(failed);
-  }
-  const bool written = WriteAll(f, bytes);
-  const bool closed = std::fclose(f) == 0;
-  // mkstemp makes the file private; a card image is an ordinary file.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::chmod(temp.c_str(), 0666 & ~mask);
-  if (!written || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return Status::Fail(failed);
-  }
-  return {};
+  return Status{safefile::WriteWholeFile(path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()})};
 }
 
 Status Decode(const uint8_t* data, size_t size, Image& out) {
   if (!data || size < 3 || data[0] != 0xFF || data[1] != 0xD8) return Status::Fail(kBroken);
   Image image;
-  bool unsupported = false;
-  if (!DecodeRaw(data, size, image, unsupported))
-    return Status::Fail(unsupported ? "지원하지 않는 JPEG 색 형식입니다." : kBroken);
+  bool unsupported = false, tooLarge = false;
+  if (!DecodeRaw(data, size, image, unsupported, tooLarge))
+    return Status::Fail(tooLarge ? img::kTooLarge : unsupported ? "지원하지 않는 JPEG 색 형식입니다." : kBroken);
   out = std::move(image);
   return {};
 }

@@ -14,11 +14,6 @@ namespace jpeg {
 using Image = img::Image;
 using Status = img::Status;
 
-// The largest image decoded: a side and a pixel count well above any scanned
-// card, so that a damaged header cannot ask for gigabytes.
-constexpr int kMaxSide = 30000;
-constexpr int64_t kMaxPixels = 120'000'000;
-
 // A page to encode: width x height pixels of B,G,R, stride bytes from one row
 // to the next (at least 3 * width). The caller keeps the pixels alive.
 struct PageRef {
@@ -30,12 +25,12 @@ struct PageRef {
 
 // Baseline JPEG in colour (YCbCr) at the quality (1 to 100).
 Status Encode(const PageRef& page, int quality, std::vector<uint8_t>& out);
-// Encodes and writes the file: a temporary file beside it is written whole
-// and renamed over it, so a failed write leaves no half file.
+// Encodes and writes the file whole; a failed write leaves the file that was
+// there as it was.
 Status WriteFile(const std::string& path, const PageRef& page, int quality);
 
 // Grey, YCbCr and RGB JPEG files; anything else, a damaged stream or an image
-// above the limits fails and leaves out unchanged.
+// above the page limits (img::kMaxWidth, img::kMaxHeight) fails and leaves out unchanged.
 Status Decode(const uint8_t* data, size_t size, Image& out);
 Status ReadFile(const std::string& path, Image& out);
 

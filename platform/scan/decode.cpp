@@ -60,9 +60,8 @@ Status DecodePnm(const uint8_t* data, size_t size, Image& out) {
   int width = 0, height = 0, maxval = 1;
   if (!c.Number(width) || !c.Number(height) || (!bitmap && !c.Number(maxval)))
     return Status::Fail(kBroken);
-  if (maxval < 1 || maxval > 65535 || width < 1 || height < 1 || width > kMaxSide || height > kMaxSide ||
-      int64_t(width) * height > kMaxPixels)
-    return Status::Fail(kBroken);
+  if (maxval < 1 || maxval > 65535 || width < 1 || height < 1) return Status::Fail(kBroken);
+  if (img::TooLarge(width, height)) return Status::Fail(img::kTooLarge);
   if (!ascii) {
     // Exactly one whitespace byte separates the header from the samples.
     if (c.p >= c.end) return Status::Fail(kBroken);
@@ -127,10 +126,9 @@ Status DecodePng(const uint8_t* data, size_t size, Image& out) {
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&png, data, size)) return Status::Fail(kBroken);
-  if (png.width > unsigned(kMaxSide) || png.height > unsigned(kMaxSide) ||
-      int64_t(png.width) * png.height > kMaxPixels) {
+  if (img::TooLarge(png.width, png.height)) {
     png_image_free(&png);
-    return Status::Fail(kBroken);
+    return Status::Fail(img::kTooLarge);
   }
   png.format = PNG_FORMAT_BGR;
   Image image;

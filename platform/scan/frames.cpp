@@ -21,9 +21,8 @@ unsigned ChannelBit(FrameKind kind) {
 Status FrameAssembler::Begin(const FrameFormat& f) {
   if (f.depth != 1 && f.depth != 8 && f.depth != 16)
     return Status::Fail("지원하지 않는 색 깊이입니다: " + std::to_string(f.depth) + "비트");
-  if (f.pixelsPerLine <= 0 || f.pixelsPerLine > kMaxSide || f.lines == 0 || f.lines < -1 || f.lines > kMaxSide ||
-      (f.lines > 0 && int64_t(f.pixelsPerLine) * f.lines > kMaxPixels))
-    return Status::Fail("이미지 크기가 올바르지 않습니다.");
+  if (f.pixelsPerLine <= 0 || f.lines == 0 || f.lines < -1) return Status::Fail("이미지 크기가 올바르지 않습니다.");
+  if (img::TooLarge(f.pixelsPerLine, f.lines)) return Status::Fail(img::kTooLarge);
   const int64_t needed = (int64_t(f.pixelsPerLine) * Channels(f.kind) * f.depth + 7) / 8;
   if (f.bytesPerLine < needed || f.bytesPerLine > needed + 65536)
     return Status::Fail("이미지 한 줄의 길이가 올바르지 않습니다.");
@@ -62,7 +61,7 @@ void FrameAssembler::Feed(const uint8_t* data, size_t size) {
     size -= take;
     if (pending_.size() < size_t(format_.bytesPerLine)) return;
     const bool fits = format_.lines > 0 ? rowsThisFrame_ < format_.lines
-                                        : int64_t(rowsThisFrame_ + 1) * image_.width <= kMaxPixels;
+                                        : rowsThisFrame_ < img::kMaxHeight;
     if (fits) ConvertRow(pending_.data(), rowsThisFrame_++);
     pending_.clear();
   }

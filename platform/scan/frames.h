@@ -23,11 +23,6 @@ struct FrameFormat {
   bool oneIsWhite = false;  // 1-bit grey: SANE and PBM give 1 for black
 };
 
-// Largest page accepted: pixels per side, and pixels in all (about 360 MB of
-// page; an A4 page at 600 dpi is a tenth of it). Larger is a broken frame.
-constexpr int kMaxSide = 30000;
-constexpr int64_t kMaxPixels = 120'000'000;
-
 class FrameAssembler {
  public:
   // Starts a frame; an error when the format cannot be held or does not match

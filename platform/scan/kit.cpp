@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/safefile/safefile.h"
 #include "platform/scan/sane_source.h"
 #include "platform/scan/settingsfile.h"
 
@@ -101,24 +102,10 @@ bool Kit::ShowSettingsOnly(void* parent) { return RunDialog(parent); }
 
 bool Kit::SaveSettings(const std::string& path) {
   if (!source_) return false;
-  const std::string text = SettingsText(*source_);
-  const std::string temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) {
-      std::remove(temp.c_str());
-      error_ = "스캐너 설정 파일을 저장할 수 없습니다: " + path;
-      return false;
-    }
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    error_ = "스캐너 설정 파일을 저장할 수 없습니다: " + path;
-    return false;
-  }
-  return true;
+  int failure = 0;
+  safefile::WriteWholeFile(path, SettingsText(*source_), safefile::Mode::kReplace, &failure);
+  if (failure) error_ = "스캐너 설정 파일을 저장할 수 없습니다: " + path + " (" + safefile::ReasonText(failure) + ")";
+  return failure == 0;
 }
 
 bool Kit::LoadSettings(const std::string& path) {

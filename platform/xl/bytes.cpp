@@ -93,35 +93,4 @@ std::string ReadWholeFile(const std::string& path, size_t maxBytes, Bytes& out) 
   return {};
 }
 
-ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)) {
-  temp_ = path_ + ".tmp" + std::to_string(getpid());
-}
-
-ReplacingFile::~ReplacingFile() {
-  if (f_) std::fclose(f_);
-  if (!committed_) std::remove(temp_.c_str());
-}
-
-std::string ReplacingFile::open() {
-  f_ = std::fopen(temp_.c_str(), "wb");
-  if (!f_) return "파일을 저장할 수 없습니다: " + path_;
-  return {};
-}
-
-bool ReplacingFile::write(const void* data, size_t n) {
-  if (!f_ || !ok_) return false;
-  if (n && std::fwrite(data, 1, n, f_) != n) ok_ = false;
-  return ok_;
-}
-
-std::string ReplacingFile::commit() {
-  if (!f_) return "파일을 저장할 수 없습니다: " + path_;
-  bool good = ok_ && std::fflush(f_) == 0 && fsync(fileno(f_)) == 0;
-  good = std::fclose(f_) == 0 && good;
-  f_ = nullptr;
-  if (!good || std::rename(temp_.c_str(), path_.c_str()) != 0) return "파일을 저장할 수 없습니다: " + path_;
-  committed_ = true;
-  return {};
-}
-
 }  // namespace xl

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/safefile/safefile.h"
+
 namespace xl {
 
 using Bytes = std::vector<uint8_t>;
@@ -51,24 +53,7 @@ std::string Utf16To8(std::u16string_view s);
 // Reads a whole file; an error text (Korean, for the user) when it cannot, or
 // when it is larger than maxBytes.
 std::string ReadWholeFile(const std::string& path, size_t maxBytes, Bytes& out);
-// A file written beside its target under a temporary name and renamed over the
-// target on commit: a failed save leaves an existing file as it was.
-class ReplacingFile {
- public:
-  explicit ReplacingFile(std::string path);
-  ~ReplacingFile();  // removes the temporary file unless committed
-  ReplacingFile(const ReplacingFile&) = delete;
-  ReplacingFile& operator=(const ReplacingFile&) = delete;
-  // Empty on success, else the error text.
-  std::string open();
-  bool write(const void* data, size_t n);
-  const std::string& tempPath() const { return temp_; }
-  std::string commit();  // flushes, closes and renames; empty on success
-
- private:
-  std::string path_, temp_;
-  FILE* f_ = nullptr;
-  bool ok_ = true, committed_ = false;
-};
+// Workbooks are saved through the program's one writer of replaced files.
+using safefile::ReplacingFile;
 
 }  // namespace xl

@@ -8,10 +8,6 @@
 
 #include "platform/xl/bytes.h"
 
-namespace xl {
-class ReplacingFile;
-}
-
 namespace xl::cfb {
 
 struct Entry {

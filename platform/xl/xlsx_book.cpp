@@ -675,7 +675,7 @@ Status XlsxBook::save(const std::string& path) {
   if (!read) return Fail("파일을 저장할 수 없습니다: " + path);
   ReplacingFile out(path);
   std::string e = out.open();
-  if (e.empty() && !out.write(packed.data(), packed.size())) e = "파일을 저장할 수 없습니다: " + path;
+  if (e.empty()) out.write(packed.data(), packed.size());  // a failure comes back from commit
   if (e.empty()) e = out.commit();
   return Fail(e);
 }

@@ -136,6 +136,8 @@ class TestJungdap : public QObject {
     edges[28] = "4";   // 29: short
     edges[29] = "4";   // 30: short
     QTest::newRow("around the short answers") << 3 << edges << "4" << "12" << "16";
+    // 45 x 20,000,000 points: far beyond 32 bits, shown without wrapping round.
+    QTest::newRow("points of a damaged key") << 0 << QStringList(45, "20000000") << "9e+08" << "" << "9e+08";
   }
   void fullMarks() {
     QFETCH(int, subject);

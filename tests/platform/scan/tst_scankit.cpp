@@ -83,6 +83,33 @@ QByteArray Encode(const QImage& img, const char* format) {
   return bytes;
 }
 
+// The file with its declared size replaced: width and height of a PNG's
+// header (its check sum made anew) or of a JPEG's frame header. The pixels
+// stay those of the small image.
+uint32_t Crc32(const char* p, int n) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (int i = 0; i < n; ++i) {
+    c ^= uint8_t(p[i]);
+    for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+  }
+  return ~c;
+}
+void PutBigEndian(QByteArray& b, int at, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b[at + i] = char(v >> (8 * (bytes - 1 - i)));
+}
+QByteArray WithDeclaredSize(QByteArray file, uint32_t width, uint32_t height) {
+  if (file.startsWith("\x89PNG")) {
+    PutBigEndian(file, 16, width, 4);
+    PutBigEndian(file, 20, height, 4);
+    PutBigEndian(file, 29, Crc32(file.constData() + 12, 17), 4);
+  } else {
+    const int sof = file.indexOf("\xFF\xC0");
+    PutBigEndian(file, sof + 5, height, 2);
+    PutBigEndian(file, sof + 7, width, 2);
+  }
+  return file;
+}
+
 }  // namespace
 
 class ScanKitTest : public QObject {
@@ -102,6 +129,8 @@ class ScanKitTest : public QObject {
   void decodesPngAndJpeg();
   void brokenFilesAreErrors_data();
   void brokenFilesAreErrors();
+  void oversizedImagesAreRefused_data();
+  void oversizedImagesAreRefused();
 
   // --- SANE ---------------------------------------------------------------
   void listsDevicesThenFolder();
@@ -329,6 +358,42 @@ void ScanKitTest::brokenFilesAreErrors() {
   QFETCH(QByteArray, file);
   Image img;
   QVERIFY(!scan::DecodeImage(reinterpret_cast<const uint8_t*>(file.data()), size_t(file.size()), img).ok());
+}
+
+// A header that declares more than 10,000 x 14,000 pixels is refused with its
+// own message before the page is allocated; PNM goes through the frame
+// assembler, so scanner frames are held to the same page.
+void ScanKitTest::oversizedImagesAreRefused_data() {
+  QTest::addColumn<QByteArray>("file");
+  QTest::addColumn<int>("pixels");  // of the decoded page; 0: refused as too large
+  const QByteArray png = Encode(Pattern(3, 2), "PNG");
+  const QByteArray jpg = Encode(Pattern(3, 2), "JPG");
+  QTest::newRow("PNM wider") << QByteArray("P5 10001 1 255\n") << 0;
+  QTest::newRow("PNM higher") << QByteArray("P5 1 14001 255\n") << 0;
+  QTest::newRow("PNM widest") << QByteArray("P5 10000 1 255\n") + QByteArray(10000, '\x80') << 10000;
+  QTest::newRow("PNM highest") << QByteArray("P5 1 14000 255\n") + QByteArray(14000, '\x80') << 14000;
+  QTest::newRow("PNG wider") << WithDeclaredSize(png, 10001, 2) << 0;
+  QTest::newRow("PNG higher") << WithDeclaredSize(png, 3, 14001) << 0;
+  QTest::newRow("PNG 30000 x 4000") << WithDeclaredSize(png, 30000, 4000) << 0;
+  QTest::newRow("JPEG wider") << WithDeclaredSize(jpg, 10001, 2) << 0;
+  QTest::newRow("JPEG higher") << WithDeclaredSize(jpg, 3, 14001) << 0;
+  QTest::newRow("JPEG 30000 x 4000") << WithDeclaredSize(jpg, 30000, 4000) << 0;
+}
+
+void ScanKitTest::oversizedImagesAreRefused() {
+  QFETCH(QByteArray, file);
+  QFETCH(int, pixels);
+  Image img;
+  img.width = 7;
+  const scan::Status s = scan::DecodeImage(reinterpret_cast<const uint8_t*>(file.data()), size_t(file.size()), img);
+  if (pixels == 0) {
+    QCOMPARE(s.error, std::string(img::kTooLarge));
+    QCOMPARE(img.width, 7);
+    QVERIFY(img.bgr.empty());
+  } else {
+    QVERIFY2(s.ok(), s.error.c_str());
+    QCOMPARE(img.width * img.height, pixels);
+  }
 }
 
 void ScanKitTest::listsDevicesThenFolder() {

@@ -959,6 +959,19 @@ class ReadScreenTest : public QObject {
     QCOMPARE(screen_->ListedCardCount, 0);
     QVERIFY(ui().AdvGlowButton2->isEnabled() && ui().AdvGlowButton3->isEnabled());
   }
+
+  // A store killed while writing its image leaves a temporary file beside the
+  // images; the next run removes it, and only it.
+  void runRemovesImagesOfAKilledStore() {
+    const QStringList kept{"1101_0312_0930123.jpg", "notes.txt.Ab3dE9"};
+    for (const QString& name : kept + QStringList{"1101_0312_0930124.jpg.Xy12Zq", "1101_0312_0930125.jpg.000aaa"})
+      WriteBytes(Work.CardImageFolder + name.toStdString(), "jpeg");
+    ModalScript script;
+    script.When([] { return FormImApiSel && FormImApiSel->isVisible(); }, [] { FormImApiSel->AdvGlowButton3Click(); });
+    screen_->FormShow();
+    screen_->AdvGlowButton2Click();
+    QCOMPARE(QDir(QString::fromStdString(Work.CardImageFolder)).entryList(QDir::Files, QDir::Name), kept);
+  }
 };
 
 QTEST_MAIN(ReadScreenTest)

@@ -114,6 +114,52 @@ class TestReportRun : public QObject {
     QCOMPARE(d.GradeCutTable[101][1], 8800);
   }
 
+  // Points of a damaged key are summed in 64 bits; a subject whose points
+  // no key can hold is left out with one message, the others score as usual.
+  void absurdPointsLeaveTheKeyOut_data() {
+    QTest::addColumn<int>("first");   // points of questions 1 and 2, hundredths
+    QTest::addColumn<int>("second");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("sum beyond 32 bits") << 2'000'000'000 << 2'000'000'000 << true;
+    QTest::newRow("one question beyond 10,000 points") << 1'000'001 << 100 << true;
+    QTest::newRow("far below zero") << -2'000'000'000 << 100 << true;
+    QTest::newRow("sum back in range") << 2'000'000'000 << -1'999'999'000 << true;
+    QTest::newRow("10,000 points in all") << 600'000 << 400'000 << false;
+  }
+  void absurdPointsLeaveTheKeyOut() {
+    QFETCH(int, first);
+    QFETCH(int, second);
+    QFETCH(bool, refused);
+    ScriptedResponder responder;
+    QVERIFY(OpenAnswerKeyFile());
+    for (int code : {101, 102}) {
+      std::memset(&AnswerKeyRecord, 0, sizeof AnswerKeyRecord);
+      SetKeyAnswer(AnswerKeyRecord, 0, "3");
+      SetKeyAnswer(AnswerKeyRecord, 1, "4");
+      SetKeyPoint(AnswerKeyRecord, 0, code == 101 ? first : 250);
+      SetKeyPoint(AnswerKeyRecord, 1, code == 101 ? second : 250);
+      QCOMPARE(RecordFileWrite(AnswerKeyFile, code), 1);
+    }
+    CloseAnswerKeyFile();
+    AddCards({{"1", "01", "01", "3,4,"}});
+
+    scoring::ScoreData d;
+    scoring::ScoreExam(d, false);
+    QCOMPARE(d.Keys[102].TotalPoints, 500);
+    if (refused) {
+      QCOMPARE(responder.shown.size(), size_t(1));
+      QCOMPARE(responder.shown[0].text, Work.AnswerKeyPath +
+                                            " 파일의 배점이 올바르지 않아 다음 과목 코드의 정답을 쓰지 않습니다: 101"
+                                            "\n\n정답 입력 화면에서 배점을 다시 입력하십시오.");
+      QCOMPARE(d.Keys[101].TotalPoints, 0);
+      QCOMPARE(d.Students[0].Raw[0], 0);
+    } else {
+      QVERIFY(responder.shown.empty());
+      QCOMPARE(d.Keys[101].TotalPoints, first + second);
+      QCOMPARE(d.Students[0].Raw[0], first + second);
+    }
+  }
+
   void examDate() {
     QVERIFY(OpenExamListFile());
     RecordFileRead(ExamListFile, 1);

@@ -1,0 +1,219 @@
+#include "platform/safefile/safefile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+namespace safefile {
+namespace {
+
+constexpr size_t kBufferBytes = 1 << 16;
+constexpr size_t kTempTail = 6;  // random characters after the target's name
+constexpr char kTempChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+std::string RandomTail() {
+  thread_local std::mt19937 random{std::random_device{}() ^ unsigned(getpid())};
+  std::uniform_int_distribution<size_t> pick(0, sizeof kTempChars - 2);
+  std::string tail(kTempTail, 'x');
+  for (char& c : tail) c = kTempChars[pick(random)];
+  return tail;
+}
+
+int WriteFully(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (w == 0) return EIO;
+    p += w;
+    n -= size_t(w);
+  }
+  return 0;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Makes the rename itself survive a power cut.
+void SyncFolder(const std::string& path) {
+  const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Moves temp to path without replacing a file that is there. 0 or errno.
+int RenameNoReplace(const std::string& temp, const std::string& path) {
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without the no-replace rename: a hard link never replaces.
+  if (::link(temp.c_str(), path.c_str()) == 0) {
+    ::unlink(temp.c_str());
+    return 0;
+  }
+  if (errno == EEXIST) return EEXIST;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0) return EEXIST;
+  return ::rename(temp.c_str(), path.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+std::string ReasonText(int e) {
+  switch (e) {
+    case ENOENT:
+    case ENOTDIR:
+      return "파일이나 폴더가 없습니다";
+    case EACCES:
+    case EPERM:
+      return "접근 권한이 없습니다";
+    case EROFS:
+      return "읽기 전용 디스크입니다";
+    case ENOSPC:
+    case EDQUOT:
+      return "디스크 여유공간이 부족합니다";
+    case EFBIG:
+      return "파일 크기 제한을 넘었습니다";
+    case EISDIR:
+      return "같은 이름의 폴더가 있습니다";
+    case EEXIST:
+      return "같은 이름의 파일이 이미 있습니다";
+    case EIO:
+      return "디스크 입출력 오류입니다";
+    default:
+      return std::strerror(e);
+  }
+}
+
+std::string ErrorText(const std::string& path, int errorNumber) {
+  return path + " 파일을 저장할 수 없습니다 (" + ReasonText(errorNumber) + ")";
+}
+
+ReplacingFile::ReplacingFile(std::string path, Mode mode) : path_(std::move(path)), mode_(mode) {}
+
+ReplacingFile::~ReplacingFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
+}
+
+void ReplacingFile::fail(int errorNumber) {
+  if (!error_) error_ = errorNumber ? errorNumber : EIO;
+}
+
+std::string ReplacingFile::open() {
+  if (fd_ >= 0 || committed_) return ErrorText(path_, EBUSY);
+  if (path_.empty() || path_.back() == '/') {
+    fail(ENOENT);
+    return ErrorText(path_, error_);
+  }
+  // The new file keeps the old one's permissions; a new one gets the usual.
+  struct stat st;
+  const bool existed = ::stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = path_ + "." + RandomTail();
+    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0) {
+      temp_ = std::move(name);
+      break;
+    }
+    if (errno != EEXIST) break;
+  }
+  if (fd_ < 0) {
+    fail(errno);
+    return ErrorText(path_, error_);
+  }
+  if (existed) ::fchmod(fd_, st.st_mode & 07777);
+  buffer_.reserve(kBufferBytes);
+  return {};
+}
+
+bool ReplacingFile::flushBuffer() {
+  if (error_) return false;
+  if (const int e = WriteFully(fd_, buffer_.data(), buffer_.size())) fail(e);
+  buffer_.clear();
+  return !error_;
+}
+
+bool ReplacingFile::write(const void* data, size_t n) {
+  if (fd_ < 0) fail(EBADF);
+  if (error_) return false;
+  const char* p = static_cast<const char*>(data);
+  if (buffer_.size() + n > kBufferBytes) {
+    if (!flushBuffer()) return false;
+    if (n >= kBufferBytes) {
+      if (const int e = WriteFully(fd_, p, n)) fail(e);
+      return !error_;
+    }
+  }
+  buffer_.insert(buffer_.end(), p, p + n);
+  return true;
+}
+
+std::string ReplacingFile::commit() {
+  if (fd_ < 0) fail(EBADF);
+  if (!error_) flushBuffer();
+  if (!error_ && ::fsync(fd_) != 0) fail(errno);
+  if (fd_ >= 0 && ::close(fd_) != 0) fail(errno);
+  fd_ = -1;
+  if (!error_) {
+    const int e = mode_ == Mode::kCreateOnly ? RenameNoReplace(temp_, path_)
+                                             : (::rename(temp_.c_str(), path_.c_str()) == 0 ? 0 : errno);
+    if (e) fail(e);
+  }
+  if (error_) {
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+    return ErrorText(path_, error_);
+  }
+  committed_ = true;
+  SyncFolder(path_);
+  return {};
+}
+
+std::string WriteWholeFile(const std::string& path, std::string_view data, Mode mode, int* errorNumber) {
+  ReplacingFile out(path, mode);
+  std::string error = out.open();
+  if (error.empty()) {
+    out.write(data.data(), data.size());
+    error = out.commit();
+  }
+  if (errorNumber) *errorNumber = out.errorNumber();
+  return error;
+}
+
+bool IsLeftoverName(std::string_view name, std::string_view suffix) {
+  if (name.size() <= suffix.size() + 1 + kTempTail) return false;
+  const std::string_view tail = name.substr(name.size() - kTempTail);
+  const std::string_view head = name.substr(0, name.size() - kTempTail - 1);
+  if (name[name.size() - kTempTail - 1] != '.' || !head.ends_with(suffix)) return false;
+  for (char c : tail)
+    if (!std::strchr(kTempChars, c) || c == '\0') return false;
+  return true;
+}
+
+int RemoveLeftovers(const std::string& folder, std::string_view suffix) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return 0;
+  const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  int removed = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!IsLeftoverName(entry->d_name, suffix)) continue;
+    const std::string path = base + entry->d_name;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
+}
+
+}  // namespace safefile

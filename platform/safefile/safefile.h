@@ -1,0 +1,68 @@
+#pragma once
+// Every file the program replaces (ini files, record files, grade cuts,
+// workbooks, card images, scanner settings) is written here: the new content
+// goes to a temporary file beside the target, every write, the flush, the sync
+// and the close are checked, and only then is it renamed over the target. On
+// any failure the temporary file is removed and the old file stays as it was.
+// Errors are values with a Korean text; nothing is shown here.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace safefile {
+
+enum class Mode {
+  kReplace,     // the new file takes the target's place, existing or not
+  kCreateOnly,  // the target must not exist yet; EEXIST when it does
+};
+
+// "<path> 파일을 저장할 수 없습니다 (<reason>)" for the errno.
+std::string ErrorText(const std::string& path, int errorNumber);
+// The system's reason for a failed file call, in the program's language where
+// it is one a teacher can act on ("디스크 여유공간이 부족합니다", ...).
+std::string ReasonText(int errorNumber);
+
+class ReplacingFile {
+ public:
+  explicit ReplacingFile(std::string path, Mode mode = Mode::kReplace);
+  ~ReplacingFile();  // removes the temporary file unless committed
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  // Creates the temporary file; empty on success, else the error text.
+  std::string open();
+  // Queues bytes; false once anything has failed (the rest is ignored).
+  bool write(const void* data, size_t n);
+  // Writes out, syncs, closes and renames; empty on success, else the error
+  // text of the first failure, and the temporary file is gone.
+  std::string commit();
+
+  int errorNumber() const { return error_; }  // errno of the first failure; 0 when none
+  const std::string& tempPath() const { return temp_; }
+
+ private:
+  bool flushBuffer();
+  void fail(int errorNumber);
+
+  std::string path_, temp_;
+  Mode mode_;
+  int fd_ = -1;
+  int error_ = 0;
+  bool committed_ = false;
+  std::vector<char> buffer_;
+};
+
+// The whole content in one call; empty on success, else the error text.
+// errorNumber (when given) receives the errno of the failure, 0 on success.
+std::string WriteWholeFile(const std::string& path, std::string_view data, Mode mode = Mode::kReplace,
+                           int* errorNumber = nullptr);
+
+// Whether name is the temporary file of a write to a file whose name ends in
+// suffix ("x.jpg.Ab3dE9" for ".jpg"): what a write killed before its rename
+// leaves behind.
+bool IsLeftoverName(std::string_view name, std::string_view suffix);
+// Removes such leftovers from folder; the number removed.
+int RemoveLeftovers(const std::string& folder, std::string_view suffix);
+
+}  // namespace safefile

@@ -1,0 +1,182 @@
+// The writer of replaced files: a failed write (a full disk, played by a
+// lowered file-size limit) leaves the old file as it was and no temporary file
+// behind, and says why; a good one replaces the file whole.
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cerrno>
+
+#include "platform/safefile/safefile.h"
+#include "tests/support/filebytes.h"
+#include "tests/support/filesizelimit.h"
+
+namespace {
+
+QStringList Entries(const QTemporaryDir& dir) {
+  return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+}  // namespace
+
+class TestSafeFile : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // What is written, whole at once or in pieces, against what the disk takes.
+  void failedWriteKeepsTheOldFile_data() {
+    QTest::addColumn<int>("size");      // bytes of the new content
+    QTest::addColumn<int>("piece");     // bytes per write call; 0: all in one call
+    QTest::addColumn<int>("limit");     // file-size limit; 0: none
+    QTest::addColumn<bool>("existed");  // an old file is there
+    QTest::addColumn<int>("error");
+    QTest::newRow("disk full, one write") << 200000 << 0 << 4096 << true << EFBIG;
+    QTest::newRow("disk full, small writes") << 200000 << 512 << 4096 << true << EFBIG;
+    // The buffered part fits; the rest only fails at the end.
+    QTest::newRow("disk full at the last flush") << 6000 << 100 << 4096 << true << EFBIG;
+    QTest::newRow("disk full, no old file") << 200000 << 0 << 4096 << false << EFBIG;
+    QTest::newRow("nothing left at all") << 10 << 0 << 1 << true << EFBIG;
+    QTest::newRow("room enough") << 200000 << 512 << 0 << true << 0;
+    QTest::newRow("empty content") << 0 << 0 << 0 << true << 0;
+  }
+  void failedWriteKeepsTheOldFile() {
+    QFETCH(int, size);
+    QFETCH(int, piece);
+    QFETCH(int, limit);
+    QFETCH(bool, existed);
+    QFETCH(int, error);
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("등급컷.dat").toStdString();
+    const std::string old = "101,국어,88,80\r\n";
+    if (existed) WriteBytes(path, old);
+    std::string content(size_t(size), 'x');
+    for (size_t i = 0; i < content.size(); ++i) content[i] = char('a' + i % 26);
+
+    std::string text;
+    int failure = -1;
+    {
+      FileSizeLimit fsize(limit ? rlim_t(limit) : RLIM_INFINITY);
+      QVERIFY(fsize.ok());
+      safefile::ReplacingFile out(path);
+      text = out.open();
+      QCOMPARE(text, std::string());
+      for (size_t at = 0; at < content.size(); at += piece ? size_t(piece) : content.size())
+        out.write(content.data() + at, std::min(content.size() - at, piece ? size_t(piece) : content.size()));
+      text = out.commit();
+      failure = out.errorNumber();
+    }
+    QCOMPARE(failure, error);
+    if (error) {
+      QCOMPARE(text, safefile::ErrorText(path, error));
+      QVERIFY(text.find("파일 크기 제한을 넘었습니다") != std::string::npos);
+      QCOMPARE(QFileInfo::exists(QString::fromStdString(path)), existed);
+      if (existed) QCOMPARE(ReadBytes(path), old);
+    } else {
+      QCOMPARE(text, std::string());
+      QCOMPARE(ReadBytes(path), content);
+    }
+    // No temporary file is left either way.
+    QCOMPARE(Entries(dir), QStringList(existed || !error ? QStringList{"등급컷.dat"} : QStringList{}));
+  }
+
+  // A file that cannot be written at all is refused the same way.
+  void unwritablePlaces_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("error");
+    QTest::newRow("missing folder") << "없는폴더/a.ini" << ENOENT;
+    QTest::newRow("a folder of that name") << "sub" << EISDIR;
+    QTest::newRow("no name") << "" << ENOENT;
+  }
+  void unwritablePlaces() {
+    QFETCH(QString, name);
+    QFETCH(int, error);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("sub"));
+    const std::string path = name.isEmpty() ? std::string() : dir.filePath(name).toStdString();
+    int failure = 0;
+    const std::string text = safefile::WriteWholeFile(path, "new", safefile::Mode::kReplace, &failure);
+    QCOMPARE(failure, error);
+    QCOMPARE(text, safefile::ErrorText(path, error));
+    QCOMPARE(Entries(dir), QStringList{"sub"});
+  }
+
+  void replacedFileKeepsItsPermissions() {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("omr.ini").toStdString();
+    WriteBytes(path, "old");
+    QVERIFY(::chmod(path.c_str(), 0640) == 0);
+    QCOMPARE(safefile::WriteWholeFile(path, "new"), std::string());
+    struct stat st;
+    QVERIFY(::stat(path.c_str(), &st) == 0);
+    QCOMPARE(int(st.st_mode & 07777), 0640);
+    QCOMPARE(ReadBytes(path), std::string("new"));
+  }
+
+  // A file that must be new is never put over one that appeared meanwhile.
+  void createOnlyLeavesAnExistingFile() {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("정답.dat").toStdString();
+    QCOMPARE(safefile::WriteWholeFile(path, "first", safefile::Mode::kCreateOnly), std::string());
+    int failure = 0;
+    safefile::WriteWholeFile(path, "second", safefile::Mode::kCreateOnly, &failure);
+    QCOMPARE(failure, EEXIST);
+    QCOMPARE(ReadBytes(path), std::string("first"));
+    QCOMPARE(Entries(dir), QStringList{"정답.dat"});
+  }
+
+  // An object dropped before its commit takes its temporary file with it.
+  void abandonedWriteLeavesNothing() {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("a.xls").toStdString();
+    {
+      safefile::ReplacingFile out(path);
+      QCOMPARE(out.open(), std::string());
+      QVERIFY(out.write("abc", 3));
+      QVERIFY(QFileInfo::exists(QString::fromStdString(out.tempPath())));
+    }
+    QCOMPARE(Entries(dir), QStringList{});
+  }
+
+  void leftoverNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("leftover");
+    QTest::newRow("temporary card image") << "1101_0312_0930123.jpg.Ab3dE9" << true;
+    QTest::newRow("card image") << "1101_0312_0930123.jpg" << false;
+    QTest::newRow("five characters") << "a.jpg.Ab3dE" << false;
+    QTest::newRow("seven characters") << "a.jpg.Ab3dE9x" << false;
+    QTest::newRow("not a letter or digit") << "a.jpg.Ab3-E9" << false;
+    QTest::newRow("other ending") << "a.ini.Ab3dE9" << false;
+    QTest::newRow("no name before") << ".jpg.Ab3dE9" << false;
+  }
+  void leftoverNames() {
+    QFETCH(QString, name);
+    QFETCH(bool, leftover);
+    QCOMPARE(safefile::IsLeftoverName(name.toStdString(), ".jpg"), leftover);
+  }
+
+  // A write killed before its rename leaves its temporary file; it is
+  // recognised by its name and removed, and nothing else is.
+  void leftoversOfAKilledWriteAreRemoved() {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("1101_0312_0930123.jpg").toStdString();
+    std::string temp;
+    {
+      safefile::ReplacingFile out(path);
+      QCOMPARE(out.open(), std::string());
+      temp = out.tempPath();
+      // As if killed here: the file stays when the object does not clean up.
+      QVERIFY(::link(temp.c_str(), (temp + "-kept").c_str()) == 0);
+    }
+    QVERIFY(::rename((temp + "-kept").c_str(), temp.c_str()) == 0);
+    WriteBytes(dir.filePath("1101_0312_0930124.jpg").toStdString(), "card");
+    WriteBytes(dir.filePath("notes.txt.Ab3dE9").toStdString(), "other");
+    QVERIFY(QDir(dir.path()).mkdir("sub.jpg.Ab3dE9"));
+    QVERIFY(safefile::IsLeftoverName(QFileInfo(QString::fromStdString(temp)).fileName().toStdString(), ".jpg"));
+    QCOMPARE(safefile::RemoveLeftovers(dir.path().toStdString() + "/", ".jpg"), 1);
+    QCOMPARE(Entries(dir), (QStringList{"1101_0312_0930124.jpg", "notes.txt.Ab3dE9", "sub.jpg.Ab3dE9"}));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestSafeFile)
+#include "tst_safefile.moc"

@@ -27,6 +27,7 @@
 #include "scoring/writerframe.h"
 #include "tests/scoring/reporttest.h"
 #include "tests/support/filebytes.h"
+#include "tests/support/partorder.h"
 #include "tests/support/responder.h"
 
 namespace {
@@ -85,10 +86,10 @@ class TestReportCards : public QObject {
   QJsonObject template_;  // the template's sheet as openpyxl reads it
 
   // A program folder with a generated exam; the template copied unless told not to.
-  void MakeExam(const QString& name, int grade, uint seed, bool withTemplate = true) {
+  void MakeExam(const QString& name, int grade, uint seed, bool withTemplate = true, int students = 37) {
     const std::string program = (dir_.path() + "/" + name + "/").toStdString();
     examgen::ExamSpec spec;
-    spec.students = 37;
+    spec.students = students;
     spec.grade = grade;
     spec.seed = seed;
     QCOMPARE(reporttest::PrepareExam(program, "3월 모의고사", spec, scoring::kReportCardTemplate), std::string());
@@ -234,6 +235,8 @@ class TestReportCards : public QObject {
     QTest::newRow("grade 3, class 1, number 7") << 3 << 1 << 7 << "홍길동" << "30107_홍길동_성적표.xlsx";
     QTest::newRow("not in the roster") << 1 << 12 << 30 << "" << "11230__성적표.xlsx";
     QTest::newRow("a separator in the name stays in the folder") << 2 << 3 << 4 << "김/이" << "20304_김_이_성적표.xlsx";
+    QTest::newRow("what Windows refuses in a name")
+        << 3 << 2 << 5 << "김:이*박?\"최\"<정>|\\" << "30205_김_이_박__최__정____성적표.xlsx";
   }
   void fileNames() {
     QFETCH(int, grade);
@@ -293,6 +296,40 @@ class TestReportCards : public QObject {
     QVERIFY(bool(back->load(base + "card3.xlsx")));
     QCOMPARE(back->getSheet(0)->readStr(2, 2), odd);
     QVERIFY(Dump({base + "card3.xlsx"}).contains(QString::fromStdString(base + "card3.xlsx")));
+  }
+
+  // Templates as other programs save them: the stamped book packs every card
+  // whatever the order of the template's parts.
+  void cardsFromTemplatesOfOtherPrograms_data() {
+    QTest::addColumn<QString>("source");  // below the source tree
+    QTest::addColumn<int>("pictureBytes");
+    QTest::addColumn<bool>("sheetsLast");
+    const QString tpl = QString("templates/") + scoring::kReportCardTemplate;
+    const QString resaved = "tests/scoring/reportcards/fixtures/resaved_blank.xlsx";
+    QTest::newRow("sheet after a 30 KB picture") << tpl << 30 * 1024 << false;
+    QTest::newRow("sheet last") << tpl << 0 << true;
+    QTest::newRow("re-saved by LibreOffice") << resaved << 0 << false;
+    QTest::newRow("re-saved by LibreOffice, picture first") << resaved << 30 * 1024 << false;
+  }
+  void cardsFromTemplatesOfOtherPrograms() {
+    QFETCH(QString, source);
+    QFETCH(int, pictureBytes);
+    QFETCH(bool, sheetsLast);
+    const std::string base = (dir_.path() + "/other/").toStdString();
+    fs::create_directories(base);
+    QVERIFY(WriteReorderedPackage((reporttest::SourceDir() + "/" + source).toStdString(), base + "tpl.xlsx",
+                                  size_t(pictureBytes), sheetsLast));
+    scoring::ReportCardBook stamped;
+    QCOMPARE(stamped.Prepare(base + "tpl.xlsx", base + "scratch.tmp", scoring::ReportCardCells()), std::string());
+    std::vector<scoring::CellValue> values(scoring::ReportCardCells().size());
+    for (int k = 0; k < 3; ++k) {
+      values[0] = {scoring::CellValue::kText, "제목 " + std::to_string(k), 0};
+      const std::string card = base + "card" + std::to_string(k) + ".xlsx";
+      QCOMPARE(stamped.Write(card, values), std::string());
+      auto back = xl::Book::create(xl::Kind::Xlsx);
+      QVERIFY(bool(back->load(card)));
+      QCOMPARE(back->getSheet(0)->readStr(2, 2), values[0].text);
+    }
   }
 
   void writtenCards_data() {
@@ -432,15 +469,15 @@ class TestReportCards : public QObject {
     QTest::newRow("template missing: folder untouched, its cards packed")
         << "missing" << QStringList{"|%t 파일이 없습니다"};
     QTest::newRow("template not a workbook: told once, nothing to pack")
-        << "broken" << QStringList{"오류|%t 파일로 성적표를 작성할 수 없습니다", "알림|0명 성적표 작성완료",
-                                   "오류|압축파일(%a)을 만들 수 없습니다"};
+        << "broken" << QStringList{"오류|%t 파일로 성적표를 작성할 수 없습니다", "알림|0명 성적표 작성완료"};
+    QTest::newRow("no student: the count, no archive step") << "empty" << QStringList{"알림|0명 성적표 작성완료"};
     QTest::newRow("a card that cannot be written: told once, the others written")
         << "blocked" << QStringList{"오류|1명의 성적표를 작성하지 못했습니다", "알림|%n명 성적표 작성완료"};
   }
   void failures() {
     QFETCH(QString, kind);
     QFETCH(QStringList, messages);
-    MakeExam("fail_" + kind, 2, 5, kind != "missing");
+    MakeExam("fail_" + kind, 2, 5, kind != "missing", kind == "empty" ? 0 : 37);
     const std::string tpl = Work.ProgramFolder + scoring::kReportCardTemplate;
     const std::string folder = Work.ReportCardFolder;
     const std::string archive = folder + scoring::kReportCardArchive;
@@ -475,13 +512,14 @@ class TestReportCards : public QObject {
       QVERIFY2(QString::fromStdString(responder.shown[size_t(i)].text).startsWith(text),
                qPrintable(QString::fromStdString(responder.shown[size_t(i)].text)));
     }
-    const QJsonObject zip = kind == "broken" ? QJsonObject() : Dump({archive})[QString::fromStdString(archive)].toObject();
+    const bool nothing = kind == "broken" || kind == "empty";
+    const QJsonObject zip = nothing ? QJsonObject() : Dump({archive})[QString::fromStdString(archive)].toObject();
     if (kind == "missing") {
       // Nothing cleaned, nothing written; the archive holds what the folder held.
       QCOMPARE(Files(folder), (std::vector<std::string>{"old_성적표.xlsx", scoring::kReportCardArchive}));
       QCOMPARE(zip["entries"].toArray().size(), 1);
       QCOMPARE(zip["entries"][0]["name"].toString(), QString("old_성적표.xlsx"));
-    } else if (kind == "broken") {
+    } else if (nothing) {
       QCOMPARE(Files(folder), std::vector<std::string>{});
     } else {
       QVERIFY(fs::is_directory(blocked));

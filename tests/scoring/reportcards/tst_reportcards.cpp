@@ -122,6 +122,23 @@ class TestReportCards : public QObject {
     }
   }
 
+  // A correct rate of 100 % fits its narrow grid cell: every rate cell shows
+  // whole percents and shrinks its text to fit.
+  void rateCellsShowEveryPercent() {
+    const QJsonObject cells = template_["cells"].toObject();
+    int rates = 0;
+    for (const auto& [row, col] : scoring::ReportCardCells()) {
+      if (col < 15 || !cells[QString("%1,%2").arg(row - 2).arg(col)].isArray()) continue;
+      // The rate is the third line of a grid row: answer, mark, rate.
+      const QString label = cells[QString("%1,14").arg(row)][1].toString();
+      if (label != "정답률") continue;
+      const QString style = cells[QString("%1,%2").arg(row).arg(col)][2].toString();
+      QVERIFY2(style.startsWith("0%|") && style.endsWith("|True"), qPrintable(style));
+      ++rates;
+    }
+    QCOMPARE(rates, 45 + 30 + 45 + 20 + 20 + 20);
+  }
+
   void scoreBlock_data() {
     QTest::addColumn<int>("slot");
     QTest::addColumn<int>("code");

@@ -178,7 +178,6 @@ void WriteReportCards(TFormPrint1& form) {
       book.Prepare(form.TemplatePath, Work.ReportCardFolder + "성적표_blank.tmp", ReportCardCells());
   if (!prepared.empty()) {
     ui::MessageBox(form.TemplatePath + " 파일로 성적표를 작성할 수 없습니다\n\n" + prepared, "오류", ui::kFlagError);
-    form.CardsWritten = 0;
     ShowNotice(Format("%d명 성적표 작성완료", 0));
     return;
   }
@@ -209,7 +208,8 @@ void WriteReportCards(TFormPrint1& form) {
 }
 
 void ZipReportCards(TFormPrint1& form) {
-  // The folder was emptied and no card written: there is nothing to pack.
+  // Nothing written this run, nothing to pack: no archive error after the
+  // notice, and a folder left untouched keeps its archive.
   if (form.CardsWritten == 0) return;
   form.ShowProgress("", 0);
   const std::string wildcard = Work.ReportCardFolder + "/*.xlsx";

@@ -45,6 +45,7 @@ const std::vector<std::pair<int, int>>& ReportCardCells();
 
 }  // namespace scoring
 
-// The two steps of report mode 2, run when the report form is activated.
+// The two steps of report mode 2, run when the report form is activated. The
+// archive step runs only when the card step wrote at least one card.
 void WriteReportCards(TFormPrint1& form);
 void ZipReportCards(TFormPrint1& form);

@@ -483,7 +483,7 @@ class TestReportCards : public QObject {
   void failures_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QStringList>("messages");  // caption|text pattern, %t template, %a archive, %n cards
-    QTest::newRow("template missing: folder untouched, its cards packed")
+    QTest::newRow("template missing: folder untouched, nothing packed")
         << "missing" << QStringList{"|%t 파일이 없습니다"};
     QTest::newRow("template not a workbook: told once, nothing to pack")
         << "broken" << QStringList{"오류|%t 파일로 성적표를 작성할 수 없습니다", "알림|0명 성적표 작성완료"};
@@ -499,6 +499,7 @@ class TestReportCards : public QObject {
     const std::string folder = Work.ReportCardFolder;
     const std::string archive = folder + scoring::kReportCardArchive;
     WriteBytes(folder + "old_성적표.xlsx", "old");
+    WriteBytes(archive, "an earlier archive");
     if (kind == "broken") WriteBytes(tpl, "not a workbook");
     std::string blocked;
     int ranked = 0;
@@ -530,12 +531,11 @@ class TestReportCards : public QObject {
                qPrintable(QString::fromStdString(responder.shown[size_t(i)].text)));
     }
     const bool nothing = kind == "broken" || kind == "empty";
-    const QJsonObject zip = nothing ? QJsonObject() : Dump({archive})[QString::fromStdString(archive)].toObject();
+    const QJsonObject zip = nothing || kind == "missing" ? QJsonObject() : Dump({archive})[QString::fromStdString(archive)].toObject();
     if (kind == "missing") {
-      // Nothing cleaned, nothing written; the archive holds what the folder held.
+      // Nothing cleaned, nothing written, the earlier archive kept as it was.
       QCOMPARE(Files(folder), (std::vector<std::string>{"old_성적표.xlsx", scoring::kReportCardArchive}));
-      QCOMPARE(zip["entries"].toArray().size(), 1);
-      QCOMPARE(zip["entries"][0]["name"].toString(), QString("old_성적표.xlsx"));
+      QCOMPARE(ReadBytes(archive), std::string("an earlier archive"));
     } else if (nothing) {
       QCOMPARE(Files(folder), std::vector<std::string>{});
     } else {

@@ -445,7 +445,8 @@ def score(folder, roster_path, setup_path, grade):
 
 
 def round_div_away(a, b):
-    """round_div mirrored for negative numerators (half away from zero)."""
+    """round_div mirrored for negative numerators (half away from zero), as the
+    program rounds difficulty and discrimination: -300 / 3 is -100, not -99."""
     return -round_div(-a, b) if a < 0 else round_div(a, b)
 
 

@@ -32,17 +32,15 @@ void WriteQuestion(SheetWriter& out, const ItemAnalysisWork& w, int q, std::stri
 }  // namespace
 
 int AnswerClass(std::string_view answer) {
-  // The marked choices as a bit set: choice k is the bit PowersOfTwo[k - 1].
-  int marks = 0;
+  // Exactly one digit 1-5, blanks aside, is a choice; a repeated digit (a short
+  // answer " 22") is not.
+  int choice = 0, digits = 0;
   for (char ch : answer) {
     if (ch == ' ') continue;
-    if (ch < '1' || ch > '0' + kChoiceCount) return kClassOther;
-    marks |= PowersOfTwo[ch - '1'];
+    if (++digits > 1 || ch < '1' || ch > '0' + kChoiceCount) return kClassOther;
+    choice = ch - '0';
   }
-  if (marks == 0) return kClassBlank;
-  for (int k = 1; k <= kChoiceCount; ++k)
-    if (marks == PowersOfTwo[k - 1]) return k;
-  return kClassOther;
+  return digits == 0 ? kClassBlank : choice;
 }
 
 int GroupOf(int p, int n, int size27) {

@@ -47,8 +47,9 @@ struct ItemAnalysisWork {
 };
 
 // Class of a stored answer (the digits of the marked choices, ascending):
-// 1 to 5 for a single marked choice, kClassBlank for no mark, kClassOther for
-// anything else (several marks, a short answer's digits).
+// 1 to 5 for exactly one digit 1-5 (blanks aside), kClassBlank for an empty or
+// blank answer, kClassOther for anything else (several marks, a short
+// answer's digits, repeated ones included).
 int AnswerClass(std::string_view answer);
 
 // Group and half of position p (0-based) in the raw-score order.

@@ -26,6 +26,9 @@ class TFormPrint1 : public QDialog {
   std::string TemplatePath;  // template of the running writer
   scoring::ScoreData Scores;  // this run's results; a new form starts empty
   scoring::RunTimes Times;    // loading and scoring of this run
+  // Report cards written by this run; the archive step packs only after a
+  // run that wrote at least one.
+  int CardsWritten = 0;
 
   QLabel* ProgressFile() const;
   QProgressBar* ProgressBar1() const;

@@ -14,6 +14,7 @@
 
 #include "core/fileutil.h"
 #include "platform/xl/xl.h"
+#include "platform/zip/memarchive.h"
 
 namespace scoring {
 
@@ -46,35 +47,20 @@ std::string ReadFile(const std::string& path, std::string& out) {
   return {};
 }
 
-// An archive held in memory.
-class Archive {
+// An archive held in memory, read entry by entry or packed with one part replaced.
+class Archive : public zipkit::MemoryArchive {
  public:
-  explicit Archive(const std::string& bytes) {
-    zip_error_t err;
-    zip_error_init(&err);
-    src_ = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err);
-    if (src_) za_ = zip_open_from_source(src_, 0, &err);
-    zip_error_fini(&err);
-    if (src_ && !za_) {
-      zip_source_free(src_);
-      src_ = nullptr;
-    }
-    if (za_) zip_source_keep(src_);
-  }
-  ~Archive() {
-    if (za_) zip_discard(za_);
-    if (src_) zip_source_free(src_);
-  }
-  explicit operator bool() const { return za_ != nullptr; }
-  zip_int64_t count() const { return zip_get_num_entries(za_, 0); }
+  explicit Archive(const std::string& bytes) : MemoryArchive(bytes.data(), bytes.size(), false) {}
+  zip_int64_t count() const { return zip_get_num_entries(get(), 0); }
   std::string name(zip_int64_t i) const {
-    const char* n = zip_get_name(za_, zip_uint64_t(i), 0);
+    const char* n = zip_get_name(get(), zip_uint64_t(i), 0);
     return n ? n : "";
   }
   bool read(const std::string& name, std::string& out) const {
     zip_stat_t st;
-    if (zip_stat(za_, name.c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size > (64u << 20)) return false;
-    zip_file_t* f = zip_fopen(za_, name.c_str(), 0);
+    if (zip_stat(get(), name.c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size > (64u << 20))
+      return false;
+    zip_file_t* f = zip_fopen(get(), name.c_str(), 0);
     if (!f) return false;
     out.resize(size_t(st.size));
     const zip_int64_t got = out.empty() ? 0 : zip_fread(f, out.data(), out.size());
@@ -83,34 +69,21 @@ class Archive {
   }
   // Replaces the part and gives the whole archive back as bytes. The part is
   // added anew: libzip would deflate a replaced part at its highest level.
+  // content must live until the archive is packed.
   bool replaceAndPack(const std::string& name, const std::string& content, std::string& out) {
-    const zip_int64_t idx = zip_name_locate(za_, name.c_str(), 0);
-    if (idx < 0 || zip_delete(za_, zip_uint64_t(idx)) != 0) return false;
-    zip_source_t* s = zip_source_buffer(za_, content.data(), content.size(), 0);
+    zip_t* za = get();
+    const zip_int64_t idx = zip_name_locate(za, name.c_str(), 0);
+    if (idx < 0 || zip_delete(za, zip_uint64_t(idx)) != 0) return false;
+    zip_source_t* s = zip_source_buffer(za, content.data(), content.size(), 0);
     if (!s) return false;
-    const zip_int64_t added = zip_file_add(za_, name.c_str(), s, ZIP_FL_ENC_UTF_8);
+    const zip_int64_t added = zip_file_add(za, name.c_str(), s, ZIP_FL_ENC_UTF_8);
     if (added < 0) {
       zip_source_free(s);
       return false;
     }
-    zip_set_file_compression(za_, zip_uint64_t(added), ZIP_CM_DEFLATE, kCardLevel);
-    const bool closed = zip_close(za_) == 0;
-    if (!closed) return false;
-    za_ = nullptr;
-    zip_stat_t st;
-    if (zip_source_open(src_) != 0) return false;
-    bool ok = zip_source_stat(src_, &st) == 0;
-    if (ok) {
-      out.resize(size_t(st.size));
-      ok = zip_source_read(src_, out.data(), out.size()) == zip_int64_t(out.size());
-    }
-    zip_source_close(src_);
-    return ok;
+    zip_set_file_compression(za, zip_uint64_t(added), ZIP_CM_DEFLATE, kCardLevel);
+    return pack(out);
   }
-
- private:
-  zip_source_t* src_ = nullptr;
-  zip_t* za_ = nullptr;
 };
 
 struct StringWriter : pugi::xml_writer {

@@ -1,6 +1,7 @@
 #include "scoring/reportcards.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/fileutil.h"
 #include "core/messages.h"
@@ -51,13 +52,10 @@ std::string Format(const char* fmt, int a, int b = 0) {
   return buf;
 }
 
-// Codes the per-subject tables hold; other codes read as no statistics.
-bool InTables(int code) { return code > 0 && code < kCodeCount; }
-
 void WriteScoreBlock(CardSink& w, const ScoreData& d, const StudentResult& st, int s) {
   const int code = st.SlotCode[s];
   static const SubjectStats kNone;
-  const SubjectStats& stats = InTables(code) ? d.Stats[code] : kNone;
+  const SubjectStats& stats = HasSubjectTables(code) ? d.Stats[code] : kNone;
   const int L = 7 * s + 10;
   w.str(L - 1, 2, "[" + SubjectName(code) + " 영역]");
   w.str(L, 3, Format("%d / 100", st.Raw[s] / 100));
@@ -76,7 +74,7 @@ void WriteAnswerGrid(CardSink& w, const ScoreData& d, const StudentResult& st, i
       const int q = g.first + k;
       w.str(g.row, kGridCol + k, st.AnswerText[s][q].view());
       w.str(g.row + 1, kGridCol + k, MarkText(st.Verdict[s][q]));
-      w.num(g.row + 2, kGridCol + k, InTables(code) ? d.Questions[code][q].CorrectRate / 100.0 : 0.0);
+      w.num(g.row + 2, kGridCol + k, HasSubjectTables(code) ? d.Questions[code][q].CorrectRate / 100.0 : 0.0);
     }
   }
 }
@@ -125,8 +123,9 @@ class ValueSink : public CardSink {
 
 std::string ReportCardPath(const std::string& folder, int grade, const StudentResult& st) {
   std::string name = st.StudentName;
+  // Besides the separators, what Windows refuses in a name: the archive is opened there.
   for (char& c : name)
-    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) c = '_';
+    if (std::strchr("/\\:*?\"<>|", c) || static_cast<unsigned char>(c) < 0x20) c = '_';
   char head[40];
   std::snprintf(head, sizeof head, "%d%02d%02d_", grade, st.ClassNo, st.StudentNo);
   return folder + head + name + "_성적표.xlsx";
@@ -204,10 +203,14 @@ void WriteReportCards(TFormPrint1& form) {
   // Cards that could not be written are told once, before the count.
   if (failed > 0)
     ui::MessageBox(Format("%d명의 성적표를 작성하지 못했습니다\n\n", failed) + firstError, "오류", ui::kFlagError);
+  form.CardsWritten = written;
   ShowNotice(Format("%d명 성적표 작성완료", written));
 }
 
 void ZipReportCards(TFormPrint1& form) {
+  // Nothing written this run, nothing to pack: no archive error after the
+  // notice, and a folder left untouched keeps its archive.
+  if (form.CardsWritten == 0) return;
   form.ShowProgress("", 0);
   const std::string wildcard = Work.ReportCardFolder + "/*.xlsx";
   const std::string archive = Work.ReportCardFolder + scoring::kReportCardArchive;

@@ -18,8 +18,9 @@ inline constexpr const char* kReportCardArchive = "개인별성적표.zip";
 
 // "%s%d%02d%02d_%s_성적표.xlsx": folder, grade, class, number and the name as
 // given (the caller has removed its blanks). A character that cannot stand in
-// a file name ('/', '\', control characters) becomes '_', so the card still
-// lands in the folder.
+// a file name on Linux or Windows ('/', '\', ':', '*', '?', '"', '<', '>',
+// '|', control characters) becomes '_', so the card lands in the folder and
+// its archive entry can be extracted where the archive is opened.
 std::string ReportCardPath(const std::string& folder, int grade, const StudentResult& st);
 
 // "%s 성적표 [ 시행일자 : %s ]" of the exam name and date.
@@ -44,6 +45,7 @@ const std::vector<std::pair<int, int>>& ReportCardCells();
 
 }  // namespace scoring
 
-// The two steps of report mode 2, run when the report form is activated.
+// The two steps of report mode 2, run when the report form is activated. The
+// archive step runs only when the card step wrote at least one card.
 void WriteReportCards(TFormPrint1& form);
 void ZipReportCards(TFormPrint1& form);

@@ -181,6 +181,11 @@ std::string SubjectName(int code);
 // True for the codes of SubjectTable().
 bool IsTableSubject(int code);
 
+// True for a code the per-subject tables hold (1 to kCodeCount - 1). A card
+// table made by another program can give any code; the writers read other
+// codes as a subject without statistics.
+inline bool HasSubjectTables(int code) { return code > 0 && code < kCodeCount; }
+
 // ---- Loading and marking ----
 
 // Reads "등급컷.dat" content (CP949 or UTF-8; only numbers are read) into a

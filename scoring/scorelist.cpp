@@ -39,7 +39,8 @@ void WriteListRow(SheetWriter& w, int row, const ScoreData& d, const StudentResu
   for (int s = 0; s < kSlots; ++s) {
     if (!st.Scored[s] || st.Absent[s] == 1) continue;  // the template row's cells stay
     const int code = st.SlotCode[s];
-    const SubjectStats& stats = d.Stats[code];
+    static const SubjectStats kNone;
+    const SubjectStats& stats = HasSubjectTables(code) ? d.Stats[code] : kNone;
     int col = kBlockStart[s];
     if (kBlockHasName[s]) w.str(row, col++, SubjectName(code));
     w.num(row, col++, Hundredths(st.Raw[s]));

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "core/fileutil.h"
 #include "core/messages.h"
@@ -27,10 +28,30 @@ bool TemplateReady(const std::string& templatePath) {
 
 std::string FillTemplateCopy(const std::string& templatePath, const std::string& outputPath, xl::Kind kind,
                              const WorkbookFill& fill) {
+  namespace fs = std::filesystem;
+  // On every way out, a returned error or a thrown one, a copy that was not
+  // saved whole is removed.
+  struct RemoveUnlessSaved {
+    const std::string& path;
+    bool keep = false;
+    ~RemoveUnlessSaved() {
+      if (!keep) DeleteFileForced(path);
+    }
+  } copy{outputPath};
   std::error_code ec;
-  std::filesystem::copy_file(std::filesystem::u8path(templatePath), std::filesystem::u8path(outputPath),
-                             std::filesystem::copy_options::overwrite_existing, ec);
-  if (ec) return Failure(outputPath, "서식 파일을 복사하지 못했습니다: " + ec.message());
+  const fs::path out = fs::u8path(outputPath);
+  const auto stamp = [&out] {
+    std::error_code e;
+    return std::make_pair(fs::last_write_time(out, e), fs::is_regular_file(out, e) ? fs::file_size(out, e) : 0);
+  };
+  const auto before = stamp();
+  const bool existed = fs::exists(out, ec);
+  fs::copy_file(fs::u8path(templatePath), out, fs::copy_options::overwrite_existing, ec);
+  if (ec) {
+    // A copy cut short goes; an earlier report the copy never opened stays.
+    copy.keep = existed && stamp() == before;
+    return Failure(outputPath, "서식 파일을 복사하지 못했습니다: " + ec.message());
+  }
 
   std::string error;
   if (std::unique_ptr<xl::Book> book = xl::Book::create(kind); !book) {
@@ -44,8 +65,7 @@ std::string FillTemplateCopy(const std::string& templatePath, const std::string&
   } else if (xl::Status saved = book->save(outputPath); !saved) {
     error = Failure(outputPath, saved.error);
   }
-  // An unfilled copy is not left behind as if it were the report.
-  if (!error.empty()) DeleteFileForced(outputPath);
+  copy.keep = error.empty();
   return error;
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/xl/numfmt.h"
+#include "platform/zip/memarchive.h"
 
 namespace xl {
 namespace {
@@ -632,16 +633,9 @@ Status XlsxBook::save(const std::string& path) {
     without(workbookRels_, "Relationship", [](pugi::xml_node n) { return EndsWith(n.attribute("Type").value(), "/calcChain"); });
     without("[Content_Types].xml", "Override", [&](pugi::xml_node n) { return "/" + calcChain_ == n.attribute("PartName").value(); });
   }
-  zip_error_t err;
-  zip_error_init(&err);
-  zip_source_t* src = zip_source_buffer_create(file_.data(), file_.size(), 0, &err);
-  zip_t* za = src ? zip_open_from_source(src, 0, &err) : nullptr;
-  zip_error_fini(&err);
-  if (!za) {
-    if (src) zip_source_free(src);
-    return Fail("파일을 저장할 수 없습니다: " + path);
-  }
-  zip_source_keep(src);
+  zipkit::MemoryArchive archive(file_.data(), file_.size(), false);
+  zip_t* za = archive.get();
+  if (!za) return Fail("파일을 저장할 수 없습니다: " + path);
   bool ok = true;
   for (auto& [name, text] : changed) {
     zip_int64_t idx = zip_name_locate(za, name.c_str(), 0);
@@ -657,22 +651,8 @@ Status XlsxBook::save(const std::string& path) {
     zip_int64_t idx = zip_name_locate(za, calcChain_.c_str(), 0);
     if (idx >= 0) zip_delete(za, zip_uint64_t(idx));
   }
-  if (!ok || zip_close(za) != 0) {
-    zip_discard(za);
-    zip_source_free(src);
-    return Fail("파일을 저장할 수 없습니다: " + path);
-  }
   Bytes packed;
-  bool read = zip_source_open(src) == 0;
-  if (read) {
-    zip_stat_t st;
-    zip_source_stat(src, &st);
-    packed.resize(size_t(st.size));
-    read = zip_source_read(src, packed.data(), packed.size()) == zip_int64_t(packed.size());
-    zip_source_close(src);
-  }
-  zip_source_free(src);
-  if (!read) return Fail("파일을 저장할 수 없습니다: " + path);
+  if (!ok || !archive.pack(packed)) return Fail("파일을 저장할 수 없습니다: " + path);
   ReplacingFile out(path);
   std::string e = out.open();
   if (e.empty()) out.write(packed.data(), packed.size());  // a failure comes back from commit

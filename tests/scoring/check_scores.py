@@ -6,7 +6,14 @@ Reads an exam's raw files (the dBASE card and roster tables, "정답.dat",
 of marking, ranking and grading, and compares every number with the dump the
 program wrote (same line format as below). Exit status 0 when they agree.
 
-usage: check_scores.py EXAM_FOLDER ROSTER_DBF SETUP_INI GRADE DUMP
+usage: check_scores.py EXAM_FOLDER ROSTER_DBF SETUP_INI GRADE DUMP [WORKBOOKS...]
+
+WORKBOOKS, each given as KIND=PATH, are also recomputed cell by cell from
+the written rules and compared with what xlrd or openpyxl read:
+  items=PATH.xls       the item-analysis workbook
+  cuts=PATH.xls        the grade-cut workbook
+  cards=FOLDER         the report-card folder; with title=TEXT the cards'
+                       title and step=N every N-th card only (default 1)
 """
 import math
 import os
@@ -22,6 +29,10 @@ ABSOLUTE = [10001, 9000, 8000, 7000, 6000, 5000, 4000, 3000, 2000, 0]
 NO_FLOOR = 9999999
 CODES = 2000
 SHORT_ANSWERS = set(range(15, 22)) | {28, 29}
+NAMES = dict(zip(SUBJECTS, [
+    '국어', '화법과작문', '언어와매체', '수학', '확률과통계', '미적분', '기하', '영어', '한국사', '통합사회',
+    '통합과학', '생활과윤리', '윤리와사상', '한국지리', '세계지리', '동아시아사', '세계사', '경제', '정치와법',
+    '사회문화', '물리학1', '화학1', '생명과학1', '지구과학1', '물리학2', '화학2', '생명과학2', '지구과학2']))
 
 
 def atol(b):
@@ -428,12 +439,184 @@ def score(folder, roster_path, setup_path, grade):
         out.append('G\t%d\t%s' % (c, ' '.join(str(x) for x in cuts[c])))
     out.append('R\t%d' % ranked)
     out.append('O\t' + ' '.join(str(i) for i in order))
-    return out
+    state = {'students': students, 'keys': keys, 'qstats': qstats, 'floors': floors, 'takers': takers,
+             'mean': mean, 'order': order}
+    return out, state
+
+
+def round_div_away(a, b):
+    """round_div mirrored for negative numerators (half away from zero), as the
+    program rounds difficulty and discrimination: -300 / 3 is -100, not -99."""
+    return -round_div(-a, b) if a < 0 else round_div(a, b)
+
+
+def answer_class(b):
+    """Exactly one digit 1-5 (blanks aside) is that choice; empty or blank is
+    blank (6); anything else, repeated digits included, is other (7)."""
+    t = b.replace(b' ', b'')
+    if not t:
+        return 6
+    return t[0] - 48 if len(t) == 1 and 49 <= t[0] <= 53 else 7
+
+
+class Mismatch(Exception):
+    pass
+
+
+def same(where, got, want):
+    if isinstance(want, (int, float)) and isinstance(got, (int, float)):
+        ok = abs(got - want) < 1e-9
+    else:
+        ok = got == want
+    if not ok:
+        raise Mismatch('%s: workbook %r, checker %r' % (where, got, want))
+
+
+def check_items(state, path):
+    import xlrd
+    students, keys = state['students'], state['keys']
+    codes = [c for c in range(1, CODES) if c in keys and keys[c][3] > 0 and c in NAMES]
+    book = xlrd.open_workbook(path)
+    if not codes:
+        return 0
+    same('sheets', book.sheet_names(), [NAMES[c] for c in codes])
+    cells = 0
+    for k, c in enumerate(codes):
+        sheet = book.sheet_by_index(k)
+        texts = keys[c][0]
+        entries, raws = [], []
+        for i, st in enumerate(students):
+            for s in range(6):
+                if st['scored'][s] and st['code'][s] == c:
+                    entries.append(i * 10 + s)
+                    raws.append(st['raw'][s])
+        n = len(entries)
+        if n == 0:
+            continue
+        partition_sort(raws, entries, 0, n, lambda a, b: a > b, 0)
+        size27, size50 = round_div(27 * n, 100), round_div(50 * n, 100)
+        same('%s title' % NAMES[c], sheet.cell_value(0, 0), NAMES[c] + ' 문항분석표')
+        for q in range(45):
+            if not texts[q]:
+                continue
+            counts = [[0] * 4 for _ in range(3)]
+            ch = [[0] * 9 for _ in range(3)]
+            if atol(texts[q]) != 0:
+                for p, e in enumerate(entries):
+                    st, s = students[e // 10], e % 10
+                    g = 0 if p < size27 else (1 if p < n - size27 else 2)
+                    counts[0 if st['verdict'][s][q] == 1 else 1][g] += 1
+                    ch[0 if p < size50 else 1][answer_class(st['answers'][s][q])] += 1
+            for g in range(3):
+                counts[2][g] = counts[0][g] + counts[1][g]
+            for row in range(2):
+                counts[row][3] = sum(counts[row][:3])
+            counts[2][3] = counts[0][3] + counts[1][3]
+            for k2 in range(1, 8):
+                ch[2][k2] = ch[0][k2] + ch[1][k2]
+            for h in range(2):
+                ch[h][8] = sum(ch[h][1:8])
+            ch[2][8] = ch[0][8] + ch[1][8]
+            right, wrong, blank = counts[0][3], counts[1][3], ch[2][6]
+            rate = round_div(right * 100, right + wrong) if right + wrong else 0
+            answered = right + wrong - blank
+            diff = round_div_away((right - round_div(wrong, 4)) * 100, answered) if answered > 0 else 0
+            disc = round_div_away((counts[0][0] - counts[0][2]) * 100, size27) if size27 > 0 else 0
+            r = 3 * q + 3
+            where = '%s question %d' % (NAMES[c], q + 1)
+            same(where + ' key', sheet.cell_value(r, 1), texts[q].decode('cp949', 'replace'))
+            for row in range(3):
+                for g in range(4):
+                    same(where + ' count %d,%d' % (row, g), sheet.cell_value(r + row, 3 + g), counts[row][g])
+                for k2 in range(1, 9):
+                    same(where + ' class %d,%d' % (row, k2), sheet.cell_value(r + row, 10 + k2), ch[row][k2])
+            same(where + ' rate', sheet.cell_value(r, 7), rate / 100)
+            same(where + ' difficulty', sheet.cell_value(r, 8), diff / 100)
+            same(where + ' discrimination', sheet.cell_value(r, 9), disc / 100)
+            cells += 1 + 12 + 24 + 3
+    return cells
+
+
+def check_cuts(state, path):
+    import xlrd
+    keys, floors = state['keys'], state['floors']
+    book = xlrd.open_workbook(path)
+    cells = 0
+    for n, kind in enumerate('DC'):
+        sheet = book.sheet_by_index(n)
+        k = 0
+        for c in SUBJECTS:
+            if c not in keys or keys[c][3] <= 0:
+                continue
+            e = 3 * k + 1
+            same('cuts %s %d name' % (kind, c), sheet.cell_value(e, 0), NAMES[c][:20])
+            for g in range(1, 10):
+                f = floors[kind].get((c, g))
+                if f is None:
+                    continue
+                raw, std, pct = f
+                same('cuts %s %d grade %d' % (kind, c, g), [sheet.cell_value(e + i, g + 1) for i in range(3)],
+                     [raw // 100, std // 100, '%d%%' % (pct // 100)])
+                cells += 3
+            k += 1
+        same('cuts %s rows' % kind, sheet.nrows, 1 + 3 * max(k, 1))
+    return cells
+
+
+GRID = [[(9, 0, 25), (13, 25, 20)], [(18, 0, 25), (22, 25, 5)], [(27, 0, 25), (31, 25, 20)],
+        [(36, 0, 20)], [(41, 0, 20)], [(46, 0, 20)]]
+
+
+def check_cards(state, folder, title, step, grade):
+    import openpyxl
+    students, qstats, takers, mean = state['students'], state['qstats'], state['takers'], state['mean']
+    cells = cards = 0
+    listed = [i for i in state['order'] if any(students[i]['scored'])]
+    for n, i in enumerate(listed):
+        if n % step:
+            continue
+        st = students[i]
+        name = st['name'].replace(' ', '')
+        safe = ''.join('_' if ch in '/\\:*?"<>|' or ord(ch) < 32 else ch for ch in name)
+        path = os.path.join(folder, '%d%02d%02d_%s_성적표.xlsx' % (grade, st['class'], st['num'], safe))
+        ws = openpyxl.load_workbook(path).worksheets[0]
+        want = {(2, 2): title, (5, 3): st['track'], (5, 4): st['class'], (5, 6): st['num'], (5, 8): name}
+        for s in range(6):
+            c = st['code'][s]
+            known = 0 < c < CODES
+            if st['scored'][s]:
+                L = 7 * s + 10
+                want[(L - 1, 2)] = '[%s 영역]' % NAMES.get(c, '')
+                want[(L, 3)] = '%d / 100' % (st['raw'][s] // 100)
+                if s != 2:
+                    want[(L + 1, 3)] = '%d / 200' % (st['std'][s] // 100)
+                want[(L + 2, 3)] = st['grade'][s]
+                want[(L + 3, 3)] = '%d%%' % (st['pct'][s] // 100)
+                want[(L + 4, 3)] = '%d / %d' % (st['rank'][s], takers[c] if known else 0)
+                want[(L + 2, 11)] = st['raw'][s] // 100
+                want[(L + 4, 11)] = (mean[c] if known else 0) // 100
+            if c != 0:
+                for row, first, count in GRID[s]:
+                    for k in range(count):
+                        q = first + k
+                        resp, corr = qstats.get((c, q), (0, 0))
+                        want[(row, 15 + k)] = st['answers'][s][q].decode('cp949', 'replace')
+                        want[(row + 1, 15 + k)] = {1: 'O', 2: 'X'}.get(st['verdict'][s][q], ' ')
+                        want[(row + 2, 15 + k)] = round_div(corr * 100, resp) / 100 if resp and known else 0
+        for (r, col), v in want.items():
+            got = ws.cell(r + 1, col + 1).value
+            if got is None and v == '':
+                got = ''
+            same('%s (%d,%d)' % (os.path.basename(path), r, col), got, v)
+        cells += len(want)
+        cards += 1
+    return cards, cells
 
 
 def main():
     folder, roster, setup, grade, dump = sys.argv[1:6]
-    expected = score(folder, roster, setup, int(grade))
+    books = dict(a.split('=', 1) for a in sys.argv[6:])
+    expected, state = score(folder, roster, setup, int(grade))
     actual = open(dump, encoding='utf-8').read().split('\n')
     if actual and actual[-1] == '':
         actual.pop()
@@ -445,6 +628,17 @@ def main():
         print('line counts differ: checker %d, program %d' % (len(expected), len(actual)))
         return 1
     print('agree: %d lines, %d students' % (len(expected), sum(1 for l in expected if l.startswith('S\t'))))
+    try:
+        if 'items' in books:
+            print('item analysis agrees: %d questions' % (check_items(state, books['items']) // 40))
+        if 'cuts' in books:
+            print('grade cuts agree: %d cells' % check_cuts(state, books['cuts']))
+        if 'cards' in books:
+            print('report cards agree: %d cards, %d cells' % check_cards(
+                state, books['cards'], books.get('title', ''), int(books.get('step', '1')), int(grade)))
+    except Mismatch as e:
+        print(e)
+        return 1
     return 0
 
 

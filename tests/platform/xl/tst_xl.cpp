@@ -14,6 +14,7 @@
 #include "platform/xl/cfb.h"
 #include "platform/xl/numfmt.h"
 #include "platform/xl/xl.h"
+#include "tests/support/partorder.h"
 
 namespace {
 
@@ -447,6 +448,36 @@ class TestXl : public QObject {
     auto again = Load(xl::Kind::Xlsx, out("card.xlsx"));
     QVERIFY(again);
     QCOMPARE(again->getSheet(0)->readStr(3, 3), controls);
+  }
+
+  // Parts in the order other programs save them: a picture before the sheet
+  // makes libzip keep the head of the package as it rewrites it.
+  void xlsxSavesWhateverOrderItsPartsAreIn_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("pictureBytes");
+    QTest::addColumn<bool>("sheetsLast");
+    QTest::newRow("sheet after a 30 KB picture") << "fixture.xlsx" << 30 * 1024 << false;
+    QTest::newRow("sheets last") << "fixture.xlsx" << 0 << true;
+    QTest::newRow("picture first, sheets last") << "fixture.xlsx" << 30 * 1024 << true;
+    QTest::newRow("re-saved by LibreOffice") << "resaved.xlsx" << 0 << false;
+    QTest::newRow("re-saved by LibreOffice, picture first") << "resaved.xlsx" << 30 * 1024 << false;
+  }
+  void xlsxSavesWhateverOrderItsPartsAreIn() {
+    QFETCH(QString, source);
+    QFETCH(int, pictureBytes);
+    QFETCH(bool, sheetsLast);
+    const std::string tpl = out("reordered.xlsx"), card = out("reordered_card.xlsx");
+    QVERIFY(WriteReorderedPackage(Fixture(source.toUtf8().constData()), tpl, size_t(pictureBytes), sheetsLast));
+    auto b = Load(xl::Kind::Xlsx, tpl);
+    QVERIFY(b);
+    for (int round = 0; round < 2; ++round) {
+      QVERIFY(b->getSheet(0)->writeStr(2, 3, round == 0 ? "김 철수" : "이 영희"));
+      QVERIFY(b->save(card));
+      auto back = Load(xl::Kind::Xlsx, card);
+      QVERIFY(back);
+      QCOMPARE(back->getSheet(0)->readStr(2, 3), std::string(round == 0 ? "김 철수" : "이 영희"));
+    }
+    QCOMPARE(Cell(Dump("xlsx", card), 0, 2, 3)[0].toString(), QString("이 영희"));
   }
 
   void damagedXlsxIsRefused_data() {

@@ -1,14 +1,22 @@
 // The scoring run on generated exams, compared number for number with an
-// independent checker that reads the raw files (Python, dbfread).
+// independent checker that reads the raw files (Python, dbfread), and the
+// item-analysis, grade-cut and report-card workbooks it writes, cell by cell
+// (xlrd, openpyxl).
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <filesystem>
 
 #include "bench/scoring/context.h"
 #include "bench/scoring/examgen.h"
 #include "core/tables.h"
 #include "core/workcontext.h"
 #include "scoring/examload.h"
+#include "scoring/gradecutbook.h"
+#include "scoring/itemanalysis.h"
+#include "scoring/ns_prt1.h"
+#include "scoring/reportcards.h"
+#include "scoring/writerframe.h"
 #include "tests/scoring/reporttest.h"
 #include "tests/support/responder.h"
 
@@ -58,17 +66,38 @@ class TestScoringChecker : public QObject {
     const std::string dump = dir.filePath("scores.txt").toStdString();
     QVERIFY(examgen::DumpScores(d, dump));
 
+    // The writers of this run, from the templates of the source tree.
+    for (const char* t : {scoring::kItemAnalysisTemplate, scoring::kGradeCutTemplate, scoring::kReportCardTemplate})
+      std::filesystem::copy_file(reporttest::TemplateSource(t), Work.ProgramFolder + t,
+                                 std::filesystem::copy_options::overwrite_existing);
+    TFormPrint1 form;
+    form.Scores = d;
+    form.ExamDate = "2026-12-01";
+    WriteItemAnalysis(form);
+    WriteGradeCuts(form);
+    WriteReportCards(form);
+    const int written = form.Scores.RankedCount;
+    QCOMPARE(responder.shown.back().text, std::to_string(written) + "명 성적표 작성완료");
+    QCOMPARE(responder.shown.size(), size_t(3));  // two offers to open, answered No, and the count
+
     QProcess checker;
     checker.setProcessChannelMode(QProcess::MergedChannels);
     const QString script = reporttest::SourceDir() + "/tests/scoring/check_scores.py";
     checker.start(qEnvironmentVariable("OMR_PYTHON", "/usr/bin/python3"),
                   {script, QString::fromStdString(Work.WorkFolder), QString::fromStdString(Work.RosterDbfPath),
-                   QString::fromStdString(Work.OmrSetupIniPath), QString::number(grade), QString::fromStdString(dump)});
+                   QString::fromStdString(Work.OmrSetupIniPath), QString::number(grade), QString::fromStdString(dump),
+                   "items=" + QString::fromStdString(scoring::ItemAnalysisPath()),
+                   "cuts=" + QString::fromStdString(scoring::GradeCutBookPath()),
+                   "cards=" + QString::fromStdString(Work.ReportCardFolder),
+                   "title=" + QString::fromStdString(scoring::ReportCardTitle(exam, form.ExamDate)),
+                   // Every card up to 600 students, a spread of them beyond.
+                   QString("step=%1").arg(students > 600 ? 50 : 1)});
     QVERIFY(checker.waitForFinished(300000));
     const QByteArray out = checker.readAll();
     QVERIFY2(checker.exitStatus() == QProcess::NormalExit && checker.exitCode() == 0, out.constData());
+    qInfo().noquote() << out.trimmed();
   }
 };
 
-QTEST_GUILESS_MAIN(TestScoringChecker)
+QTEST_MAIN(TestScoringChecker)
 #include "tst_checker.moc"

@@ -86,6 +86,10 @@ class TestItemAnalysis : public QObject {
     QTest::newRow("digit 0") << "0" << int(kClassOther);
     QTest::newRow("several marks in a digit") << "*" << int(kClassOther);
     QTest::newRow("short answer 125") << "125" << int(kClassOther);
+    QTest::newRow("short answer 22, a repeated digit") << " 22" << int(kClassOther);
+    QTest::newRow("short answer 111") << "111" << int(kClassOther);
+    QTest::newRow("short answer 5 5") << "5 5" << int(kClassOther);
+    QTest::newRow("short answer 2, blanks aside") << "  2" << 2;
   }
   void answerClass() {
     QFETCH(QString, answer);

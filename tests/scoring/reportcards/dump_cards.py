@@ -23,7 +23,7 @@ def style(c):
     return "|".join(str(v) for v in (
         c.number_format, f.name, f.sz, f.b, f.color.rgb if f.color else None,
         c.fill.fgColor.rgb, b.left.style, b.right.style, b.top.style, b.bottom.style,
-        a.horizontal, a.vertical))
+        a.horizontal, a.vertical, a.shrink_to_fit))
 
 
 def workbook(path):

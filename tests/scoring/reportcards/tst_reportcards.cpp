@@ -27,6 +27,7 @@
 #include "scoring/writerframe.h"
 #include "tests/scoring/reporttest.h"
 #include "tests/support/filebytes.h"
+#include "tests/support/partorder.h"
 #include "tests/support/responder.h"
 
 namespace {
@@ -85,10 +86,10 @@ class TestReportCards : public QObject {
   QJsonObject template_;  // the template's sheet as openpyxl reads it
 
   // A program folder with a generated exam; the template copied unless told not to.
-  void MakeExam(const QString& name, int grade, uint seed, bool withTemplate = true) {
+  void MakeExam(const QString& name, int grade, uint seed, bool withTemplate = true, int students = 37) {
     const std::string program = (dir_.path() + "/" + name + "/").toStdString();
     examgen::ExamSpec spec;
-    spec.students = 37;
+    spec.students = students;
     spec.grade = grade;
     spec.seed = seed;
     QCOMPARE(reporttest::PrepareExam(program, "3월 모의고사", spec, scoring::kReportCardTemplate), std::string());
@@ -119,6 +120,23 @@ class TestReportCards : public QObject {
       const QString key = QString("%1,%2").arg(row).arg(col);
       QVERIFY2(cells.contains(key), qPrintable(key));
     }
+  }
+
+  // A correct rate of 100 % fits its narrow grid cell: every rate cell shows
+  // whole percents and shrinks its text to fit.
+  void rateCellsShowEveryPercent() {
+    const QJsonObject cells = template_["cells"].toObject();
+    int rates = 0;
+    for (const auto& [row, col] : scoring::ReportCardCells()) {
+      if (col < 15 || !cells[QString("%1,%2").arg(row - 2).arg(col)].isArray()) continue;
+      // The rate is the third line of a grid row: answer, mark, rate.
+      const QString label = cells[QString("%1,14").arg(row)][1].toString();
+      if (label != "정답률") continue;
+      const QString style = cells[QString("%1,%2").arg(row).arg(col)][2].toString();
+      QVERIFY2(style.startsWith("0%|") && style.endsWith("|True"), qPrintable(style));
+      ++rates;
+    }
+    QCOMPARE(rates, 45 + 30 + 45 + 20 + 20 + 20);
   }
 
   void scoreBlock_data() {
@@ -234,6 +252,8 @@ class TestReportCards : public QObject {
     QTest::newRow("grade 3, class 1, number 7") << 3 << 1 << 7 << "홍길동" << "30107_홍길동_성적표.xlsx";
     QTest::newRow("not in the roster") << 1 << 12 << 30 << "" << "11230__성적표.xlsx";
     QTest::newRow("a separator in the name stays in the folder") << 2 << 3 << 4 << "김/이" << "20304_김_이_성적표.xlsx";
+    QTest::newRow("what Windows refuses in a name")
+        << 3 << 2 << 5 << "김:이*박?\"최\"<정>|\\" << "30205_김_이_박__최__정____성적표.xlsx";
   }
   void fileNames() {
     QFETCH(int, grade);
@@ -293,6 +313,40 @@ class TestReportCards : public QObject {
     QVERIFY(bool(back->load(base + "card3.xlsx")));
     QCOMPARE(back->getSheet(0)->readStr(2, 2), odd);
     QVERIFY(Dump({base + "card3.xlsx"}).contains(QString::fromStdString(base + "card3.xlsx")));
+  }
+
+  // Templates as other programs save them: the stamped book packs every card
+  // whatever the order of the template's parts.
+  void cardsFromTemplatesOfOtherPrograms_data() {
+    QTest::addColumn<QString>("source");  // below the source tree
+    QTest::addColumn<int>("pictureBytes");
+    QTest::addColumn<bool>("sheetsLast");
+    const QString tpl = QString("templates/") + scoring::kReportCardTemplate;
+    const QString resaved = "tests/scoring/reportcards/fixtures/resaved_blank.xlsx";
+    QTest::newRow("sheet after a 30 KB picture") << tpl << 30 * 1024 << false;
+    QTest::newRow("sheet last") << tpl << 0 << true;
+    QTest::newRow("re-saved by LibreOffice") << resaved << 0 << false;
+    QTest::newRow("re-saved by LibreOffice, picture first") << resaved << 30 * 1024 << false;
+  }
+  void cardsFromTemplatesOfOtherPrograms() {
+    QFETCH(QString, source);
+    QFETCH(int, pictureBytes);
+    QFETCH(bool, sheetsLast);
+    const std::string base = (dir_.path() + "/other/").toStdString();
+    fs::create_directories(base);
+    QVERIFY(WriteReorderedPackage((reporttest::SourceDir() + "/" + source).toStdString(), base + "tpl.xlsx",
+                                  size_t(pictureBytes), sheetsLast));
+    scoring::ReportCardBook stamped;
+    QCOMPARE(stamped.Prepare(base + "tpl.xlsx", base + "scratch.tmp", scoring::ReportCardCells()), std::string());
+    std::vector<scoring::CellValue> values(scoring::ReportCardCells().size());
+    for (int k = 0; k < 3; ++k) {
+      values[0] = {scoring::CellValue::kText, "제목 " + std::to_string(k), 0};
+      const std::string card = base + "card" + std::to_string(k) + ".xlsx";
+      QCOMPARE(stamped.Write(card, values), std::string());
+      auto back = xl::Book::create(xl::Kind::Xlsx);
+      QVERIFY(bool(back->load(card)));
+      QCOMPARE(back->getSheet(0)->readStr(2, 2), values[0].text);
+    }
   }
 
   void writtenCards_data() {
@@ -429,22 +483,23 @@ class TestReportCards : public QObject {
   void failures_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QStringList>("messages");  // caption|text pattern, %t template, %a archive, %n cards
-    QTest::newRow("template missing: folder untouched, its cards packed")
+    QTest::newRow("template missing: folder untouched, nothing packed")
         << "missing" << QStringList{"|%t 파일이 없습니다"};
     QTest::newRow("template not a workbook: told once, nothing to pack")
-        << "broken" << QStringList{"오류|%t 파일로 성적표를 작성할 수 없습니다", "알림|0명 성적표 작성완료",
-                                   "오류|압축파일(%a)을 만들 수 없습니다"};
+        << "broken" << QStringList{"오류|%t 파일로 성적표를 작성할 수 없습니다", "알림|0명 성적표 작성완료"};
+    QTest::newRow("no student: the count, no archive step") << "empty" << QStringList{"알림|0명 성적표 작성완료"};
     QTest::newRow("a card that cannot be written: told once, the others written")
         << "blocked" << QStringList{"오류|1명의 성적표를 작성하지 못했습니다", "알림|%n명 성적표 작성완료"};
   }
   void failures() {
     QFETCH(QString, kind);
     QFETCH(QStringList, messages);
-    MakeExam("fail_" + kind, 2, 5, kind != "missing");
+    MakeExam("fail_" + kind, 2, 5, kind != "missing", kind == "empty" ? 0 : 37);
     const std::string tpl = Work.ProgramFolder + scoring::kReportCardTemplate;
     const std::string folder = Work.ReportCardFolder;
     const std::string archive = folder + scoring::kReportCardArchive;
     WriteBytes(folder + "old_성적표.xlsx", "old");
+    WriteBytes(archive, "an earlier archive");
     if (kind == "broken") WriteBytes(tpl, "not a workbook");
     std::string blocked;
     int ranked = 0;
@@ -475,13 +530,13 @@ class TestReportCards : public QObject {
       QVERIFY2(QString::fromStdString(responder.shown[size_t(i)].text).startsWith(text),
                qPrintable(QString::fromStdString(responder.shown[size_t(i)].text)));
     }
-    const QJsonObject zip = kind == "broken" ? QJsonObject() : Dump({archive})[QString::fromStdString(archive)].toObject();
+    const bool nothing = kind == "broken" || kind == "empty";
+    const QJsonObject zip = nothing || kind == "missing" ? QJsonObject() : Dump({archive})[QString::fromStdString(archive)].toObject();
     if (kind == "missing") {
-      // Nothing cleaned, nothing written; the archive holds what the folder held.
+      // Nothing cleaned, nothing written, the earlier archive kept as it was.
       QCOMPARE(Files(folder), (std::vector<std::string>{"old_성적표.xlsx", scoring::kReportCardArchive}));
-      QCOMPARE(zip["entries"].toArray().size(), 1);
-      QCOMPARE(zip["entries"][0]["name"].toString(), QString("old_성적표.xlsx"));
-    } else if (kind == "broken") {
+      QCOMPARE(ReadBytes(archive), std::string("an earlier archive"));
+    } else if (nothing) {
       QCOMPARE(Files(folder), std::vector<std::string>{});
     } else {
       QVERIFY(fs::is_directory(blocked));

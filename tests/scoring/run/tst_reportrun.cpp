@@ -2,6 +2,9 @@
 // form's road from showing to its own close, and the writer frame.
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -16,6 +19,7 @@
 #include "platform/dbf/dbf.h"
 #include "scoring/examload.h"
 #include "scoring/ns_prt1.h"
+#include "scoring/reportwriters.h"
 #include "scoring/writerframe.h"
 #include "tests/scoring/reporttest.h"
 #include "tests/support/responder.h"
@@ -265,6 +269,78 @@ class TestReportRun : public QObject {
     QVERIFY(responder.shown[0].text.find(out) != std::string::npos);
     QVERIFY(!CanReadFile(out));  // the unfilled copy is removed
     QVERIFY(responder.opened.empty());
+  }
+
+  // A card table of another program can carry any subject code: every
+  // writer reads one beyond the per-subject tables as a subject without
+  // statistics instead of reading past them.
+  void foreignSubjectCodes_data() {
+    QTest::addColumn<int>("mode");
+    for (int mode = 1; mode <= 4; ++mode) QTest::newRow(qPrintable(QString("mode %1").arg(mode))) << mode;
+  }
+  void foreignSubjectCodes() {
+    QFETCH(int, mode);
+    const std::string program = dir_.path().toStdString() + "/foreign/";
+    examgen::ExamSpec spec;
+    spec.students = 12;
+    const char* templates[] = {scoring::kScoreListTemplate, scoring::kReportCardTemplate,
+                               scoring::kItemAnalysisTemplate, scoring::kGradeCutTemplate};
+    QCOMPARE(reporttest::PrepareExam(program, kExam, spec, templates[mode - 1]), std::string());
+    TFormPrint1 form;
+    scoring::ScoreExam(form.Scores, true);
+    int changed = 0;
+    for (scoring::StudentResult& st : form.Scores.Students) {
+      if (!st.Scored[4]) continue;
+      // What marking makes of GWA1 "2000000000" and of a code past the tables.
+      st.SlotCode[4] = changed % 2 ? 2000000412 : scoring::kCodeCount;
+      st.Absent[4] = 0;
+      ++changed;
+    }
+    QVERIFY(changed >= 2);
+    ScriptedResponder responder;
+    ReportWriterFor(mode)(form);
+    if (mode == 2) QCOMPARE(responder.shown.back().text, std::to_string(form.Scores.RankedCount) + "명 성적표 작성완료");
+    else QCOMPARE(responder.shown.back().caption, std::string("확인"));  // the offer to open the written file
+  }
+
+  // No way out of the frame leaves a copy that was not saved whole.
+  void frameRemovesWhatItCouldNotFinish_data() {
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("fill throws") << "throw";
+    QTest::newRow("copy cut short by a full disk") << "short";
+  }
+  void frameRemovesWhatItCouldNotFinish() {
+    QFETCH(QString, failure);
+    const std::string tpl = Work.ProgramFolder + "made_blank.xlsx";
+    std::filesystem::copy_file(reporttest::SourceDir().toStdString() + "/tests/platform/xl/fixtures/fixture.xlsx",
+                               tpl, std::filesystem::copy_options::overwrite_existing);
+    const std::string out = Work.WorkFolder + "out.xlsx";
+    std::ofstream(out, std::ios::binary) << "an earlier report";
+    bool filled = false;
+    const auto fill = [&](xl::Book&, xl::Sheet& sheet) -> std::string {
+      filled = true;
+      sheet.writeNum(1, 1, 1);
+      throw std::runtime_error("채우는 중에 멈춤");
+    };
+    std::string error;
+    if (failure == "throw") {
+      QVERIFY_THROWS_EXCEPTION(std::runtime_error, scoring::FillTemplateCopy(tpl, out, xl::Kind::Xlsx, fill));
+      QVERIFY(filled);
+    } else {
+      // Writes beyond 1 KB fail as on a full disk (EFBIG instead of a signal).
+      struct rlimit old;
+      QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+      const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+      struct rlimit low = old;
+      low.rlim_cur = 1024;
+      QCOMPARE(setrlimit(RLIMIT_FSIZE, &low), 0);
+      error = scoring::FillTemplateCopy(tpl, out, xl::Kind::Xlsx, fill);
+      setrlimit(RLIMIT_FSIZE, &old);
+      std::signal(SIGXFSZ, handler);
+      QVERIFY(!filled);
+      QVERIFY(error.find(out + " 파일을 작성할 수 없습니다") == 0);
+    }
+    QVERIFY(!std::filesystem::exists(out));
   }
 
   void frameFillsAndOffers_data() {

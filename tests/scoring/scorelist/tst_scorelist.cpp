@@ -72,6 +72,18 @@ class TestScoreList : public QObject {
   QTemporaryDir dir_;
   QJsonObject template_;
 
+  // Every sheet prints landscape, one page wide and as many tall as needed,
+  // with its two header rows on every page.
+  void CheckPrinting(const QJsonObject& book) {
+    const QJsonArray sheets = book["sheets"].toArray(), pages = book["pages"].toArray();
+    QCOMPARE(pages.size(), sheets.size());
+    QCOMPARE(book["titles"].toObject().size(), sheets.size());
+    for (qsizetype k = 0; k < sheets.size(); ++k) {
+      QCOMPARE(pages[k], QJsonValue(QJsonObject{{"landscape", true}, {"wide", 1}, {"tall", 0}, {"fit", true}}));
+      QCOMPARE(book["titles"][sheets[k]["name"].toString()].toString(), QString("$A$1:$IV$2"));
+    }
+  }
+
   // Compares one written sheet with the template sheet it was made from and
   // with the rows expected from the scores.
   void CheckSheet(const QJsonObject& got, const QJsonObject& tpl, const std::vector<Row>& expected) {
@@ -108,9 +120,11 @@ class TestScoreList : public QObject {
   }
   void cleanupTestCase() { TableEngineEnd(); }
 
-  // Only values and formats: no formulas, names or drawings come with the template.
+  // Only values and formats, and how each sheet prints: no formulas, drawings
+  // or names beyond the sheets' print titles come with the template.
   void templateShape() {
-    QCOMPARE(template_["names"].toArray().size(), 0);
+    QCOMPARE(template_["names"].toArray().size(), 2);
+    CheckPrinting(template_);
     QCOMPARE(template_["formulas"].toInt(-1), 0);
     QCOMPARE(template_["objects"].toInt(-1), 0);
     QCOMPARE(template_["shapes"].toInt(-1), 0);
@@ -176,7 +190,8 @@ class TestScoreList : public QObject {
     for (const QJsonValue& s : sheets) names << s["name"].toString();
     QCOMPARE(names, (QStringList{tplSheets[0]["name"].toString(), tplSheets[1]["name"].toString(), "2교시데이타",
                                  "3교시데이타", "4교시_한국사", "4교시_선택1", "4교시_선택2"}));
-    QCOMPARE(book["names"].toArray().size(), 0);
+    QCOMPARE(book["names"].toArray().size(), scoring::kSlots + 1);
+    CheckPrinting(book);
 
     std::vector<Row> list;
     for (int k : d.ClassOrder) list.push_back(ListRow(d, d.Students[k]));

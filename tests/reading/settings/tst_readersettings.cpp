@@ -8,6 +8,7 @@
 #include "reading/currentcard.h"
 #include "reading/readersettings.h"
 #include "tests/support/cardgen.h"
+#include "tests/support/responder.h"
 
 namespace {
 
@@ -131,6 +132,30 @@ class TestReaderSettings : public QObject {
     CardLayout.at(3, 3).munhang1_col = 5;
     LoadCardLayoutFrom(path("folder.ini"));
     QCOMPARE(CardLayout, CardLayoutRecord{});
+  }
+
+  // A settings file of many megabytes is no layout: it is refused with a
+  // message, loads as nothing and stays as it was.
+  void oversizedFilesAreReportedAndKept() {
+    ScriptedResponder user;
+    std::string big = "[CONFIG]\r\nban_col_1_1=7\r\nmark_num=3\r\n";
+    while (big.size() <= kMaxIniBytes) big += "; " + std::string(70, '-') + "\r\n";
+    WriteFile(path("omr_setup.ini"), big);
+    WriteFile(path("omr.ini"), big);
+    CardLayout.at(1, 1).ban_col = 5;
+    LoadCardLayoutFrom(path("omr_setup.ini"));
+    QCOMPARE(CardLayout, CardLayoutRecord{});
+    Work.OmrIniPath = path("omr.ini");
+    LoadReaderSettings();
+    QCOMPARE(ReaderSettings, ReaderSettingsRecord{});
+    QCOMPARE(int(user.shown.size()), 2);
+    QVERIFY(QString::fromStdString(user.shown[0].text).contains("omr_setup.ini 파일이 1 MB보다 커서"));
+    QVERIFY(QString::fromStdString(user.shown[1].text).contains("omr.ini 파일이 1 MB보다 커서"));
+    QCOMPARE(user.shown[1].caption, std::string("알림"));
+    for (const char* f : {"omr_setup.ini", "omr.ini"}) {
+      std::ifstream in(path(f), std::ios::binary);
+      QCOMPARE(std::string(std::istreambuf_iterator<char>(in), {}), big);
+    }
   }
 
   void fixtureHoldsAll540Values() {

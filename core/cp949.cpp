@@ -89,6 +89,8 @@ size_t WellFormedLen(const char* in, size_t left) {
   return n;
 }
 
+bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+
 bool IsAscii(std::string_view s) {
   for (unsigned char c : s)
     if (c >= 0x80) return false;
@@ -151,6 +153,20 @@ std::string ToUtf8(std::string_view bytes) {
   return out;
 }
 
+std::string FieldToUtf8(std::string_view bytes) {
+  size_t end = bytes.size();
+  while (end > 0 && bytes[end - 1] == ' ') --end;
+  size_t pos = 0, last = 0;  // last: start of the final character before the padding
+  while (pos < end) {
+    last = pos;
+    pos += IsLeadByte(static_cast<unsigned char>(bytes[pos])) && pos + 1 < end ? 2 : 1;
+  }
+  if (end == 0 || last != end - 1 || !IsLeadByte(static_cast<unsigned char>(bytes[last]))) return ToUtf8(bytes);
+  std::string whole(bytes);
+  whole[last] = ' ';
+  return ToUtf8(whole);
+}
+
 bool Representable(std::string_view utf8) { return FromUtf8(utf8).has_value(); }
 
 size_t ByteLength(std::string_view utf8) {
@@ -175,7 +191,7 @@ std::string_view CutBytes(std::string_view bytes, size_t maxBytes) {
   size_t pos = 0;
   while (pos < bytes.size()) {
     unsigned char c = static_cast<unsigned char>(bytes[pos]);
-    size_t n = (c >= 0x81 && c <= 0xFE && pos + 1 < bytes.size()) ? 2 : 1;
+    size_t n = (IsLeadByte(c) && pos + 1 < bytes.size()) ? 2 : 1;
     if (pos + n > maxBytes) break;
     pos += n;
   }

@@ -93,6 +93,24 @@ class TestCp949 : public QObject {
     QFETCH(QByteArray, expected);
     QCOMPARE(QByteArray::fromStdString(cp949::FromUtf8Lossy(utf8.toStdString())), expected);
   }
+  // A stored field cut inside its last character reads without that half.
+  void fieldDropsATrailingHalfCharacter_data() {
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("half at the end") << QByteArray("a\xB0\xA1\xB0") << QString("a가 ");
+    QTest::newRow("half before padding") << QByteArray("\xB0\xA1\xC7  ") << QString("가   ");
+    QTest::newRow("whole pair whose trail is a lead byte") << QByteArray("\xB0\xB0") << QString("\uAC19");
+    QTest::newRow("pair then half") << QByteArray("\xB0\xB0\xB0") << QString("\uAC19 ");
+    QTest::newRow("lone half") << QByteArray("\xB0") << QString(" ");
+    QTest::newRow("half inside stays marked") << QByteArray("\xB0 a") << QString("\uFFFD a");
+    QTest::newRow("blanks only") << QByteArray("   ") << QString("   ");
+    QTest::newRow("empty") << QByteArray() << QString();
+  }
+  void fieldDropsATrailingHalfCharacter() {
+    QFETCH(QByteArray, field);
+    QFETCH(QString, expected);
+    QCOMPARE(QString::fromStdString(cp949::FieldToUtf8(field.toStdString())), expected);
+  }
   void cutNeverSplitsACharacter_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("limit");

@@ -1,7 +1,5 @@
 #include "reading/readersettings.h"
 
-#include <charconv>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -10,6 +8,7 @@
 #include "core/uihooks.h"
 #include "core/textutil.h"
 #include "core/workcontext.h"
+#include "platform/numtext/numtext.h"
 #include "reading/currentcard.h"
 
 CardLayoutRecord CardLayout;
@@ -78,17 +77,12 @@ struct IniReader {
 int32_t ParseIntText(std::string_view text) { return ParseLeadingInt(text, 99); }
 
 double ParseRealText(std::string_view text) {
-  // strtod itself, in the C locale: the point is the decimal separator
-  // whatever the process locale says.
-  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
   const std::string terminated(text.substr(0, text.find('\0')));
-  return strtod_l(terminated.c_str(), nullptr, cLocale);
+  return numtext::Parse(terminated.c_str());
 }
 
 std::string FormatRealText(double value) {
-  char buf[400];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 3);
-  std::string digits(buf, r.ptr);
+  const std::string digits = numtext::Fixed(value, 3);
   return digits.size() < 7 ? std::string(7 - digits.size(), ' ') + digits : digits;
 }
 

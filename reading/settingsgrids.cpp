@@ -1,12 +1,12 @@
 #include "reading/settingsgrids.h"
 
-#include <charconv>
 #include <stdexcept>
 
 #include "core/fileutil.h"
 #include "core/inifile.h"
 #include "core/uihooks.h"
 #include "core/workcontext.h"
+#include "platform/numtext/numtext.h"
 #include "reading/cardreader.h"
 #include "reading/engine/engine.h"
 #include "reading/scanacquire.h"
@@ -39,11 +39,7 @@ int32_t* ReaderInteger(ReaderSettingsRecord& s, int row) {
 
 }  // namespace
 
-std::string GeneralNumberText(double value) {
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
-  return std::string(buf, r.ptr);
-}
+std::string GeneralNumberText(double value) { return numtext::General(value, 15); }
 
 std::string ReaderRowText(const ReaderSettingsRecord& s, int row) {
   if (row == kStartLineRow) return GeneralNumberText(s.start_line);

@@ -1,6 +1,5 @@
 #include <QTemporaryDir>
 #include <QtTest>
-#include <clocale>
 #include <fstream>
 
 #include "core/inifile.h"
@@ -8,6 +7,7 @@
 #include "reading/currentcard.h"
 #include "reading/readersettings.h"
 #include "tests/support/cardgen.h"
+#include "tests/support/commalocale.h"
 #include "tests/support/responder.h"
 
 namespace {
@@ -78,13 +78,13 @@ class TestReaderSettings : public QObject {
   }
 
   void realsWrittenInSevenColumnsWhateverTheLocale() {
-    const char* german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    const CommaDecimalLocale comma;
+    QVERIFY_COMMA_LOCALE(comma);
     QCOMPARE(FormatRealText(16.68), std::string(" 16.680"));
     QCOMPARE(FormatRealText(6), std::string("  6.000"));
     QCOMPARE(FormatRealText(1234.5678), std::string("1234.568"));
     QCOMPARE(ParseRealText("16.68"), 16.68);
-    std::setlocale(LC_NUMERIC, "C");
-    if (!german) qInfo("no de_DE locale here; checked in the C locale only");
+    QCOMPARE(ParseRealText(" 16.680"), 16.68);
   }
 
   void saveThenLoadKeepsEverySettingButScaner() {

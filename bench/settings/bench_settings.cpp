@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/inifile.h"
 #include "core/workcontext.h"
 #include "reading/readersettings.h"
 #include "reading/settingsgrids.h"
@@ -47,10 +48,14 @@ int main(int argc, char** argv) {
     LoadReaderSettings();
     LoadCardLayoutFrom(Work.OmrSetupIniPath);
   });
+  std::printf("load reader settings and card layout (554 keys): %.2f ms\n", load);
+  if (padding.size() > kMaxIniBytes) {
+    std::printf("omr_setup.ini over %zu bytes: refused, nothing written\n", kMaxIniBytes);
+    return 0;
+  }
   const double save = Milliseconds(rounds, [] { WriteSettings(Work.OmrSetupIniPath, 1, 1); });
   const double exportMs = Milliseconds(rounds, [&] { ExportCardLayout(exported); });
   const double importMs = Milliseconds(rounds, [&] { ImportCardLayout(exported); });
-  std::printf("load reader settings and card layout (554 keys): %.2f ms\n", load);
   std::printf("save one grade and period (65 keys): %.1f ms\n", save);
   std::printf("export whole layout (780 key writes): %.1f ms\n", exportMs);
   std::printf("import whole layout (540 reads, 793 writes): %.1f ms\n", importMs);

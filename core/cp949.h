@@ -14,7 +14,9 @@ std::optional<std::string> FromUtf8(std::string_view utf8);
 // UTF-8 -> CP949 bytes; a character without a CP949 form becomes '?'.
 std::string FromUtf8Lossy(std::string_view utf8);
 
-// CP949 bytes -> UTF-8; an invalid byte sequence becomes U+FFFD.
+// CP949 bytes -> UTF-8; each byte that starts no valid character (a rejected
+// pair's lead, a lone lead at the end) becomes U+FFFD and the conversion goes
+// on with the next byte. Nothing outside bytes is ever read.
 std::string ToUtf8(std::string_view bytes);
 
 // The bytes of a stored text field -> UTF-8, as ToUtf8, except that a half

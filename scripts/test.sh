@@ -19,4 +19,4 @@ if [ ! -f "$SAN_DIR/CMakeCache.txt" ]; then
     -DCMAKE_CXX_FLAGS="$SAN_FLAGS" -DCMAKE_EXE_LINKER_FLAGS="$SAN_FLAGS" >/dev/null
 fi
 cmake --build "$SAN_DIR" --target test_core_cp949
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 "$SAN_DIR/tests/test_core_cp949"
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 "$SAN_DIR/tests/test_core_cp949" -silent

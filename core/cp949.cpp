@@ -136,6 +136,12 @@ std::string ToUtf8(std::string_view bytes) {
   if (IsAscii(bytes)) return std::string(bytes);
   std::string out;
   out.reserve(bytes.size() * 3 / 2);
+  // A valid text converts in one go; otherwise start again pair by pair, since
+  // where the converter stops on a rejected pair cannot be trusted.
+  const char* in = bytes.data();
+  size_t left = bytes.size();
+  if (FromCp().Run(in, left, out)) return out;
+  out.clear();
   size_t i = 0;
   while (i < bytes.size()) {
     const unsigned char c = static_cast<unsigned char>(bytes[i]);

@@ -6,6 +6,7 @@
 #include "core/workcontext.h"
 #include "reading/currentcard.h"
 #include "reading/readersettings.h"
+#include "reading/settingsgrids.h"
 #include "tests/support/cardgen.h"
 #include "tests/support/commalocale.h"
 #include "tests/support/responder.h"
@@ -156,6 +157,25 @@ class TestReaderSettings : public QObject {
       std::ifstream in(path(f), std::ios::binary);
       QCOMPARE(std::string(std::istreambuf_iterator<char>(in), {}), big);
     }
+  }
+
+  void oversizedImportIsRefused() {
+    ScriptedResponder user;
+    Work.OmrIniPath = path("omr.ini");
+    Work.OmrSetupIniPath = path("omr_setup.ini");
+    const std::string setup = "[CONFIG]\r\nban_col_1_1=7\r\n";
+    WriteFile(Work.OmrSetupIniPath, setup);
+    std::string big = "[CONFIG]\r\nban_col_1_1=9\r\n";
+    big.resize(kMaxIniBytes + 1, ';');
+    WriteFile(path("import.ini"), big);
+    CardLayout.at(1, 1).ban_col = 7;
+    QVERIFY(!ImportCardLayout(path("import.ini")));
+    QCOMPARE(CardLayout.at(1, 1).ban_col, 7);
+    QCOMPARE(int(user.shown.size()), 1);
+    QVERIFY(QString::fromStdString(user.shown[0].text).contains("import.ini 파일이 1 MB보다 커서"));
+    QVERIFY(QString::fromStdString(user.shown[0].text).endsWith("불러오지 않았습니다."));
+    std::ifstream in(Work.OmrSetupIniPath, std::ios::binary);
+    QCOMPARE(std::string(std::istreambuf_iterator<char>(in), {}), setup);
   }
 
   void fixtureHoldsAll540Values() {

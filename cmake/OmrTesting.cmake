@@ -1,13 +1,18 @@
 include(${CMAKE_CURRENT_LIST_DIR}/OmrAutogen.cmake)
 
-# omr_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>])
+# omr_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>] [STANDALONE])
 # One Qt Test executable, registered with CTest and run without a display.
+# STANDALONE leaves out the shared test support (and the libraries it pulls
+# in), for a test that the sanitizer build compiles on its own.
 set(OMR_PYTHON /usr/bin/python3 CACHE FILEPATH "Debian's python3 with xlrd, openpyxl, olefile, dbfread")
 
 function(omr_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "STANDALONE" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE test_support Qt6::Test ${T_LIBS})
+  if(NOT T_STANDALONE)
+    target_link_libraries(${name} PRIVATE test_support)
+  endif()
+  target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES

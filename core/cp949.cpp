@@ -41,6 +41,22 @@ class Converter {
     return true;
   }
 
+  // Converts exactly the two bytes at in (a CP949 lead and trail byte);
+  // false, with nothing appended, when they are no character. The converter
+  // may consume a rejected pair, so it is never given more than these two.
+  bool Pair(const char* in, std::string& out) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    char pair[2] = {in[0], in[1]};
+    char* p = pair;
+    size_t pLeft = sizeof pair;
+    char buf[8];
+    char* o = buf;
+    size_t oLeft = sizeof buf;
+    if (iconv(cd_, &p, &pLeft, &o, &oLeft) == static_cast<size_t>(-1) || pLeft != 0 || o == buf) return false;
+    out.append(buf, o - buf);
+    return true;
+  }
+
  private:
   iconv_t cd_;
 };
@@ -63,6 +79,18 @@ size_t Utf8SeqLen(unsigned char b) {
   return 1;
 }
 
+// Length of the well-formed UTF-8 sequence at in (at most left bytes), or 1
+// for a byte that starts none, so a broken sequence never swallows what follows.
+size_t WellFormedLen(const char* in, size_t left) {
+  const size_t n = Utf8SeqLen(static_cast<unsigned char>(*in));
+  if (n > left) return 1;
+  for (size_t i = 1; i < n; ++i)
+    if ((static_cast<unsigned char>(in[i]) & 0xC0) != 0x80) return 1;
+  return n;
+}
+
+bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+
 bool IsAscii(std::string_view s) {
   for (unsigned char c : s)
     if (c >= 0x80) return false;
@@ -77,8 +105,9 @@ bool Convert(std::string_view utf8, std::string& out, bool lossy) {
   while (left > 0) {
     if (ToCp().Run(in, left, out)) break;
     if (!lossy) return false;
-    size_t n = std::min(Utf8SeqLen(static_cast<unsigned char>(*in)), left);
     out.push_back('?');
+    if (left == 0) break;
+    size_t n = WellFormedLen(in, left);
     in += n;
     left -= n;
   }
@@ -107,16 +136,41 @@ std::string ToUtf8(std::string_view bytes) {
   if (IsAscii(bytes)) return std::string(bytes);
   std::string out;
   out.reserve(bytes.size() * 3 / 2);
+  // A valid text converts in one go; otherwise start again pair by pair, since
+  // where the converter stops on a rejected pair cannot be trusted.
   const char* in = bytes.data();
   size_t left = bytes.size();
-  while (left > 0) {
-    if (FromCp().Run(in, left, out)) break;
-    // Skip one byte (a lead byte without its trail) and mark it.
-    out += "\xEF\xBF\xBD";
-    ++in;
-    --left;
+  if (FromCp().Run(in, left, out)) return out;
+  out.clear();
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      ++i;
+    } else if (i + 1 < bytes.size() && FromCp().Pair(bytes.data() + i, out)) {
+      i += 2;
+    } else {
+      // A byte that starts no valid pair: mark it and go on with the next one.
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
   }
   return out;
+}
+
+std::string FieldToUtf8(std::string_view bytes) {
+  size_t end = bytes.size();
+  while (end > 0 && bytes[end - 1] == ' ') --end;
+  size_t pos = 0, last = 0;  // last: start of the final character before the padding
+  while (pos < end) {
+    last = pos;
+    pos += IsLeadByte(static_cast<unsigned char>(bytes[pos])) && pos + 1 < end ? 2 : 1;
+  }
+  if (end == 0 || last != end - 1 || !IsLeadByte(static_cast<unsigned char>(bytes[last]))) return ToUtf8(bytes);
+  std::string whole(bytes);
+  whole[last] = ' ';
+  return ToUtf8(whole);
 }
 
 bool Representable(std::string_view utf8) { return FromUtf8(utf8).has_value(); }
@@ -143,7 +197,7 @@ std::string_view CutBytes(std::string_view bytes, size_t maxBytes) {
   size_t pos = 0;
   while (pos < bytes.size()) {
     unsigned char c = static_cast<unsigned char>(bytes[pos]);
-    size_t n = (c >= 0x81 && c <= 0xFE && pos + 1 < bytes.size()) ? 2 : 1;
+    size_t n = (IsLeadByte(c) && pos + 1 < bytes.size()) ? 2 : 1;
     if (pos + n > maxBytes) break;
     pos += n;
   }

@@ -14,8 +14,16 @@ std::optional<std::string> FromUtf8(std::string_view utf8);
 // UTF-8 -> CP949 bytes; a character without a CP949 form becomes '?'.
 std::string FromUtf8Lossy(std::string_view utf8);
 
-// CP949 bytes -> UTF-8; an invalid byte sequence becomes U+FFFD.
+// CP949 bytes -> UTF-8; each byte that starts no valid character (a rejected
+// pair's lead, a lone lead at the end) becomes U+FFFD and the conversion goes
+// on with the next byte. Nothing outside bytes is ever read.
 std::string ToUtf8(std::string_view bytes);
+
+// The bytes of a stored text field -> UTF-8, as ToUtf8, except that a half
+// character ending the text (a lead byte whose trail a cut at the field's byte
+// limit dropped, before any blank padding) becomes a blank, so the field keeps
+// its width and the text reads without it.
+std::string FieldToUtf8(std::string_view bytes);
 
 // True when every character of the UTF-8 text has a CP949 form.
 bool Representable(std::string_view utf8);

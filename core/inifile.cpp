@@ -64,6 +64,10 @@ std::optional<std::string> Slurp(const std::string& path) {
     }
     if (n == 0) break;
     data.append(buf, n);
+    if (data.size() > kMaxIniBytes) {
+      ::close(fd);
+      throw IniTooLarge(path);
+    }
   }
   ::close(fd);
   return data;
@@ -75,14 +79,15 @@ struct Line {
   std::string_view end;
 };
 
+// A line ends at CR LF, LF or a lone CR.
 std::vector<Line> SplitLines(std::string_view data) {
   std::vector<Line> lines;
   size_t pos = 0;
   while (pos < data.size()) {
-    size_t nl = data.find('\n', pos);
-    size_t stop = nl == std::string_view::npos ? data.size() : nl;
-    size_t textEnd = stop > pos && data[stop - 1] == '\r' ? stop - 1 : stop;
-    size_t next = nl == std::string_view::npos ? data.size() : nl + 1;
+    size_t textEnd = data.find_first_of("\r\n", pos);
+    if (textEnd == std::string_view::npos) textEnd = data.size();
+    size_t next = textEnd;
+    if (next < data.size()) next += data.compare(next, 2, "\r\n") == 0 ? 2 : 1;
     lines.push_back({data.substr(pos, textEnd - pos), data.substr(textEnd, next - textEnd)});
     pos = next;
   }
@@ -107,39 +112,42 @@ std::optional<std::string_view> KeyOf(std::string_view line) {
   return Trim(t.substr(0, eq));
 }
 
-// Where key stands in the file: the line of the key (npos when absent), the
-// header line of the section and the line after the section's last entry
-// (npos when the section is missing).
-struct Place {
-  size_t keyLine = std::string::npos;
-  size_t sectionLine = std::string::npos;
+// The first CONFIG section of the file: its header line and its entry lines
+// (npos and none when the section is missing), and the line after its last
+// entry, where a new key goes.
+struct Section {
+  size_t headerLine = std::string::npos;
   size_t insertAt = std::string::npos;
+  std::vector<size_t> entries;
 };
 
-Place Find(const std::vector<Line>& lines, std::string_view key) {
-  Place p;
-  bool inSection = false;
+Section FindSection(const std::vector<Line>& lines) {
+  Section sec;
   for (size_t i = 0; i < lines.size(); ++i) {
     // A byte-order mark left by an editor does not hide the first section.
     std::string_view text = lines[i].text;
     if (i == 0 && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     if (auto s = SectionOf(text)) {
-      if (inSection) break;  // the first CONFIG section is the one used
+      if (sec.headerLine != std::string::npos) break;  // the first CONFIG section is the one used
       if (SameKey(*s, kSection)) {
-        inSection = true;
-        p.sectionLine = i;
-        p.insertAt = i + 1;
+        sec.headerLine = i;
+        sec.insertAt = i + 1;
       }
       continue;
     }
-    if (!inSection) continue;
-    if (!Trim(lines[i].text).empty()) p.insertAt = i + 1;
-    if (auto k = KeyOf(lines[i].text); k && SameKey(*k, key)) {
-      p.keyLine = i;
-      return p;
-    }
+    if (sec.headerLine == std::string::npos) continue;
+    if (!Trim(lines[i].text).empty()) sec.insertAt = i + 1;
+    if (KeyOf(lines[i].text)) sec.entries.push_back(i);
   }
-  return p;
+  return sec;
+}
+
+// Key as the lookups compare it: ASCII letters in lower case, other bytes as they are.
+std::string FoldKey(std::string_view key) {
+  std::string k(key);
+  for (char& c : k)
+    if (static_cast<unsigned char>(c) < 0x80) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return k;
 }
 
 std::string_view Unquote(std::string_view v) {
@@ -157,16 +165,28 @@ void Replace(const std::string& path, std::string_view data) {
 
 }  // namespace
 
-std::string ReadConfigString(const std::string& path, const std::string& key, const std::string& defaultValue) {
+IniTooLarge::IniTooLarge(const std::string& path)
+    : std::runtime_error(path + " 파일이 1 MB보다 커서 설정 파일로 읽지 않았습니다.\n\n"
+                                "파일은 그대로 두었습니다. 잘못된 파일이면 지우거나 바꾸어 주세요.") {}
+
+IniSnapshot::IniSnapshot(const std::string& path) {
   std::optional<std::string> data = Slurp(path);
-  if (!data) return defaultValue;
-  std::string cpKey = cp949::FromUtf8Lossy(key);
+  if (!data) return;
   std::vector<Line> lines = SplitLines(*data);
-  Place p = Find(lines, cpKey);
-  if (p.keyLine == std::string::npos) return defaultValue;
-  std::string_view t = lines[p.keyLine].text;
-  std::string_view value = Unquote(Trim(t.substr(t.find('=') + 1)));
-  return cp949::ToUtf8(value);
+  for (size_t i : FindSection(lines).entries) {
+    std::string_view t = lines[i].text;
+    std::string_view value = Unquote(Trim(t.substr(t.find('=') + 1)));
+    values_.try_emplace(FoldKey(*KeyOf(t)), value);  // the first of two keys counts
+  }
+}
+
+std::string IniSnapshot::Read(const std::string& key, const std::string& defaultValue) const {
+  auto it = values_.find(FoldKey(cp949::FromUtf8Lossy(key)));
+  return it == values_.end() ? defaultValue : cp949::ToUtf8(it->second);
+}
+
+std::string ReadConfigString(const std::string& path, const std::string& key, const std::string& defaultValue) {
+  return IniSnapshot(path).Read(key, defaultValue);
 }
 
 void WriteConfigString(const std::string& path, const std::string& key, const std::string& value) {
@@ -178,28 +198,43 @@ void WriteConfigString(const std::string& path, const std::string& key, const st
   for (char& c : cpValue)
     if (c == '\r' || c == '\n') c = ' ';
   std::string entry = cp949::FromUtf8Lossy(key) + "=" + cpValue;
-  // New lines follow the file's own line ends.
-  std::string_view eol = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+  // New lines follow the file's own line ends: CR LF, else LF, else a lone CR.
+  std::string_view eol = "\n";
+  if (text.find("\r\n") != std::string::npos)
+    eol = "\r\n";
+  else if (text.find('\n') == std::string::npos && text.find('\r') != std::string::npos)
+    eol = "\r";
 
-  Place p = Find(lines, cp949::FromUtf8Lossy(key));
+  const Section sec = FindSection(lines);
+  const std::string folded = FoldKey(cp949::FromUtf8Lossy(key));
+  size_t keyLine = std::string::npos;
+  for (size_t i : sec.entries)
+    if (FoldKey(*KeyOf(lines[i].text)) == folded) {
+      keyLine = i;
+      break;
+    }
   std::string out;
   out.reserve(text.size() + entry.size() + 16);
   auto append = [&](size_t from, size_t to) {
     for (size_t i = from; i < to; ++i) out.append(lines[i].text).append(lines[i].end);
   };
-  if (p.keyLine != std::string::npos) {
-    append(0, p.keyLine);
+  // A last line without its end gets one before a line is added after it.
+  auto endLastLine = [&] {
+    if (!out.empty() && out.back() != '\n' && out.back() != '\r') out.append(eol);
+  };
+  if (keyLine != std::string::npos) {
+    append(0, keyLine);
     out.append(entry);
-    out.append(lines[p.keyLine].end);
-    append(p.keyLine + 1, lines.size());
-  } else if (p.sectionLine != std::string::npos) {
-    append(0, p.insertAt);
-    if (!out.empty() && out.back() != '\n') out.append(eol);
+    out.append(lines[keyLine].end);
+    append(keyLine + 1, lines.size());
+  } else if (sec.headerLine != std::string::npos) {
+    append(0, sec.insertAt);
+    endLastLine();
     out.append(entry).append(eol);
-    append(p.insertAt, lines.size());
+    append(sec.insertAt, lines.size());
   } else {
     append(0, lines.size());
-    if (!out.empty() && out.back() != '\n') out.append(eol);
+    endLastLine();
     out.append("[CONFIG]").append(eol);
     out.append(entry).append(eol);
   }

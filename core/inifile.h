@@ -1,13 +1,39 @@
 #pragma once
 // Keys of section "CONFIG" of the program's ini files (omr.ini, omr_setup.ini,
 // downloaded dates). The files are CP949 text; keys and values are UTF-8 here.
-// Keys and the section name match without regard to case. Every call reads the
-// file anew, so no state is kept between calls.
+// Keys and the section name match without regard to case. A line ends at CR LF,
+// LF or a lone CR. Every call reads the file anew, so no state is kept between
+// calls; a load of many keys reads the file once through IniSnapshot. A file over
+// kMaxIniBytes is no settings file: it is neither read nor written.
+#include <cstddef>
+#include <stdexcept>
 #include <string>
+#include <unordered_map>
+
+constexpr size_t kMaxIniBytes = 1024 * 1024;
+
+// Thrown for a file over kMaxIniBytes; what() is the user's message.
+class IniTooLarge : public std::runtime_error {
+ public:
+  explicit IniTooLarge(const std::string& path);
+};
+
+// Every key of section CONFIG of one file, read once; Read answers as
+// ReadConfigString would. Throws as ReadConfigString does.
+class IniSnapshot {
+ public:
+  IniSnapshot() = default;  // no keys: every read gives its default
+  explicit IniSnapshot(const std::string& path);
+  std::string Read(const std::string& key, const std::string& defaultValue) const;
+
+ private:
+  std::unordered_map<std::string, std::string> values_;  // CP949, keys folded to lower case
+};
 
 // The value of key, trimmed of surrounding blanks (and one pair of enclosing
 // quotes); defaultValue when the file, the section or the key is missing.
-// Throws std::runtime_error when the file exists but cannot be read.
+// Throws std::runtime_error when the file exists but cannot be read (IniTooLarge
+// when it is too large).
 std::string ReadConfigString(const std::string& path, const std::string& key, const std::string& defaultValue);
 
 // Sets key to value: an existing key line is replaced in place, a new key goes

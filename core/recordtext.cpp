@@ -13,7 +13,8 @@ std::string_view TrimBlanks(std::string_view s) {
 
 std::string ReadFieldText(const char* field, size_t fieldSize, size_t maxBytes) {
   std::string_view raw(field, ::strnlen(field, fieldSize));
-  return cp949::ToUtf8(TrimBlanks(cp949::CutBytes(raw, maxBytes)));
+  const std::string text = cp949::FieldToUtf8(TrimBlanks(cp949::CutBytes(raw, maxBytes)));
+  return std::string(TrimBlanks(text));
 }
 
 void WriteFieldText(char* field, size_t maxBytes, std::string_view utf8) {

@@ -6,7 +6,8 @@
 #include <string_view>
 
 // The field's text up to its NUL (or the field's end), cut to maxBytes at a
-// character boundary and right-trimmed of blanks, as UTF-8.
+// character boundary and right-trimmed of blanks, as UTF-8; a half character
+// at its end is dropped.
 std::string ReadFieldText(const char* field, size_t fieldSize, size_t maxBytes);
 // Stores the UTF-8 text as CP949 cut to maxBytes at a character boundary and
 // right-trimmed, followed by its NUL; the field holds maxBytes + 1 bytes and

@@ -119,7 +119,7 @@ void CloseCardTable() {
 
 std::string CardFieldText(int j) { return FieldUtf8(dbf::TableField(CardTableHandle, j)); }
 
-std::string FieldUtf8(dbf::Field* field) { return cp949::ToUtf8(dbf::FieldGetText(field)); }
+std::string FieldUtf8(dbf::Field* field) { return cp949::FieldToUtf8(dbf::FieldGetText(field)); }
 
 int FieldAssignUtf8(dbf::Field* field, std::string_view utf8) {
   return dbf::FieldAssign(field, cp949::FromUtf8Lossy(utf8));

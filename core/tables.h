@@ -73,7 +73,8 @@ void CloseCardTable();
 // Field j (1 to 9) of the current card record at its full width, blank padded.
 std::string CardFieldText(int j);
 
-// The field of the current record as UTF-8, blank padded as stored.
+// The field of the current record as UTF-8, blank padded as stored; a half
+// character that a cut at the field's width left at its end reads as a blank.
 std::string FieldUtf8(dbf::Field* field);
 // Sets the field from UTF-8 (a character without a CP949 form becomes '?'),
 // blank padded or cut to the width without splitting a character.

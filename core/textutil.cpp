@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/cp949.h"
+#include "platform/numtext/numtext.h"
 
 namespace {
 
@@ -52,9 +53,10 @@ int32_t TextToHundredths(std::string_view text) {
 
 std::string HundredthsToText(int64_t value) {
   if (value == 0) return "    ";
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%4g", double(value) * 0.01);
-  return buf;
+  // "%4g" by the C rules: a desktop locale with a decimal comma must not
+  // write 2.5 as 2,5, which reads back as 2.
+  std::string text = numtext::General(value * 0.01, 6);
+  return text.size() < 4 ? std::string(4 - text.size(), ' ') + text : text;
 }
 
 std::string MaskToDigits(int mask) {

@@ -1,14 +1,14 @@
 #include "reading/readersettings.h"
 
-#include <charconv>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
 #include "core/inifile.h"
+#include "core/uihooks.h"
 #include "core/textutil.h"
 #include "core/workcontext.h"
+#include "platform/numtext/numtext.h"
 #include "reading/currentcard.h"
 
 CardLayoutRecord CardLayout;
@@ -55,21 +55,21 @@ namespace {
 std::string Key(const char* name, int a) { return std::string(name) + "_" + std::to_string(a); }
 std::string Key(const char* name, int a, int b) { return Key(name, a) + "_" + std::to_string(b); }
 
-// Every value of a file that exists but cannot be read is its default.
+// The file is parsed once for the whole load. Every value of a file that
+// exists but cannot be read is its default; one too large to be a settings
+// file is also reported.
 struct IniReader {
-  const std::string& path;
-  bool readable = true;
-  std::string text(const std::string& key, const std::string& def) {
-    if (!readable) return def;
+  IniSnapshot keys;
+  explicit IniReader(const std::string& path) {
     try {
-      return ReadConfigString(path, key, def);
+      keys = IniSnapshot(path);
+    } catch (const IniTooLarge& e) {
+      ui::MessageBox(e.what(), "알림", ui::kFlagWarning);
     } catch (const std::runtime_error&) {
-      readable = false;
-      return def;
     }
   }
-  int32_t integer(const std::string& key, const char* def) { return ParseIntText(text(key, def)); }
-  double real(const std::string& key, const char* def) { return ParseRealText(text(key, def)); }
+  int32_t integer(const std::string& key, const char* def) const { return ParseIntText(keys.Read(key, def)); }
+  double real(const std::string& key, const char* def) const { return ParseRealText(keys.Read(key, def)); }
 };
 
 }  // namespace
@@ -77,17 +77,12 @@ struct IniReader {
 int32_t ParseIntText(std::string_view text) { return ParseLeadingInt(text, 99); }
 
 double ParseRealText(std::string_view text) {
-  // strtod itself, in the C locale: the point is the decimal separator
-  // whatever the process locale says.
-  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
   const std::string terminated(text.substr(0, text.find('\0')));
-  return strtod_l(terminated.c_str(), nullptr, cLocale);
+  return numtext::Parse(terminated.c_str());
 }
 
 std::string FormatRealText(double value) {
-  char buf[400];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 3);
-  std::string digits(buf, r.ptr);
+  const std::string digits = numtext::Fixed(value, 3);
   return digits.size() < 7 ? std::string(7 - digits.size(), ' ') + digits : digits;
 }
 
@@ -96,7 +91,7 @@ void LoadReaderSettingsFrom(const std::string& path) {
   QuestionCount = 60;
   ReaderSettingsRecord& s = ReaderSettings;
   s.scaner = 1;
-  IniReader ini{path};
+  IniReader ini(path);
   s.scaner = ini.integer("scaner", "1");
   s.side = ini.integer("side", "0");
   s.dpi = ini.integer("dpi", "0");
@@ -115,18 +110,20 @@ void LoadReaderSettingsFrom(const std::string& path) {
 
 void LoadReaderSettings() { LoadReaderSettingsFrom(Work.OmrIniPath); }
 
-void LoadCardLayoutFrom(const std::string& path) {
-  IniReader ini{path};
+void LoadCardLayoutFrom(const std::string& path) { LoadCardLayoutFrom(IniReader(path).keys); }
+
+void LoadCardLayoutFrom(const IniSnapshot& keys) {
+  auto integer = [&](const std::string& key) { return ParseIntText(keys.Read(key, "0")); };
   for (int g = 1; g <= kGrades; ++g) {
     GradeLayout& grade = CardLayout.grades[g - 1];
     for (int p = 1; p <= kPeriods; ++p)
-      for (const PeriodField& f : kPeriodFieldTable) CardLayout.at(g, p).*f.member = ini.integer(Key(f.key, g, p), "0");
+      for (const PeriodField& f : kPeriodFieldTable) CardLayout.at(g, p).*f.member = integer(Key(f.key, g, p));
     for (int n = 1; n <= kShortAnswers; ++n) {
-      grade.ju_col[n - 1] = ini.integer(Key("ju_col", g, n), "0");
-      grade.ju_lin[n - 1] = ini.integer(Key("ju_lin", g, n), "0");
+      grade.ju_col[n - 1] = integer(Key("ju_col", g, n));
+      grade.ju_lin[n - 1] = integer(Key("ju_lin", g, n));
     }
-    grade.skip_ju_col = ini.integer(Key("skip_ju_col", g), "0");
-    grade.skip_ju_lin = ini.integer(Key("skip_ju_lin", g), "0");
+    grade.skip_ju_col = integer(Key("skip_ju_col", g));
+    grade.skip_ju_lin = integer(Key("skip_ju_lin", g));
   }
 }
 

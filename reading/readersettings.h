@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/inifile.h"
 #include "reading/engine/settings.h"
 
 constexpr int kGrades = 3;
@@ -86,7 +87,10 @@ void LoadReaderSettingsFrom(const std::string& path);
 
 // Reads every card-layout key (540) from the ini file at path, each with the
 // default 0 (the main window's LoadCardLayout passes Work.OmrSetupIniPath).
+// The file is parsed once; one too large to be a settings file is reported
+// and loads as 0 everywhere, as an unreadable one does.
 void LoadCardLayoutFrom(const std::string& path);
+void LoadCardLayoutFrom(const IniSnapshot& keys);
 
 // Writes every ReaderSettings key but scaner to the ini file at path, in the
 // order the settings form saves them. Throws std::runtime_error when the file

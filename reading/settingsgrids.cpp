@@ -1,12 +1,12 @@
 #include "reading/settingsgrids.h"
 
-#include <charconv>
 #include <stdexcept>
 
 #include "core/fileutil.h"
 #include "core/inifile.h"
 #include "core/uihooks.h"
 #include "core/workcontext.h"
+#include "platform/numtext/numtext.h"
 #include "reading/cardreader.h"
 #include "reading/engine/engine.h"
 #include "reading/scanacquire.h"
@@ -39,11 +39,7 @@ int32_t* ReaderInteger(ReaderSettingsRecord& s, int row) {
 
 }  // namespace
 
-std::string GeneralNumberText(double value) {
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
-  return std::string(buf, r.ptr);
-}
+std::string GeneralNumberText(double value) { return numtext::General(value, 15); }
 
 std::string ReaderRowText(const ReaderSettingsRecord& s, int row) {
   if (row == kStartLineRow) return GeneralNumberText(s.start_line);
@@ -120,9 +116,9 @@ void ExportCardLayout(const std::string& path) {
 namespace {
 
 // True when the file names at least one key of the card layout.
-bool HoldsLayoutKey(const std::string& path) {
+bool HoldsLayoutKey(const IniSnapshot& keys) {
   const std::string absent = "\x01";
-  auto has = [&](const std::string& key) { return ReadConfigString(path, key, absent) != absent; };
+  auto has = [&](const std::string& key) { return keys.Read(key, absent) != absent; };
   for (int g = 1; g <= kGrades; ++g) {
     const std::string gs = std::to_string(g);
     for (int p = 1; p <= kPeriods; ++p)
@@ -144,11 +140,18 @@ bool ImportCardLayout(const std::string& path) {
     ui::MessageBox(path + " 파일을 열 수 없습니다.\n\n불러오지 않았습니다.", "알림", ui::kFlagWarning);
     return false;
   }
-  if (!HoldsLayoutKey(path)) {
+  IniSnapshot keys;
+  try {
+    keys = IniSnapshot(path);
+  } catch (const std::runtime_error& e) {
+    ui::MessageBox(std::string(e.what()) + "\n\n불러오지 않았습니다.", "알림", ui::kFlagWarning);
+    return false;
+  }
+  if (!HoldsLayoutKey(keys)) {
     ui::MessageBox(path + " 파일에 답안지 설정이 없습니다.\n\n불러오지 않았습니다.", "알림", ui::kFlagWarning);
     return false;
   }
-  LoadCardLayoutFrom(path);
+  LoadCardLayoutFrom(keys);
   ExportCardLayout(Work.OmrSetupIniPath);
   return true;
 }

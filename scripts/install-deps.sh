@@ -11,6 +11,7 @@ PACKAGES=(
   libsane-dev libsane1 sane-utils
   libcpp-httplib-dev
   python3 python3-xlrd python3-openpyxl python3-olefile python3-dbfread
+  locales-all  # decimal-comma locales (de_DE, fr_FR) for the number tests
 )
 
 missing=()

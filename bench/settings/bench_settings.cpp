@@ -1,12 +1,16 @@
-// Times the settings form's file work on the test layout: one save of a grade
-// and period, an export of the whole layout and its import back.
-//   build/bench/bench_settings [rounds]
+// Times the settings form's file work on the test layout: the start-up's load
+// of the reader settings and the card layout, one save of a grade and period,
+// an export of the whole layout and its import back.
+//   build/bench/bench_settings [rounds] [padding KB]
+// The padding (comment lines before the section) shows how the load grows with
+// the size of omr_setup.ini.
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/inifile.h"
 #include "core/workcontext.h"
 #include "reading/readersettings.h"
 #include "reading/settingsgrids.h"
@@ -32,11 +36,23 @@ int main(int argc, char** argv) {
   Work.OmrIniPath = Work.ProgramFolder + "omr.ini";
   Work.OmrSetupIniPath = Work.ProgramFolder + "omr_setup.ini";
   WriteBytes(Work.OmrIniPath, ReadBytes(cardgen::FixtureOmrIni()));
-  WriteBytes(Work.OmrSetupIniPath, ReadBytes(cardgen::FixtureSetupIni()));
+  const size_t padKb = argc > 2 ? size_t(std::max(0, std::atoi(argv[2]))) : 0;
+  std::string padding;
+  while (padding.size() < padKb * 1024) padding += "; " + std::string(60, '-') + "\r\n";
+  WriteBytes(Work.OmrSetupIniPath, padding + ReadBytes(cardgen::FixtureSetupIni()));
   LoadReaderSettings();
   LoadCardLayoutFrom(Work.OmrSetupIniPath);
   const std::string exported = Work.ProgramFolder + "export.ini";
 
+  const double load = Milliseconds(rounds, [] {
+    LoadReaderSettings();
+    LoadCardLayoutFrom(Work.OmrSetupIniPath);
+  });
+  std::printf("load reader settings and card layout (554 keys): %.2f ms\n", load);
+  if (padding.size() > kMaxIniBytes) {
+    std::printf("omr_setup.ini over %zu bytes: refused, nothing written\n", kMaxIniBytes);
+    return 0;
+  }
   const double save = Milliseconds(rounds, [] { WriteSettings(Work.OmrSetupIniPath, 1, 1); });
   const double exportMs = Milliseconds(rounds, [&] { ExportCardLayout(exported); });
   const double importMs = Milliseconds(rounds, [&] { ImportCardLayout(exported); });

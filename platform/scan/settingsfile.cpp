@@ -5,6 +5,8 @@
 #include <map>
 #include <sstream>
 
+#include "platform/numtext/numtext.h"
+
 namespace scan {
 namespace {
 
@@ -39,8 +41,7 @@ std::string Unescape(const std::string& s) {
 std::string FormatNumber(double v, OptionType type) {
   char buf[64];
   if (type == OptionType::Fixed) {
-    std::snprintf(buf, sizeof buf, "%.6f", v);
-    std::string s = buf;
+    std::string s = numtext::Fixed(v, 6);
     while (!s.empty() && s.back() == '0') s.pop_back();
     if (!s.empty() && s.back() == '.') s.pop_back();
     return s;
@@ -68,7 +69,7 @@ bool ParseValue(const OptionDesc& d, const std::string& text, OptionValue& v) {
   std::string item;
   while (std::getline(in, item, ',')) {
     char* end = nullptr;
-    const double x = std::strtod(item.c_str(), &end);
+    const double x = numtext::Parse(item.c_str(), &end);
     if (item.empty() || *end != '\0') return false;
     v.numbers.push_back(x);
   }

@@ -6,18 +6,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/numtext/numtext.h"
+
 namespace xl {
 
 std::string FormatGeneral(double v) {
   if (std::isnan(v) || std::isinf(v)) return "#NUM!";
   if (v == 0) return "0";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15g", v);
-  std::string s = buf;
+  std::string s = numtext::General(v, 15);
   double a = std::fabs(v);
   if (s.find('e') != std::string::npos && a >= 1e-9 && a < 1e15) {
-    std::snprintf(buf, sizeof buf, "%.*f", a < 1 ? 15 + int(-std::floor(std::log10(a))) : 15, v);
-    s = buf;
+    s = numtext::Fixed(v, a < 1 ? 15 + int(-std::floor(std::log10(a))) : 15);
     if (s.find('.') != std::string::npos) {
       while (s.back() == '0') s.pop_back();
       if (s.back() == '.') s.pop_back();
@@ -70,12 +69,11 @@ void SerialToDate(long days, int& y, int& m, int& d) {
 // |v| with the given number of decimals, rounded half away from zero on its
 // 15 significant digits, as spreadsheets round what they show.
 std::string FixedDecimals(double v, int decimals) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.14e", std::fabs(v));
+  const std::string sci = numtext::Scientific(std::fabs(v), 14);
   std::string digits;
-  digits.push_back(buf[0]);
-  digits.append(buf + 2, 14);
-  int exp = std::atoi(std::strchr(buf, 'e') + 1);
+  digits.push_back(sci[0]);
+  digits.append(sci, 2, 14);
+  int exp = std::atoi(sci.c_str() + sci.find('e') + 1);
   // digits[i] has the weight 10^(exp - i); keep those down to 10^-decimals.
   int keep = exp + 1 + decimals;
   if (keep < 0) return decimals ? "0." + std::string(size_t(decimals), '0') : "0";
@@ -166,7 +164,7 @@ std::string FormatNumber(double v, std::string_view code) {
   double x = percent ? v * 100 : v;
   if (std::fabs(x) >= 1e300) return FormatGeneral(v);
   std::string s = FixedDecimals(x, decimals);
-  if (std::strtod(s.c_str(), nullptr) == 0) x = 0;
+  if (numtext::Parse(s.c_str()) == 0) x = 0;
   std::string intPart = s.substr(0, s.find('.')), frac = s.find('.') == std::string::npos ? "" : s.substr(s.find('.'));
   // Each 0 before the point is a digit always shown ("00" shows 3 as 03).
   size_t zeros = 0;

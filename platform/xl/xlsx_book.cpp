@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/numtext/numtext.h"
 #include "platform/xl/numfmt.h"
 #include "platform/zip/memarchive.h"
 
@@ -415,7 +416,7 @@ std::string XlsxSheet::cellText(pugi::xml_node c) const {
   if (t == "b") return std::strcmp(v, "1") == 0 ? "TRUE" : "FALSE";
   if (!*v) return {};
   char* end;
-  double d = std::strtod(v, &end);
+  double d = numtext::Parse(v, &end);
   if (*end) return v;
   return FormatNumber(d, book_->formatCode(c.attribute("s").as_int()));
 }
@@ -431,7 +432,7 @@ std::optional<double> XlsxSheet::readNum(int row, int col) const {
   pugi::xml_node c = findCell(row, col);
   std::string t = c.attribute("t").value();
   if (!c || !c.child("v") || (!t.empty() && t != "n")) return std::nullopt;
-  return c.child("v").text().as_double();
+  return numtext::Parse(c.child_value("v"));
 }
 
 int XlsxSheet::cellFormat(int row, int col) const {

@@ -7,6 +7,8 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include <fstream>
+
 #include "app/ns_menu.h"
 #include "app/qtuihooks.h"
 #include "app/startup.h"
@@ -234,6 +236,25 @@ class TestMenu : public QObject {
     QCOMPARE(r.shown[0].caption, std::string("오류"));
     QCOMPARE(r.shown[0].flags, 16);
     QVERIFY(QString::fromStdString(r.shown[0].text).contains("omr.ini"));
+  }
+
+  // An omr.ini too large to be a settings file is named in a message and is
+  // neither read nor overwritten, also when the window closes.
+  void oversizedIniIsShownAndKept() {
+    ScriptedResponder r;
+    std::string big = "[CONFIG]\r\nmenu_year=2030\r\n";
+    big.resize(kMaxIniBytes + 1, ';');
+    {
+      std::ofstream(ini_, std::ios::binary) << big;
+      TFormNsMenu w;
+      w.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&w));
+      QVERIFY(w.isVisible());
+    }
+    QVERIFY(r.shown.size() >= 1);
+    QVERIFY(QString::fromStdString(r.shown[0].text).contains("omr.ini 파일이 1 MB보다 커서"));
+    std::ifstream in(ini_, std::ios::binary);
+    QCOMPARE(std::string(std::istreambuf_iterator<char>(in), {}), big);
   }
 
   void executableFolder() {

@@ -51,6 +51,10 @@ class TestIniFile : public QObject {
         << QByteArray("[CONFIG]\nk=1\nk=2\n") << QByteArray("k") << "1";
     QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[CONFIG]\nk=4\n") << QByteArray("k") << "4";
     QTest::newRow("value with equals") << QByteArray("[CONFIG]\nk=a=b\n") << QByteArray("k") << "a=b";
+    QTest::newRow("lines ended by lone CRs")
+        << QByteArray("[CONFIG]\rk=1\rj=2\r") << QByteArray("j") << "2";
+    QTest::newRow("mixed line ends")
+        << QByteArray("[X]\r\nj=0\r[CONFIG]\nk=1\rj=2\r\n") << QByteArray("j") << "2";
     QTest::newRow("cp949 value")
         << QByteArray("[CONFIG]\nmenu_gosa_text=\xB8\xF0\xC0\xC7\xB0\xED\xBB\xE7\n") << QByteArray("menu_gosa_text")
         << "모의고사";
@@ -61,6 +65,7 @@ class TestIniFile : public QObject {
     QFETCH(QString, expected);
     Spit(path_, file.toStdString());
     QCOMPARE(QString::fromStdString(ReadConfigString(path_, key.toStdString(), "dflt")), expected);
+    QCOMPARE(QString::fromStdString(IniSnapshot(path_).Read(key.toStdString(), "dflt")), expected);
   }
 
   void write_data() {
@@ -83,6 +88,10 @@ class TestIniFile : public QObject {
         << QByteArray("[CONFIG]\na=1") << QByteArray("b") << "2" << QByteArray("[CONFIG]\na=1\nb=2\n");
     QTest::newRow("crlf file gets crlf")
         << QByteArray("[CONFIG]\r\na=1\r\n") << QByteArray("b") << "2" << QByteArray("[CONFIG]\r\na=1\r\nb=2\r\n");
+    QTest::newRow("lone CR file gets lone CR")
+        << QByteArray("[CONFIG]\ra=1\r") << QByteArray("b") << "2" << QByteArray("[CONFIG]\ra=1\rb=2\r");
+    QTest::newRow("last line ending in a lone CR")
+        << QByteArray("[CONFIG]\r\na=1\r") << QByteArray("b") << "2" << QByteArray("[CONFIG]\r\na=1\rb=2\r\n");
     QTest::newRow("value stored as cp949")
         << QByteArray("<none>") << QByteArray("menu_gosa_text") << "모의고사"
         << QByteArray("[CONFIG]\nmenu_gosa_text=\xB8\xF0\xC0\xC7\xB0\xED\xBB\xE7\n");
@@ -101,6 +110,46 @@ class TestIniFile : public QObject {
     QCOMPARE(QByteArray::fromStdString(Slurp(path_)), after);
     QCOMPARE(QString::fromStdString(ReadConfigString(path_, key.toStdString(), "dflt")),
              value.replace('\r', ' ').replace('\n', ' ').trimmed());
+  }
+
+  // Writing one key never changes what another reads, whatever ends the lines.
+  void otherKeysKeepTheirValues_data() {
+    QTest::addColumn<QByteArray>("file");
+    const QByteArray exam = "menu_gosa_text=\xC1\xDF\xB0\xA3\xB0\xED\xBB\xE7";  // 중간고사
+    QTest::newRow("last line ends in a lone CR") << "[CONFIG]\r\nmenu_year=2021\r\n" + exam + "\r";
+    QTest::newRow("every line ends in a lone CR") << "[CONFIG]\rmenu_year=2021\r" + exam + "\r";
+    QTest::newRow("last line without end") << "[CONFIG]\nmenu_year=2021\n" + exam;
+    QTest::newRow("lone CR between CR LF lines") << "[CONFIG]\r\n" + exam + "\rmenu_year=2021\r\n";
+  }
+  void otherKeysKeepTheirValues() {
+    QFETCH(QByteArray, file);
+    Spit(path_, file.toStdString());
+    for (const char* key : {"menu_hak", "menu_year", "menu_hak"}) {
+      WriteConfigString(path_, key, "2022");
+      QCOMPARE(ReadConfigString(path_, "menu_gosa_text", ""), std::string("중간고사"));
+      QCOMPARE(ReadConfigString(path_, key, ""), std::string("2022"));
+    }
+  }
+
+  void oversizedFileIsRefusedAndKept() {
+    std::string big = "[CONFIG]\nk=1\n";
+    big.resize(kMaxIniBytes, ';');
+    Spit(path_, big);
+    QCOMPARE(ReadConfigString(path_, "k", ""), std::string("1"));  // exactly the limit still reads
+    big += ";";
+    Spit(path_, big);
+    QVERIFY_THROWS_EXCEPTION(IniTooLarge, ReadConfigString(path_, "k", ""));
+    QVERIFY_THROWS_EXCEPTION(IniTooLarge, IniSnapshot{path_});
+    try {
+      WriteConfigString(path_, "k", "2");
+      QFAIL("written");
+    } catch (const IniTooLarge& e) {
+      QCOMPARE(QString::fromUtf8(e.what()), QString::fromStdString(path_) +
+                                                " 파일이 1 MB보다 커서 설정 파일로 읽지 않았습니다.\n\n"
+                                                "파일은 그대로 두었습니다. 잘못된 파일이면 지우거나 바꾸어 주세요.");
+    }
+    QCOMPARE(Slurp(path_), big);
+    QCOMPARE(QDir(dir_.path()).entryList(QDir::Files).size(), 1);
   }
 
   void manyKeysRoundTrip() {

@@ -293,6 +293,27 @@ class TestRecords : public QObject {
     QCOMPARE(KeyAnswer(key, 44), std::string(10, '3'));
   }
 
+  // Files written by a cut that split a character hold half of it at the end
+  // of a text; the text reads without it.
+  void storedHalfCharacterIsDropped_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("read");
+    QTest::newRow("answer of ten bytes") << QByteArray("12\xB0\xA1\xB0\xA1\xB0\xA1\xB0\xA1") << "12가가가가";
+    QTest::newRow("answer cut inside its last syllable") << QByteArray("1\xB0\xA1\xB0\xA1\xB0\xA1\xB0\xA1\xB0")
+                                                         << "1가가가가";
+    QTest::newRow("half before blanks") << QByteArray("1\xB0  ") << "1";
+  }
+  void storedHalfCharacterIsDropped() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, read);
+    AnswerKeyData key{};
+    std::memcpy(key.Answers[3], bytes.constData(), size_t(bytes.size()));
+    QCOMPARE(QString::fromStdString(KeyAnswer(key, 3)), read);
+    ExamListData list{};
+    std::memcpy(list.ExamNames[2], bytes.constData(), size_t(bytes.size()));
+    QCOMPARE(QString::fromStdString(ExamSlotName(list, 2)), read);
+  }
+
   void examChoices_data() {
     QTest::addColumn<QStringList>("filled");  // "index=name"
     QTest::addColumn<QString>("current");

@@ -2,6 +2,7 @@
 
 #include "core/cp949.h"
 #include "core/textutil.h"
+#include "tests/support/commalocale.h"
 
 class TestTextUtil : public QObject {
   Q_OBJECT
@@ -46,6 +47,20 @@ class TestTextUtil : public QObject {
     QFETCH(int, value);
     QFETCH(QByteArray, expected);
     QCOMPARE(QByteArray::fromStdString(HundredthsToText(value)), expected);
+  }
+
+  // Points shown and read back under a desktop locale with a decimal comma
+  // keep their value: 2.5 is written "2.5", never "2,5" (which reads as 2).
+  void pointsRoundTripUnderACommaLocale() {
+    const CommaDecimalLocale comma;
+    QVERIFY_COMMA_LOCALE(comma);
+    for (int value : {250, 125, 5, 300, -150, 9999, 10000}) {
+      const std::string text = HundredthsToText(value);
+      QVERIFY2(text.find(',') == std::string::npos, text.c_str());
+      QCOMPARE(TextToHundredths(text), value);
+    }
+    QCOMPARE(HundredthsToText(250), std::string(" 2.5"));
+    QCOMPARE(TextToHundredths("2,5"), 200);  // only '.' is a decimal point
   }
 
   void maskToDigits_data() {

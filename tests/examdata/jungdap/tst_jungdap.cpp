@@ -13,6 +13,7 @@
 #include "core/workcontext.h"
 #include "examdata/ns_jungdap.h"
 #include "platform/xl/xl.h"
+#include "tests/support/commalocale.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/httpserver.h"
 #include "tests/support/omrlog.h"
@@ -352,6 +353,29 @@ class TestJungdap : public QObject {
     QCOMPARE(Cell(form, 1, 1), QString("13"));
     QCOMPARE(Edit(form, "RzEdit1"), QString("4"));
     QCOMPARE(Work.Modified, uint8_t(0));
+  }
+
+  // A desktop locale with a decimal comma changes no points: a key opened and
+  // saved keeps 2.5, and a sheet's 2.5 is imported as 2.5.
+  void pointsKeepTheirValueUnderACommaLocale() {
+    const CommaDecimalLocale comma;
+    QVERIFY_COMMA_LOCALE(comma);
+    StoreKey(101, 7, "3", 250, kMethodOr);
+    const std::string sheet = Work.ProgramFolder + "keys.xls";
+    QVERIFY(WriteSheet(sheet, {{"과목", "문항", "정답", "배점"}, {"물리학1", 2.0, "4", 2.5}, {"국어", 8.0, "2", 1.25}}));
+    ScriptedResponder r;
+    TFormNsJungdap form;
+    form.FormShow();
+    QCOMPARE(Cell(form, 7, 2), QString("2.5"));
+    Type(form, 1, 1, "5");
+    QVERIFY(form.SaveAnswerKey());
+    QCOMPARE(KeyPoint(StoredKey(101), 6), 250);
+    r.choose(sheet);
+    form.AdvGlowButton4Click();
+    QCOMPARE(Shown(r, "정답 불러오기 완료"), 1);
+    QCOMPARE(KeyPoint(StoredKey(422), 1), 250);
+    QCOMPARE(KeyPoint(StoredKey(101), 7), 125);
+    QCOMPARE(KeyPoint(StoredKey(101), 6), 250);
   }
 
   void importEndsWithoutWriting_data() {

@@ -8,6 +8,7 @@
 #include <QTableWidget>
 
 #include "app/ns_menu.h"
+#include "core/cp949.h"
 #include "core/inifile.h"
 #include "core/tables.h"
 #include "core/workcontext.h"
@@ -239,6 +240,34 @@ class TestName : public QObject {
     QCOMPARE(Cell(form, 0, 4), QString("일학년"));
     QCOMPARE(StoredRoster(Work.ProgramFolder + "2021/3학년/Name3.dbf"), QStringList());
     QCOMPARE(int(Work.Modified), 0);
+  }
+
+  // A table whose 20-byte name was cut inside its last syllable: the name reads
+  // without the half and the grade's roster saves again.
+  void nameCutInsideASyllableReadsWithoutItsHalf() {
+    const QString whole = "a" + QString(9, QChar(u'가'));  // 19 bytes
+    Seed({{"00", "01", "01", (whole + "b").toStdString()}});
+    QFile file(QString::fromStdString(dbf1_));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const QByteArray stored = QByteArray::fromStdString(cp949::FromUtf8((whole + "b").toStdString()).value());
+    const qsizetype at = bytes.indexOf(stored);
+    QVERIFY(at > 0);
+    bytes[at + stored.size() - 1] = '\xB0';  // the lead byte of 가 without its trail
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+
+    ScriptedResponder r;
+    TFormNsName form;
+    form.FormShow();
+    QCOMPARE(Cell(form, 0, 4), whole);
+    TypeRow(form, 1, {"", "1", "2", "김"});
+    r.answer(ui::kAnswerYes);
+    Combo(form, "HakCombo")->setCurrentIndex(1);
+    QCOMPARE(Combo(form, "HakCombo")->currentIndex(), 1);
+    for (const ShownMessage& m : r.shown) QVERIFY(m.flags != ui::kFlagWarning);
+    QCOMPARE(StoredRoster(dbf1_), (QStringList{"00|01|01|" + whole, "00|01|02|김"}));
   }
 
   // A name the table's code page cannot hold is refused; the change does not

@@ -11,6 +11,7 @@
 #include "platform/scan/frames.h"
 #include "platform/scan/kit.h"
 #include "platform/scan/settingsfile.h"
+#include "tests/support/commalocale.h"
 
 using scan::FrameFormat;
 using scan::FrameKind;
@@ -145,6 +146,7 @@ class ScanKitTest : public QObject {
   void injectedErrorsEndTheBatch_data();
   void injectedErrorsEndTheBatch();
   void settingsFileKeepsDeviceIdentity();
+  void settingsFileKeepsFractionsUnderACommaLocale();
   void capabilitiesAndDialogs();
   void pnmBackendScansTheFile();
 
@@ -574,6 +576,30 @@ void ScanKitTest::injectedErrorsEndTheBatch() {
   const std::string error = kit.TakeErrorText();
   QVERIFY2(error.find(text.toStdString()) != std::string::npos, error.c_str());
   kit.EndAcquisition();
+}
+
+// Fixed-point values are written with '.', whatever the desktop's locale; a
+// comma would split one value into two and the file would no longer load.
+void ScanKitTest::settingsFileKeepsFractionsUnderACommaLocale() {
+  const CommaDecimalLocale comma;
+  QVERIFY_COMMA_LOCALE(comma);
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("scan_omr1_0.ini").toStdString();
+  {
+    Kit kit;
+    OpenTestDevice(kit, "test:0");
+    QVERIFY(Set(kit, "enable-test-options", Num(1)));
+    QVERIFY(Set(kit, "fixed", Num(2.5)));
+    QVERIFY(kit.SaveSettings(path));
+  }
+  std::ifstream in(path);
+  const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  QVERIFY2(all.find("\nfixed=2.5\n") != std::string::npos, all.c_str());
+  Kit kit;
+  QVERIFY(kit.OpenSource("test:0"));
+  QVERIFY(kit.LoadSettings(path));
+  for (const auto& d : kit.OpenedSource()->Options())
+    if (d.name == "fixed") QCOMPARE(kit.OpenedSource()->Value(d.index).numbers.at(0), 2.5);
 }
 
 void ScanKitTest::settingsFileKeepsDeviceIdentity() {

@@ -14,6 +14,7 @@
 #include "platform/xl/cfb.h"
 #include "platform/xl/numfmt.h"
 #include "platform/xl/xl.h"
+#include "tests/support/commalocale.h"
 #include "tests/support/partorder.h"
 
 namespace {
@@ -600,6 +601,29 @@ class TestXl : public QObject {
     QFETCH(QString, format);
     QFETCH(QString, text);
     QCOMPARE(QString::fromStdString(xl::FormatNumber(value, format.toStdString())), text);
+    const CommaDecimalLocale comma;
+    QVERIFY_COMMA_LOCALE(comma);
+    QCOMPARE(QString::fromStdString(xl::FormatNumber(value, format.toStdString())), text);
+  }
+
+  // Number cells are read and written by the C rules under any desktop locale.
+  void numberCellsIgnoreTheDesktopLocale() {
+    const CommaDecimalLocale comma;
+    QVERIFY_COMMA_LOCALE(comma);
+    for (const xl::Kind kind : {xl::Kind::Xls, xl::Kind::Xlsx}) {
+      auto b = Load(kind, Fixture(kind == xl::Kind::Xls ? "fixture.xls" : "fixture.xlsx"));
+      QVERIFY(b);
+      QVERIFY(b->getSheet(0)->writeNum(2, 1, 2.5));
+      QVERIFY(b->getSheet(0)->writeNum(2, 4, 87.25));  // "0.0" format
+      const std::string path = out(kind == xl::Kind::Xls ? "comma.xls" : "comma.xlsx");
+      QVERIFY(b->save(path));
+      auto again = Load(kind, path);
+      QCOMPARE(*again->getSheet(0)->readNum(2, 1), 2.5);
+      const xl::SheetText t = xl::ReadActiveSheet(path);
+      QVERIFY2(t, t.error.c_str());
+      QCOMPARE(t.rows[2][1], std::string("2.5"));
+      QCOMPARE(t.rows[2][4], std::string("87.3"));
+    }
   }
 
   void readerFollowsTheActiveSheet() {

@@ -1,13 +1,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
-#include <clocale>
 #include <fstream>
 
 #include "core/inifile.h"
 #include "core/workcontext.h"
 #include "reading/currentcard.h"
 #include "reading/readersettings.h"
+#include "reading/settingsgrids.h"
 #include "tests/support/cardgen.h"
+#include "tests/support/commalocale.h"
+#include "tests/support/responder.h"
 
 namespace {
 
@@ -77,13 +79,13 @@ class TestReaderSettings : public QObject {
   }
 
   void realsWrittenInSevenColumnsWhateverTheLocale() {
-    const char* german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    const CommaDecimalLocale comma;
+    QVERIFY_COMMA_LOCALE(comma);
     QCOMPARE(FormatRealText(16.68), std::string(" 16.680"));
     QCOMPARE(FormatRealText(6), std::string("  6.000"));
     QCOMPARE(FormatRealText(1234.5678), std::string("1234.568"));
     QCOMPARE(ParseRealText("16.68"), 16.68);
-    std::setlocale(LC_NUMERIC, "C");
-    if (!german) qInfo("no de_DE locale here; checked in the C locale only");
+    QCOMPARE(ParseRealText(" 16.680"), 16.68);
   }
 
   void saveThenLoadKeepsEverySettingButScaner() {
@@ -131,6 +133,49 @@ class TestReaderSettings : public QObject {
     CardLayout.at(3, 3).munhang1_col = 5;
     LoadCardLayoutFrom(path("folder.ini"));
     QCOMPARE(CardLayout, CardLayoutRecord{});
+  }
+
+  // A settings file of many megabytes is no layout: it is refused with a
+  // message, loads as nothing and stays as it was.
+  void oversizedFilesAreReportedAndKept() {
+    ScriptedResponder user;
+    std::string big = "[CONFIG]\r\nban_col_1_1=7\r\nmark_num=3\r\n";
+    while (big.size() <= kMaxIniBytes) big += "; " + std::string(70, '-') + "\r\n";
+    WriteFile(path("omr_setup.ini"), big);
+    WriteFile(path("omr.ini"), big);
+    CardLayout.at(1, 1).ban_col = 5;
+    LoadCardLayoutFrom(path("omr_setup.ini"));
+    QCOMPARE(CardLayout, CardLayoutRecord{});
+    Work.OmrIniPath = path("omr.ini");
+    LoadReaderSettings();
+    QCOMPARE(ReaderSettings, ReaderSettingsRecord{});
+    QCOMPARE(int(user.shown.size()), 2);
+    QVERIFY(QString::fromStdString(user.shown[0].text).contains("omr_setup.ini 파일이 1 MB보다 커서"));
+    QVERIFY(QString::fromStdString(user.shown[1].text).contains("omr.ini 파일이 1 MB보다 커서"));
+    QCOMPARE(user.shown[1].caption, std::string("알림"));
+    for (const char* f : {"omr_setup.ini", "omr.ini"}) {
+      std::ifstream in(path(f), std::ios::binary);
+      QCOMPARE(std::string(std::istreambuf_iterator<char>(in), {}), big);
+    }
+  }
+
+  void oversizedImportIsRefused() {
+    ScriptedResponder user;
+    Work.OmrIniPath = path("omr.ini");
+    Work.OmrSetupIniPath = path("omr_setup.ini");
+    const std::string setup = "[CONFIG]\r\nban_col_1_1=7\r\n";
+    WriteFile(Work.OmrSetupIniPath, setup);
+    std::string big = "[CONFIG]\r\nban_col_1_1=9\r\n";
+    big.resize(kMaxIniBytes + 1, ';');
+    WriteFile(path("import.ini"), big);
+    CardLayout.at(1, 1).ban_col = 7;
+    QVERIFY(!ImportCardLayout(path("import.ini")));
+    QCOMPARE(CardLayout.at(1, 1).ban_col, 7);
+    QCOMPARE(int(user.shown.size()), 1);
+    QVERIFY(QString::fromStdString(user.shown[0].text).contains("import.ini 파일이 1 MB보다 커서"));
+    QVERIFY(QString::fromStdString(user.shown[0].text).endsWith("불러오지 않았습니다."));
+    std::ifstream in(Work.OmrSetupIniPath, std::ios::binary);
+    QCOMPARE(std::string(std::istreambuf_iterator<char>(in), {}), setup);
   }
 
   void fixtureHoldsAll540Values() {

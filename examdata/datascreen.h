@@ -2,6 +2,7 @@
 // What the data screens (schedule, roster, answer keys, grade cuts) share:
 // their placing, their grid's set-up and its cell painting and editing.
 #include <QColor>
+#include <QDialog>
 #include <QLineEdit>
 #include <QStringList>
 #include <QStyledItemDelegate>
@@ -19,6 +20,20 @@ void RefuseUnstorableText(const std::string& where);
 
 // Ends the editing of the grid's current cell, keeping the typed value.
 void CommitOpenEditor(QTableWidget* grid);
+
+// Typing in the grid always edits its current cell: a click on the current
+// cell opens its editor at once (Qt would first wait out a double click, and
+// read keys typed meanwhile as a search that jumps to another row), and no key
+// ever moves the grid by searching its rows.
+void EditCurrentCellOnTyping(QAbstractItemView* grid);
+
+// Esc cancels a cell's edit only: the screen closes by its close box or its
+// buttons, never in the middle of an edit.
+void KeepOpenOnEscape(QDialog* screen);
+
+// The keyboard focus on the grid's current cell, so the first key typed on a
+// freshly opened screen goes into the grid.
+void FocusCurrentCell(QAbstractItemView* grid);
 
 // One column of a data grid: its header, width and header colour (invalid:
 // the default).

@@ -32,6 +32,8 @@ bool Exists(const std::string& path) {
 TFormNsDung::TFormNsDung(QWidget* parent) : QDialog(parent), Download(DungLog), ui(new Ui::TFormNsDung) {
   ui->setupUi(this);
   ui->AdvGrid1->setItemDelegate(new CenteredCellDelegate(this, ColumnColor, [this] { AdvGrid1EditChange(); }));
+  EditCurrentCellOnTyping(ui->AdvGrid1);
+  KeepOpenOnEscape(this);
   // Also catches text that reaches a cell without a keystroke (an input
   // method's commit); loading sets cells without counting as an edit.
   connect(ui->AdvGrid1, &QTableWidget::itemChanged, this, [this] {
@@ -64,6 +66,7 @@ void TFormNsDung::FormShow() {
     LoadGradeCuts(Work.GradeCutPath);
     Work.Modified = 0;
   }
+  FocusCurrentCell(ui->AdvGrid1);
   if (const auto date = FetchServerDate(Download, Work.Grade, "dungcut_date", "예상등급컷없음"))
     ui->RzLabel6->setText(QString::fromStdString(*date));
 }

@@ -103,6 +103,8 @@ class TFormNsJungdap : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // A click on a method cell opens its drop-down list.
+  bool eventFilter(QObject* object, QEvent* event) override;
 
  private:
   void ShowRows(const AnswerRows& rows);

@@ -48,6 +48,8 @@ TFormNsName::TFormNsName(QWidget* parent) : QDialog(parent), ui(new Ui::TFormNsN
   ui->setupUi(this);
   ui->AdvGrid1->setItemDelegate(
       new CenteredCellDelegate(this, [](int column) { return column == 0 ? kNumberColor : QColor(); }));
+  EditCurrentCellOnTyping(ui->AdvGrid1);
+  KeepOpenOnEscape(this);
   connect(ui->AdvGrid1, &QTableWidget::itemChanged, this, [this] {
     if (!loading_) AdvGrid1CellsChanged();
   });
@@ -93,6 +95,7 @@ void TFormNsName::FormShow() {
   BuildWorkPaths();
   LoadRoster();
   Work.Modified = 0;
+  FocusCurrentCell(ui->AdvGrid1);
 }
 
 void TFormNsName::InitRosterGrid() {

@@ -195,6 +195,37 @@ class TestJungdap : public QObject {
     form.close();
   }
 
+  // A click on a method cell opens its drop-down, as on any drop-down list;
+  // a click on the open editor's list does too.
+  void methodDropDownOpensWithAClick_data() {
+    QTest::addColumn<bool>("alreadyCurrent");
+    QTest::newRow("another cell current") << false;
+    QTest::newRow("the method cell current") << true;
+  }
+  void methodDropDownOpensWithAClick() {
+    QFETCH(bool, alreadyCurrent);
+    ScriptedResponder r;
+    TFormNsJungdap form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTableWidget* table = Table(form);
+    if (alreadyCurrent) table->setCurrentCell(2, 3);
+    const QModelIndex method = table->model()->index(2, 3);
+    QWidget* at = table->indexWidget(method) ? table->indexWidget(method) : table->viewport();
+    const QPoint point = at == table->viewport() ? table->visualRect(method).center() : at->rect().center();
+    QTest::mouseClick(at, Qt::LeftButton, Qt::NoModifier, point);
+    auto* combo = qobject_cast<QComboBox*>(table->indexWidget(method));
+    QVERIFY(combo);
+    QTRY_VERIFY(combo->view()->isVisible());
+    // Choosing an item from the open list stores it.
+    QTest::keyClick(combo->view(), Qt::Key_End);
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    QTRY_VERIFY(!combo->view()->isVisible());
+    QCOMPARE(Cell(form, 3, 3), QString("모두 맞음"));
+    Work.Modified = 0;
+    form.close();
+  }
+
   // ---- The screen ----
 
   void newExamShowsBlankKeys() {

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <algorithm>
 
 #include "core/uihooks.h"
 
@@ -17,6 +18,20 @@ void PlaceDataScreen(QWidget* screen, int width) {
 void RefuseUnstorableText(const std::string& where) {
   ui::MessageBox(where + "저장할 수 없는 글자가 있습니다 (한글 완성형 코드에 없는 글자).\n\n보관하지 않았습니다.", "알림",
                  ui::kFlagWarning);
+}
+
+bool RefuseFormulasWithoutValue(const xl::SheetText& sheet, const std::vector<int>& columns,
+                                const std::string& path) {
+  for (const auto& [row, column] : sheet.formulasWithoutValue) {
+    if (!columns.empty() && std::find(columns.begin(), columns.end(), column) == columns.end()) continue;
+    ui::MessageBox(path + " 파일을 불러오지 않았습니다.\n\n" +
+                       xl::CellName(sheet.firstRow + row, sheet.firstColumn + column) +
+                       " 칸의 수식에 계산된 값이 저장되어 있지 않습니다.\n\n엑셀에서 파일을 열어 저장한 뒤 다시 "
+                       "불러오세요.",
+                   "오류", ui::kFlagError);
+    return true;
+  }
+  return false;
 }
 
 void CommitOpenEditor(QTableWidget* grid) {

@@ -11,12 +11,22 @@
 #include <string>
 #include <vector>
 
+#include "platform/xl/xl.h"
+
 // Left 2, top 24, the screen's height less 70, the given width.
 void PlaceDataScreen(QWidget* screen, int width);
 
 // Tells that the text `where` names (as "3번 문항에 ") has characters the
 // files' code page lacks, so nothing was stored.
 void RefuseUnstorableText(const std::string& where);
+
+// An import meets a cell it reads holding a formula whose computed value the
+// workbook does not keep (written by a script): it would read as empty and
+// erase what is stored. Tells which cell and returns true; the import then
+// stores nothing. columns: the columns of the sheet's rows the import reads,
+// or every column when empty.
+bool RefuseFormulasWithoutValue(const xl::SheetText& sheet, const std::vector<int>& columns,
+                                const std::string& path);
 
 // Ends the editing of the grid's current cell, keeping the typed value.
 void CommitOpenEditor(QTableWidget* grid);

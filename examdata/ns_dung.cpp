@@ -206,6 +206,7 @@ void TFormNsDung::AdvGlowButton2Click() {
                    "오류", ui::kFlagError);
     return;
   }
+  if (RefuseFormulasWithoutValue(sheet, {}, copy.path())) return;
   InitGradeCutGrid();
   QTableWidget* grid = ui->AdvGrid1;
   grid->setColumnCount(0);  // the sheet's used range gives the grid its size

@@ -427,6 +427,7 @@ void TFormNsJungdap::ImportAnswerKeys(int source) {
   if (path.empty() || !CanReadFile(path)) return;
   const xl::SheetText sheet = xl::ReadActiveSheet(path);
   if (!sheet) throw std::runtime_error(sheet.error);
+  if (RefuseFormulasWithoutValue(sheet, {0, 1, 2, 3}, path)) return;  // subject, question, answer, points
 
   if (!OpenAnswerKeyFile()) return;  // the opening has told the user
   const bool written = WriteImportedKeys(sheet.rows);

@@ -223,9 +223,11 @@ void TFormNsName::AdvGlowButton4Click() {
       ui::MessageBox(path + " 파일에서 명단을 읽을 수 없습니다.\n\n" + sheet.error, "오류", ui::kFlagError);
       return;
     }
-    const std::vector<RosterEntry> entries =
-        RosterEntriesFromSheet(sheet, ImportColumnOfLetter(Text(ui->Edit1)), ImportColumnOfLetter(Text(ui->Edit2)),
-                               ImportColumnOfLetter(Text(ui->Edit3)));
+    const int classColumn = ImportColumnOfLetter(Text(ui->Edit1));
+    const int numberColumn = ImportColumnOfLetter(Text(ui->Edit2));
+    const int nameColumn = ImportColumnOfLetter(Text(ui->Edit3));
+    if (RefuseFormulasWithoutValue(sheet, {classColumn, numberColumn, nameColumn}, path)) return;
+    const std::vector<RosterEntry> entries = RosterEntriesFromSheet(sheet, classColumn, numberColumn, nameColumn);
     result = StoreRosterEntries(entries, Work.RosterDbfPath, Work.RosterCdxPath);
     InitRosterGrid();
     LoadRoster();

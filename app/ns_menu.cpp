@@ -45,14 +45,6 @@ void RunModal(QWidget* parent, Form*& global) {
   form.exec();
 }
 
-// The answer-key, grade-cut and card-reading screens edit files of the chosen
-// exam; without one the paths may still name an exam of another year or grade.
-bool ExamChosen() {
-  if (IsUsableExamName(Work.ExamName)) return true;
-  ShowNotice("시험을 먼저 선택하세요.");
-  return false;
-}
-
 }  // namespace
 
 TFormNsMenu::TFormNsMenu(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::TFormNsMenu>()) {

@@ -95,10 +95,7 @@ bool ReportModeAvailable(int mode) { return ReportWriterFor(mode) != nullptr; }
 
 void RunReportCommand(int mode, QWidget* parent) {
   RunGuarded([&] {
-    if (!IsUsableExamName(Work.ExamName)) {
-      ShowNotice("고사를 먼저 선택하세요.");
-      return;
-    }
+    if (!ExamChosen()) return;
     TFormPrint1 form(parent);
     form.ReportMode = mode;
     form.exec();

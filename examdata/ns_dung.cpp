@@ -1,3 +1,4 @@
+// "예상 등급컷 입력": edits the exam's expected grade cuts of every subject ("등급컷.dat").
 #include "examdata/ns_dung.h"
 
 #include <QShowEvent>

@@ -1,3 +1,4 @@
+// "시험일정 등록": edits the names and dates of the school year's 100 exam slots ("고사명.Dat").
 #include "examdata/ns_gosa.h"
 
 #include <QHeaderView>

@@ -1,3 +1,4 @@
+// "정답입력": edits the exam's answer keys (answer, points, scoring method per question) and imports them.
 #include "examdata/ns_jungdap.h"
 
 #include <QAbstractItemView>

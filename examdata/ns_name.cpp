@@ -1,3 +1,4 @@
+// "연명부 (학생명단 관리)": edits a grade's class roster (track, class, number, name) and imports it from a workbook.
 #include "examdata/ns_name.h"
 
 #include <QGuiApplication>

@@ -1,3 +1,4 @@
+// "환경설정": edits the scanner and mark-reading settings and the card layout of every grade and period.
 #include "reading/ns_init.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// "성적표 출력중입니다.": the report run; edits nothing, writes the report workbook of its mode.
 #include "scoring/ns_prt1.h"
 
 #include <QEvent>

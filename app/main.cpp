@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <exception>
+#include <memory>
 
 #include "app/ns_menu.h"
 #include "app/qtuihooks.h"
@@ -14,7 +15,10 @@
 
 int main(int argc, char** argv) {
   Work.ProgramFolder = ExecutableFolder();
+  auto sessionCheck = std::make_unique<DesktopSessionCheck>();
   QApplication app(argc, argv);
+  sessionCheck.reset();
+  UseQtKorean();
   SetUpFonts();
   ui::Install(QtUiHooks());
   try {

@@ -1,3 +1,4 @@
+// "OMR 채점 프로그램" (the main window): edits the working year, grade and exam; opens every task screen.
 #include "app/ns_menu.h"
 
 #include <QDir>
@@ -43,14 +44,6 @@ void RunModal(QWidget* parent, Form*& global) {
     ~Forget() { global = nullptr; }
   } forget{global};
   form.exec();
-}
-
-// The answer-key, grade-cut and card-reading screens edit files of the chosen
-// exam; without one the paths may still name an exam of another year or grade.
-bool ExamChosen() {
-  if (IsUsableExamName(Work.ExamName)) return true;
-  ShowNotice("시험을 먼저 선택하세요.");
-  return false;
 }
 
 }  // namespace

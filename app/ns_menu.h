@@ -1,3 +1,4 @@
+// "OMR 채점 프로그램" (the main window): edits the working year, grade and exam; opens every task screen.
 #pragma once
 // The main window: working year, grade and exam, and the menu of every task.
 #include <QMainWindow>

@@ -2,8 +2,16 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 std::string ExecutableFolder() {
   std::error_code ec;
@@ -18,4 +26,45 @@ void SetUpFonts() {
   QFont font("NanumGothic");
   font.setPixelSize(13);
   QApplication::setFont(font);
+}
+
+bool UseQtKorean() {
+  QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
+  static QTranslator qtKorean;  // lives as long as the application
+  if (!qtKorean.load(QStringLiteral("qtbase_ko"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    std::fprintf(stderr, "Qt 한국어 번역(qtbase_ko.qm)을 찾을 수 없습니다.\n");
+    return false;
+  }
+  return QCoreApplication::installTranslator(&qtKorean);
+}
+
+const char* const kNoDesktopSessionText =
+    "이 프로그램은 데스크톱 세션(화면)이 있어야 실행됩니다. / This program needs a desktop session (a display) to run.";
+
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+std::vector<std::pair<QtMsgType, std::pair<std::string, std::string>>> heldBack;  // type, category, text
+
+void StartupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg) {
+    // Qt could not open any platform to show windows on.
+    std::fprintf(stderr, "%s\n", kNoDesktopSessionText);
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  heldBack.push_back({type, {context.category ? context.category : "", text.toStdString()}});
+}
+
+}  // namespace
+
+DesktopSessionCheck::DesktopSessionCheck() { previousHandler = qInstallMessageHandler(StartupMessage); }
+
+DesktopSessionCheck::~DesktopSessionCheck() {
+  qInstallMessageHandler(previousHandler);
+  for (const auto& [type, message] : heldBack) {
+    const QMessageLogContext context(nullptr, 0, nullptr, message.first.c_str());
+    if (previousHandler) previousHandler(type, context, QString::fromStdString(message.second));
+  }
+  heldBack.clear();
 }

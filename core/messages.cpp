@@ -11,6 +11,12 @@ int ConfirmSaveChanges() {
 
 void ShowNotice(const std::string& text) { ui::MessageBox(text, "알림", ui::kFlagOk); }
 
+bool ExamChosen() {
+  if (IsUsableExamName(Work.ExamName)) return true;
+  ShowNotice("시험을 먼저 선택하세요.");
+  return false;
+}
+
 void ShowCaptionedMessage(const std::string& text, const std::string& caption) {
   ui::MessageBox(text, caption, ui::kFlagOk);
 }

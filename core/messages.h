@@ -16,6 +16,11 @@ int ConfirmSaveChanges();
 // A notice under "알림", OK only.
 void ShowNotice(const std::string& text);
 
+// True when an exam is chosen (Work.ExamName can name its folder); otherwise
+// the notice "시험을 먼저 선택하세요." and false. Every command that needs an
+// exam says it in these words.
+bool ExamChosen();
+
 // A box with the given caption, OK only.
 void ShowCaptionedMessage(const std::string& text, const std::string& caption);
 

@@ -2,7 +2,10 @@
 
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScreen>
+#include <algorithm>
 
 #include "core/uihooks.h"
 
@@ -17,9 +20,105 @@ void RefuseUnstorableText(const std::string& where) {
                  ui::kFlagWarning);
 }
 
+bool RefuseFormulasWithoutValue(const xl::SheetText& sheet, const std::vector<int>& columns,
+                                const std::string& path) {
+  for (const auto& [row, column] : sheet.formulasWithoutValue) {
+    if (!columns.empty() && std::find(columns.begin(), columns.end(), column) == columns.end()) continue;
+    ui::MessageBox(path + " 파일을 불러오지 않았습니다.\n\n" +
+                       xl::CellName(sheet.firstRow + row, sheet.firstColumn + column) +
+                       " 칸의 수식에 계산된 값이 저장되어 있지 않습니다.\n\n엑셀에서 파일을 열어 저장한 뒤 다시 "
+                       "불러오세요.",
+                   "오류", ui::kFlagError);
+    return true;
+  }
+  return false;
+}
+
 void CommitOpenEditor(QTableWidget* grid) {
   const QModelIndex index = grid->currentIndex();
   if (QWidget* editor = grid->indexWidget(index)) grid->itemDelegate()->setModelData(editor, grid->model(), index);
+}
+
+namespace {
+
+const QString kTypingFilterName = QStringLiteral("currentCellTyping");
+
+bool IsEditable(const QModelIndex& index) {
+  const Qt::ItemFlags flags = index.flags();
+  return index.isValid() && (flags & Qt::ItemIsEditable) && (flags & Qt::ItemIsEnabled);
+}
+
+// A key that Qt's views read as the start of a search when they do not edit.
+bool IsTypedText(const QKeyEvent* key) {
+  return !key->text().isEmpty() && key->text().at(0).isPrint() &&
+         !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
+class CurrentCellTyping : public QObject {
+ public:
+  explicit CurrentCellTyping(QAbstractItemView* grid) : QObject(grid), grid_(grid) {
+    grid->installEventFilter(this);
+    grid->viewport()->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (object == grid_ && event->type() == QEvent::KeyPress) {
+      // Keys the current cell cannot take would otherwise search the rows.
+      const QModelIndex current = grid_->currentIndex();
+      return IsTypedText(static_cast<QKeyEvent*>(event)) && !grid_->indexWidget(current) && !IsEditable(current);
+    }
+    if (object != grid_->viewport()) return false;
+    if (event->type() == QEvent::MouseButtonPress) {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      const QModelIndex at = grid_->indexAt(mouse->position().toPoint());
+      pressedOnCurrent_ = mouse->button() == Qt::LeftButton && at.isValid() && at == grid_->currentIndex();
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      const QModelIndex at = grid_->indexAt(mouse->position().toPoint());
+      if (pressedOnCurrent_ && mouse->button() == Qt::LeftButton && at == grid_->currentIndex() &&
+          !grid_->indexWidget(at) && IsEditable(at))
+        grid_->edit(at);
+      pressedOnCurrent_ = false;
+    }
+    return false;
+  }
+
+ private:
+  QAbstractItemView* grid_;
+  bool pressedOnCurrent_ = false;
+};
+
+class EscapeKeepsOpen : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    return event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+           static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier;
+  }
+};
+
+}  // namespace
+
+void EditCurrentCellOnTyping(QAbstractItemView* grid) {
+  // The click on the current cell is handled above, without Qt's wait.
+  grid->setEditTriggers((grid->editTriggers() | QAbstractItemView::AnyKeyPressed) &
+                        ~QAbstractItemView::SelectedClicked);
+  if (!grid->findChild<QObject*>(kTypingFilterName, Qt::FindDirectChildrenOnly))
+    (new CurrentCellTyping(grid))->setObjectName(kTypingFilterName);
+}
+
+void KeepOpenOnEscape(QDialog* screen) { screen->installEventFilter(new EscapeKeepsOpen(screen)); }
+
+void FocusCurrentCell(QAbstractItemView* grid) {
+  const QModelIndex current = grid->currentIndex();
+  if (QWidget* editor = grid->indexWidget(current)) {
+    editor->setFocus();
+  } else {
+    grid->setFocus();
+  }
 }
 
 void SetUpDataGrid(QTableWidget* grid, int rows, const std::vector<GridColumn>& columns, int rowHeight) {

@@ -2,6 +2,7 @@
 // What the data screens (schedule, roster, answer keys, grade cuts) share:
 // their placing, their grid's set-up and its cell painting and editing.
 #include <QColor>
+#include <QDialog>
 #include <QLineEdit>
 #include <QStringList>
 #include <QStyledItemDelegate>
@@ -10,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/xl/xl.h"
+
 // Left 2, top 24, the screen's height less 70, the given width.
 void PlaceDataScreen(QWidget* screen, int width);
 
@@ -17,8 +20,30 @@ void PlaceDataScreen(QWidget* screen, int width);
 // files' code page lacks, so nothing was stored.
 void RefuseUnstorableText(const std::string& where);
 
+// An import meets a cell it reads holding a formula whose computed value the
+// workbook does not keep (written by a script): it would read as empty and
+// erase what is stored. Tells which cell and returns true; the import then
+// stores nothing. columns: the columns of the sheet's rows the import reads,
+// or every column when empty.
+bool RefuseFormulasWithoutValue(const xl::SheetText& sheet, const std::vector<int>& columns,
+                                const std::string& path);
+
 // Ends the editing of the grid's current cell, keeping the typed value.
 void CommitOpenEditor(QTableWidget* grid);
+
+// Typing in the grid always edits its current cell: a click on the current
+// cell opens its editor at once (Qt would first wait out a double click, and
+// read keys typed meanwhile as a search that jumps to another row), and no key
+// ever moves the grid by searching its rows.
+void EditCurrentCellOnTyping(QAbstractItemView* grid);
+
+// Esc cancels a cell's edit only: the screen closes by its close box or its
+// buttons, never in the middle of an edit.
+void KeepOpenOnEscape(QDialog* screen);
+
+// The keyboard focus on the grid's current cell, so the first key typed on a
+// freshly opened screen goes into the grid.
+void FocusCurrentCell(QAbstractItemView* grid);
 
 // One column of a data grid: its header, width and header colour (invalid:
 // the default).

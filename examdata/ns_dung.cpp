@@ -1,3 +1,4 @@
+// "예상 등급컷 입력": edits the exam's expected grade cuts of every subject ("등급컷.dat").
 #include "examdata/ns_dung.h"
 
 #include <QShowEvent>
@@ -32,6 +33,8 @@ bool Exists(const std::string& path) {
 TFormNsDung::TFormNsDung(QWidget* parent) : QDialog(parent), Download(DungLog), ui(new Ui::TFormNsDung) {
   ui->setupUi(this);
   ui->AdvGrid1->setItemDelegate(new CenteredCellDelegate(this, ColumnColor, [this] { AdvGrid1EditChange(); }));
+  EditCurrentCellOnTyping(ui->AdvGrid1);
+  KeepOpenOnEscape(this);
   // Also catches text that reaches a cell without a keystroke (an input
   // method's commit); loading sets cells without counting as an edit.
   connect(ui->AdvGrid1, &QTableWidget::itemChanged, this, [this] {
@@ -64,6 +67,7 @@ void TFormNsDung::FormShow() {
     LoadGradeCuts(Work.GradeCutPath);
     Work.Modified = 0;
   }
+  FocusCurrentCell(ui->AdvGrid1);
   if (const auto date = FetchServerDate(Download, Work.Grade, "dungcut_date", "예상등급컷없음"))
     ui->RzLabel6->setText(QString::fromStdString(*date));
 }
@@ -203,6 +207,7 @@ void TFormNsDung::AdvGlowButton2Click() {
                    "오류", ui::kFlagError);
     return;
   }
+  if (RefuseFormulasWithoutValue(sheet, {}, copy.path())) return;
   InitGradeCutGrid();
   QTableWidget* grid = ui->AdvGrid1;
   grid->setColumnCount(0);  // the sheet's used range gives the grid its size

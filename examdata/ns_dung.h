@@ -1,3 +1,4 @@
+// "예상 등급컷 입력": edits the exam's expected grade cuts of every subject ("등급컷.dat").
 #pragma once
 // The expected grade-cut screen: the lowest raw score of each grade 1 to 9 per
 // subject for the current exam, typed into a grid or taken from the update

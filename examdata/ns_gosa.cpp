@@ -1,3 +1,4 @@
+// "시험일정 등록": edits the names and dates of the school year's 100 exam slots ("고사명.Dat").
 #include "examdata/ns_gosa.h"
 
 #include <QHeaderView>
@@ -32,6 +33,8 @@ TFormNsGosa::TFormNsGosa(QWidget* parent) : QDialog(parent), ui(new Ui::TFormNsG
   ui->AdvGrid1->setItemDelegate(new CenteredCellDelegate(
       this, [](int column) { return column == 0 ? kSlotNumberColor : QColor(); },
       [this] { AdvGrid1EditChange(); }));
+  EditCurrentCellOnTyping(ui->AdvGrid1);
+  KeepOpenOnEscape(this);
   // Also catches text that reaches a cell without a keystroke (an input
   // method's commit); loading sets cells without counting as an edit.
   connect(ui->AdvGrid1, &QTableWidget::itemChanged, this, [this] {
@@ -61,6 +64,7 @@ void TFormNsGosa::FormShow() {
   }
   BuildWorkPaths();
   LoadExamSchedule();
+  FocusCurrentCell(ui->AdvGrid1);
 }
 
 void TFormNsGosa::InitExamGrid() {

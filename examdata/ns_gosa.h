@@ -1,3 +1,4 @@
+// "시험일정 등록": edits the names and dates of the school year's 100 exam slots ("고사명.Dat").
 #pragma once
 // The exam schedule screen: names and dates of the year's 100 exam slots,
 // edited in a grid and stored in the year's exam list.

@@ -1,12 +1,16 @@
+// "정답입력": edits the exam's answer keys (answer, points, scoring method per question) and imports them.
 #include "examdata/ns_jungdap.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <functional>
 #include <stdexcept>
 
@@ -236,6 +240,9 @@ void TFormNsJungdap::FormCreate() {
       "QTableWidget::item { background-color: palette(base); color: black; }"
       "QTableWidget::item:selected, QTableWidget::item:focus { background-color: yellow; color: black; }");
   table->setEditTriggers(QAbstractItemView::AllEditTriggers);  // the active cell is always being edited
+  EditCurrentCellOnTyping(table);
+  KeepOpenOnEscape(this);
+  table->viewport()->installEventFilter(this);
   table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   table->verticalHeader()->setDefaultSectionSize(30);
@@ -249,6 +256,22 @@ void TFormNsJungdap::showEvent(QShowEvent* event) {
   // A window restored by the system is not shown anew: reloading would drop edits.
   if (event->spontaneous()) return;
   RunGuarded([this] { FormShow(); });
+}
+
+bool TFormNsJungdap::eventFilter(QObject* object, QEvent* event) {
+  QTableWidget* table = ui->OvcTable1;
+  if (object == table->viewport() && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    // The press made the cell current and opened its editor under the mouse,
+    // which saw no click of its own.
+    const QModelIndex at = table->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+    if (at.column() == kMethodColumn && at == table->currentIndex())
+      if (auto* combo = qobject_cast<QComboBox*>(table->indexWidget(at)))
+        QTimer::singleShot(0, combo, [combo] {
+          if (!combo->view()->isVisible()) combo->showPopup();
+        });
+  }
+  return QDialog::eventFilter(object, event);
 }
 
 void TFormNsJungdap::FormShow() {
@@ -277,6 +300,7 @@ void TFormNsJungdap::FormShow() {
     LoadAnswerKey();
     Work.Modified = 0;
   }
+  FocusCurrentCell(table);
 
   // The date of the keys the update server offers for this grade.
   if (const auto date = FetchServerDate(Download, Work.Grade, "jungdap_date", "정답없음"))
@@ -404,6 +428,7 @@ void TFormNsJungdap::ImportAnswerKeys(int source) {
   if (path.empty() || !CanReadFile(path)) return;
   const xl::SheetText sheet = xl::ReadActiveSheet(path);
   if (!sheet) throw std::runtime_error(sheet.error);
+  if (RefuseFormulasWithoutValue(sheet, {0, 1, 2, 3}, path)) return;  // subject, question, answer, points
 
   if (!OpenAnswerKeyFile()) return;  // the opening has told the user
   const bool written = WriteImportedKeys(sheet.rows);

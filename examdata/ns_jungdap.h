@@ -1,3 +1,4 @@
+// "정답입력": edits the exam's answer keys (answer, points, scoring method per question) and imports them.
 #pragma once
 // The answer-key screen: the key of the current exam one subject at a time
 // (answer, points and scoring method of 45 questions), its full marks, the
@@ -104,6 +105,8 @@ class TFormNsJungdap : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // A click on a method cell opens its drop-down list.
+  bool eventFilter(QObject* object, QEvent* event) override;
 
  private:
   void ShowRows(const AnswerRows& rows);

@@ -1,3 +1,4 @@
+// "연명부 (학생명단 관리)": edits a grade's class roster (track, class, number, name) and imports it from a workbook.
 #include "examdata/ns_name.h"
 
 #include <QGuiApplication>
@@ -48,6 +49,8 @@ TFormNsName::TFormNsName(QWidget* parent) : QDialog(parent), ui(new Ui::TFormNsN
   ui->setupUi(this);
   ui->AdvGrid1->setItemDelegate(
       new CenteredCellDelegate(this, [](int column) { return column == 0 ? kNumberColor : QColor(); }));
+  EditCurrentCellOnTyping(ui->AdvGrid1);
+  KeepOpenOnEscape(this);
   connect(ui->AdvGrid1, &QTableWidget::itemChanged, this, [this] {
     if (!loading_) AdvGrid1CellsChanged();
   });
@@ -93,6 +96,7 @@ void TFormNsName::FormShow() {
   BuildWorkPaths();
   LoadRoster();
   Work.Modified = 0;
+  FocusCurrentCell(ui->AdvGrid1);
 }
 
 void TFormNsName::InitRosterGrid() {
@@ -220,9 +224,11 @@ void TFormNsName::AdvGlowButton4Click() {
       ui::MessageBox(path + " 파일에서 명단을 읽을 수 없습니다.\n\n" + sheet.error, "오류", ui::kFlagError);
       return;
     }
-    const std::vector<RosterEntry> entries =
-        RosterEntriesFromSheet(sheet, ImportColumnOfLetter(Text(ui->Edit1)), ImportColumnOfLetter(Text(ui->Edit2)),
-                               ImportColumnOfLetter(Text(ui->Edit3)));
+    const int classColumn = ImportColumnOfLetter(Text(ui->Edit1));
+    const int numberColumn = ImportColumnOfLetter(Text(ui->Edit2));
+    const int nameColumn = ImportColumnOfLetter(Text(ui->Edit3));
+    if (RefuseFormulasWithoutValue(sheet, {classColumn, numberColumn, nameColumn}, path)) return;
+    const std::vector<RosterEntry> entries = RosterEntriesFromSheet(sheet, classColumn, numberColumn, nameColumn);
     result = StoreRosterEntries(entries, Work.RosterDbfPath, Work.RosterCdxPath);
     InitRosterGrid();
     LoadRoster();

@@ -1,3 +1,4 @@
+// "연명부 (학생명단 관리)": edits a grade's class roster (track, class, number, name) and imports it from a workbook.
 #pragma once
 // The roster screen: the class list of one grade, shown in a grid (all classes
 // or one), saved back key by key, imported from a spreadsheet file, or deleted.

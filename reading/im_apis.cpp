@@ -1,3 +1,4 @@
+// "사용할 스캐너를 선택하세요": edits the choice of the scanner source cards are read from.
 #include "reading/im_apis.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// "사용할 스캐너를 선택하세요": edits the choice of the scanner source cards are read from.
 #pragma once
 // The source-choice dialog: lists the installed scanner sources and sets
 // CurrentSourceName to the one chosen.

@@ -1,3 +1,4 @@
+// "답안지 오류 수정": edits a faulty card being read (class, number, elective, subjects, answers) before it is stored.
 #include "reading/im_edit1.h"
 
 #include <QLineEdit>

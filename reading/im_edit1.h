@@ -1,3 +1,4 @@
+// "답안지 오류 수정": edits a faulty card being read (class, number, elective, subjects, answers) before it is stored.
 #pragma once
 // The faulty-card dialog: shows a card that failed its checks with its page
 // and errors, lets the operator correct class, number, elective, subject codes

@@ -1,3 +1,4 @@
+// "중복답안지 수정": edits the class and number of a card already stored or of the duplicate being read.
 #include "reading/im_edit3.h"
 
 #include <QPushButton>

@@ -1,3 +1,4 @@
+// "중복답안지 수정": edits the class and number of a card already stored or of the duplicate being read.
 #pragma once
 // The duplicate-card dialog: the card table already holds a card with the
 // current card's period, class and number. It shows both pages on two tabs and

@@ -1,3 +1,4 @@
+// "답안지 조회": shows a stored card with its image and edits its number, elective, subjects and answers.
 #include "reading/im_edit5.h"
 
 #include <QLineEdit>

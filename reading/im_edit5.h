@@ -1,3 +1,4 @@
+// "답안지 조회": shows a stored card with its image and edits its number, elective, subjects and answers.
 #pragma once
 // The stored-card viewer: shows a stored card's image with a zoom that
 // rescales it, its fields and its answers, and lets the operator correct the

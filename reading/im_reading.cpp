@@ -1,3 +1,4 @@
+// "학생 답안지 리딩": reads the exam's answer cards and edits the list of stored cards (delete, reset).
 #include "reading/im_reading.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// "학생 답안지 리딩": reads the exam's answer cards and edits the list of stored cards (delete, reset).
 #pragma once
 // The card-reading screen: reads the answer cards of the current exam one
 // period and one class at a time, lists the stored cards with a count per

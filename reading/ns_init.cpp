@@ -1,3 +1,4 @@
+// "환경설정": edits the scanner and mark-reading settings and the card layout of every grade and period.
 #include "reading/ns_init.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 
 #include "core/shared.h"
 #include "core/workcontext.h"
+#include "examdata/datascreen.h"
 #include "reading/engine/engine.h"
 #include "reading/readersettings.h"
 #include "reading/scanacquire.h"
@@ -80,6 +82,7 @@ class DisabledDuring {
 TFormNsInit::TFormNsInit(QWidget* parent) : QDialog(parent), ui_(new Ui::TFormNsInit) {
   ui_->setupUi(this);
   setWindowState(Qt::WindowMaximized);
+  KeepOpenOnEscape(this);
   for (QTableWidget* grid : {ui_->AdvGrid1, ui_->AdvGrid2}) {
     grid->setItemDelegate(new SettingsCellDelegate(this, [this] { AdvGrid1EditChange(); }));
     // Also text that reaches a cell without a keystroke (an input method's commit).
@@ -118,6 +121,7 @@ void TFormNsInit::SetUpGrid(QTableWidget* grid, int rows) {
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
   grid->setTabKeyNavigation(true);
   grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
+  EditCurrentCellOnTyping(grid);
   const QFont font("NanumGothic", 10);
   grid->setFont(font);
   grid->horizontalHeader()->setFont(font);
@@ -218,6 +222,7 @@ void TFormNsInit::FormShow() {
   LayoutPeriod = ui_->RzComboBox2->currentIndex();
   ShowSettings();
   ui_->Edit1->setText(QString::fromStdString(ReadConfigString(Work.OmrSetupIniPath, "time_dap", "업데이트 실패")));
+  FocusCurrentCell(ui_->AdvGrid1);
 }
 
 // A failed save keeps the form open with its edits; a failed date write has

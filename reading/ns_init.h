@@ -1,3 +1,4 @@
+// "환경설정": edits the scanner and mark-reading settings and the card layout of every grade and period.
 #pragma once
 // The settings form: scanner and mark-reading settings, the card layout of
 // every grade and period with its export and import, the layout's date text,

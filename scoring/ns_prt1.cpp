@@ -1,3 +1,4 @@
+// "성적표 출력중입니다.": the report run; edits nothing, writes the report workbook of its mode.
 #include "scoring/ns_prt1.h"
 
 #include <QEvent>
@@ -97,10 +98,7 @@ bool ReportModeAvailable(int mode) { return ReportWriterFor(mode) != nullptr; }
 
 void RunReportCommand(int mode, QWidget* parent) {
   RunGuarded([&] {
-    if (!IsUsableExamName(Work.ExamName)) {
-      ShowNotice("고사를 먼저 선택하세요.");
-      return;
-    }
+    if (!ExamChosen()) return;
     TFormPrint1 form(parent);
     form.ReportMode = mode;
     form.exec();

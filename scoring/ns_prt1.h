@@ -1,3 +1,4 @@
+// "성적표 출력중입니다.": the report run; edits nothing, writes the report workbook of its mode.
 #pragma once
 // The report form: one report run from its showing to its own close. It scores
 // the current exam into Scores, runs the writer of its ReportMode and closes

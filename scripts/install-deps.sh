@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev qt6-translations-l10n
   fonts-nanum
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libzip-dev libpugixml-dev libcurl4-openssl-dev
   libsane-dev libsane1 sane-utils

@@ -20,11 +20,23 @@ SheetText Collect(const S& sheet, const std::string& path) {
     return t;
   }
   t.rows.assign(size_t(r2 - r1 + 1), std::vector<std::string>(size_t(c2 - c1 + 1)));
-  sheet.eachCell([&](int r, int c, std::string text) { t.rows[size_t(r - r1)][size_t(c - c1)] = std::move(text); });
+  t.firstRow = r1;
+  t.firstColumn = c1;
+  sheet.eachCell([&](int r, int c, std::string text) {
+    // Only a cell that reads as empty can be a formula without its value.
+    if (text.empty() && !sheet.storesValue(r, c)) t.formulasWithoutValue.push_back({r - r1, c - c1});
+    t.rows[size_t(r - r1)][size_t(c - c1)] = std::move(text);
+  });
   return t;
 }
 
 }  // namespace
+
+std::string CellName(int row, int col) {
+  std::string letters;
+  for (int c = col + 1; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), char('A' + (c - 1) % 26));
+  return letters + std::to_string(row + 1);
+}
 
 SheetText ReadActiveSheet(const std::string& path) {
   SheetText t;

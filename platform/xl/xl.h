@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace xl {
@@ -83,9 +84,19 @@ class Book {
 struct SheetText {
   std::vector<std::vector<std::string>> rows;
   std::string error;  // empty on success
+  // Where the used range starts in the sheet (rows and columns from 0).
+  int firstRow = 0, firstColumn = 0;
+  // Cells of rows, as {row, column} indexes of rows, that hold a formula whose
+  // computed value the file does not keep (a workbook written by a script and
+  // never opened in a spreadsheet program): they read as empty, though the
+  // sheet would show something there.
+  std::vector<std::pair<int, int>> formulasWithoutValue;
   explicit operator bool() const { return error.empty(); }
 };
 SheetText ReadActiveSheet(const std::string& path);
+
+// A cell's name as a spreadsheet shows it: row 4, column 2 (from 0) is "C5".
+std::string CellName(int row, int col);
 
 // A cell text as an .xlsx cell holds it before XML escaping: control
 // characters XML cannot hold as _xHHHH_, and an underscore that would read as

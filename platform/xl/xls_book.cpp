@@ -263,6 +263,23 @@ std::optional<double> XlsSheet::readNum(int row, int col) const {
   return std::nullopt;
 }
 
+bool XlsSheet::storesValue(int row, int col) const {
+  const XlsCell* c = cell(row, col);
+  if (!c || c->kind != XlsCell::Formula) return true;
+  const auto& blob = formulas_[c->a];
+  const Bytes& d = blob[0].data;
+  if (d.size() < 14) return false;
+  if (Get16(&d[12]) != 0xFFFF) return true;  // a number
+  switch (d[6]) {
+    case 0:  // a text, held by the STRING record that follows the formula
+      return std::any_of(blob.begin(), blob.end(), [](const Record& r) { return r.type == biff::kString; });
+    case 3:  // "blank": what programs that write formulas without computing them put there
+      return false;
+    default:  // a truth value or an error
+      return true;
+  }
+}
+
 int XlsSheet::cellFormat(int row, int col) const {
   const XlsCell* c = cell(row, col);
   return c ? c->xf : -1;

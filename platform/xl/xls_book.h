@@ -58,6 +58,8 @@ class XlsSheet : public Sheet {
   // Bounds of the cells the sheet holds, formatted blanks included; false
   // for a sheet without cells.
   bool usedRange(int& r1, int& r2, int& c1, int& c2) const;
+  // False for a formula cell without its computed value.
+  bool storesValue(int row, int col) const;
   // Calls f(row, col, text) for every cell the sheet holds.
   template <class F>
   void eachCell(F f) const {

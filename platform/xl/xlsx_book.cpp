@@ -45,11 +45,7 @@ bool ParseRef(const char* s, int& row, int& col) {
   return true;
 }
 
-std::string MakeRef(int row, int col) {
-  std::string letters;
-  for (int c = col + 1; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), char('A' + (c - 1) % 26));
-  return letters + std::to_string(row + 1);
-}
+std::string MakeRef(int row, int col) { return CellName(row, col); }
 
 Status CheckCell(int row, int col) {
   if (row < 0 || row >= 1048576 || col < 0 || col >= 16384) return Fail("셀 위치가 범위를 벗어났습니다");
@@ -433,6 +429,14 @@ std::optional<double> XlsxSheet::readNum(int row, int col) const {
   std::string t = c.attribute("t").value();
   if (!c || !c.child("v") || (!t.empty() && t != "n")) return std::nullopt;
   return numtext::Parse(c.child_value("v"));
+}
+
+bool XlsxSheet::storesValue(int row, int col) const {
+  pugi::xml_node c = findCell(row, col);
+  if (!c || !c.child("f")) return true;
+  pugi::xml_node v = c.child("v");
+  // An empty value is an empty text only when the cell says it holds text.
+  return v && (*v.child_value() || std::strcmp(c.attribute("t").value(), "str") == 0);
 }
 
 int XlsxSheet::cellFormat(int row, int col) const {

@@ -29,6 +29,8 @@ class XlsxSheet : public Sheet {
   std::vector<std::vector<int>> merges() const override;
 
   bool usedRange(int& r1, int& r2, int& c1, int& c2) const;
+  // False for a formula cell without its computed value.
+  bool storesValue(int row, int col) const;
   Status ensureLoaded() const;
   // Calls f(row, col, text) for every cell the sheet holds.
   template <class F>

@@ -6,7 +6,9 @@
 #include <QStringList>
 
 // Writes an .xlsx whose active sheet holds the rows from cell A1 on: cells
-// separated by '\t', a cell "#n" is the number n, an empty cell stays empty.
+// separated by '\t', a cell "#n" is the number n, a cell "=..." a formula
+// (stored without its computed value, as a script writes it), an empty cell
+// stays empty.
 inline bool WriteXlsx(const QString& path, const QStringList& rows) {
   QProcess p;
   p.start(qEnvironmentVariable("OMR_PYTHON", "/usr/bin/python3"),

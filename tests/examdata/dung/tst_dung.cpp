@@ -415,6 +415,12 @@ class TestDung : public QObject {
     QTest::newRow("missing on the server") << std::vector<HttpReply>{} << false;
     QTest::newRow("download fails after the probe") << std::vector<HttpReply>{{200, "x"}, {500, ""}} << true;
     QTest::newRow("not a workbook") << std::vector<HttpReply>{{200, "<html>moved</html>"}} << true;
+    // Cuts computed by formulas the file keeps no value of would read as none.
+    const QString formulas = QDir::temp().filePath("dung-formulas.xlsx");
+    QVERIFY(WriteXlsx(formulas, {"#101\t국어\t=80+10"}));
+    QTest::newRow("formula without its value")
+        << std::vector<HttpReply>{{200, ReadBytes(formulas.toStdString())}} << true;
+    QFile::remove(formulas);
   }
   void serverLoadThatFailsKeepsGridAndFile() {
     QFETCH(std::vector<HttpReply>, replies);

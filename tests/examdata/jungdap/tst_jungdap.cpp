@@ -18,6 +18,7 @@
 #include "tests/support/httpserver.h"
 #include "tests/support/omrlog.h"
 #include "tests/support/responder.h"
+#include "tests/support/xlsxfile.h"
 #include "tests/examdata/examdatatest.h"
 
 using namespace examdatatest;
@@ -195,6 +196,37 @@ class TestJungdap : public QObject {
     QCOMPARE(Cell(form, 11, 1), QString("24"));
     QCOMPARE(Work.Modified, uint8_t(1));
     Work.Modified = 0;  // closing asks nothing
+    form.close();
+  }
+
+  // A click on a method cell opens its drop-down, as on any drop-down list;
+  // a click on the open editor's list does too.
+  void methodDropDownOpensWithAClick_data() {
+    QTest::addColumn<bool>("alreadyCurrent");
+    QTest::newRow("another cell current") << false;
+    QTest::newRow("the method cell current") << true;
+  }
+  void methodDropDownOpensWithAClick() {
+    QFETCH(bool, alreadyCurrent);
+    ScriptedResponder r;
+    TFormNsJungdap form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTableWidget* table = Table(form);
+    if (alreadyCurrent) table->setCurrentCell(2, 3);
+    const QModelIndex method = table->model()->index(2, 3);
+    QWidget* at = table->indexWidget(method) ? table->indexWidget(method) : table->viewport();
+    const QPoint point = at == table->viewport() ? table->visualRect(method).center() : at->rect().center();
+    QTest::mouseClick(at, Qt::LeftButton, Qt::NoModifier, point);
+    auto* combo = qobject_cast<QComboBox*>(table->indexWidget(method));
+    QVERIFY(combo);
+    QTRY_VERIFY(combo->view()->isVisible());
+    // Choosing an item from the open list stores it.
+    QTest::keyClick(combo->view(), Qt::Key_End);
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    QTRY_VERIFY(!combo->view()->isVisible());
+    QCOMPARE(Cell(form, 3, 3), QString("모두 맞음"));
+    Work.Modified = 0;
     form.close();
   }
 
@@ -404,6 +436,42 @@ class TestJungdap : public QObject {
     QCOMPARE(int(r.shown.size()), caption.isEmpty() ? 0 : 1);
     if (!caption.isEmpty()) QCOMPARE(QString::fromStdString(r.shown[0].caption), caption);
     QVERIFY(ReadBytes(Work.AnswerKeyPath) == before);
+  }
+
+  // A sheet written by a script holds formulas without their values: read as
+  // empty they would erase the stored answers. The import refuses the sheet,
+  // names the cell and stores nothing; a formula in a column it does not read
+  // is no hindrance.
+  void importRefusesFormulasWithoutTheirValue_data() {
+    QTest::addColumn<QStringList>("sheet");
+    QTest::addColumn<QString>("cell");  // named in the refusal; empty: imported
+    QTest::newRow("answer") << QStringList{"국어\t#1\t=\"3\""} << "C1";
+    QTest::newRow("points") << QStringList{"국어\t#1\t3\t=1+1"} << "D1";
+    QTest::newRow("question, second row") << QStringList{"국어\t#1\t3\t#2", "국어\t=1+1\t4\t#2"} << "B2";
+    QTest::newRow("a column not read") << QStringList{"국어\t#1\t3\t#2\t\t=A1"} << "";
+  }
+  void importRefusesFormulasWithoutTheirValue() {
+    QFETCH(QStringList, sheet);
+    QFETCH(QString, cell);
+    StoreKey(101, 1, "5", 300, kMethodAnd);
+    const QString path = QString::fromStdString(Work.ProgramFolder) + "keys.xlsx";
+    QVERIFY(WriteXlsx(path, sheet));
+    ScriptedResponder r;
+    TFormNsJungdap form;
+    form.FormShow();
+    const std::string before = ReadBytes(Work.AnswerKeyPath);
+    r.choose(path.toStdString());
+    RunGuarded([&] { form.AdvGlowButton4Click(); });
+    QCOMPARE(int(r.shown.size()), 1);
+    if (cell.isEmpty()) {
+      QCOMPARE(r.shown[0].text, std::string("정답 불러오기 완료"));
+      QCOMPARE(KeyAnswer(StoredKey(101), 0), std::string("3"));
+      return;
+    }
+    QCOMPARE(r.shown[0].caption, std::string("오류"));
+    QVERIFY2(QString::fromStdString(r.shown[0].text).contains(cell + " 칸"), r.shown[0].text.c_str());
+    QVERIFY(ReadBytes(Work.AnswerKeyPath) == before);
+    QCOMPARE(Cell(form, 1, 1), QString("5"));
   }
 
   void deleteKeys_data() {

@@ -345,6 +345,37 @@ class TestName : public QObject {
     QCOMPARE(r.last()->text, std::string("1명을 불러왔습니다."));
   }
 
+  // A formula without its value in a column the import reads refuses the
+  // workbook: a stored name is never overwritten with nothing.
+  void importRefusesFormulasWithoutTheirValue_data() {
+    QTest::addColumn<QStringList>("sheet");
+    QTest::addColumn<QString>("cell");  // named in the refusal; empty: imported
+    QTest::newRow("name") << QStringList{"#1\t#1\t=\"새\"&\"이름\""} << "C1";
+    QTest::newRow("class, second row") << QStringList{"#1\t#1\t새이름", "=1\t#2\t다른"} << "A2";
+    QTest::newRow("a column not read") << QStringList{"#1\t#1\t새이름\t=C1"} << "";
+  }
+  void importRefusesFormulasWithoutTheirValue() {
+    QFETCH(QStringList, sheet);
+    QFETCH(QString, cell);
+    Seed({{"01", "1", "1", "옛이름"}});
+    const QString path = dir_.path() + "/명단.xlsx";
+    QVERIFY(WriteXlsx(path, sheet));
+    ScriptedResponder r;
+    TFormNsName form;
+    form.FormShow();
+    r.choose(path.toStdString());
+    form.AdvGlowButton4Click();
+    QCOMPARE(int(r.shown.size()), 1);
+    if (cell.isEmpty()) {
+      QCOMPARE(StoredRoster(dbf1_), QStringList{"01|01|01|새이름"});
+      return;
+    }
+    QCOMPARE(r.shown[0].caption, std::string("오류"));
+    QVERIFY2(QString::fromStdString(r.shown[0].text).contains(cell + " 칸"), r.shown[0].text.c_str());
+    QCOMPARE(StoredRoster(dbf1_), QStringList{"01|01|01|옛이름"});
+    QVERIFY(form.findChild<QPushButton*>("AdvGlowButton4")->isEnabled());
+  }
+
   void importThatReadsNothingWritesNothing_data() {
     QTest::addColumn<QString>("file");  // "" cancels the dialog
     QTest::addColumn<QByteArray>("content");

@@ -534,6 +534,103 @@ class TestXl : public QObject {
     QVERIFY(!t.error.empty());
   }
 
+  // A formula whose computed value the file does not hold reads as empty and
+  // is named, so that an import can refuse the workbook; a stored result,
+  // an empty text among them, is an ordinary cell.
+  void formulasWithoutTheirValueAreToldApart_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("result");  // .xls: the kind of result the formula record gives (-1: as stored)
+    QTest::addColumn<QStringList>("cells");
+    QTest::newRow("xls with its results") << "fixture.xls" << -1 << QStringList{};
+    QTest::newRow("xls result left blank by a script") << "fixture.xls" << 3 << QStringList{"G3"};
+    QTest::newRow("xls text result without its text") << "fixture.xls" << 0 << QStringList{"G3"};
+    QTest::newRow("xls truth value") << "fixture.xls" << 1 << QStringList{};
+    QTest::newRow("xlsx with its results") << "fixture.xlsx" << -1 << QStringList{};
+    QTest::newRow("xlsx saved after a change") << "fixture.xlsx" << -2 << QStringList{"G3"};
+    QTest::newRow("xlsx empty text result") << "fixture.xlsx" << -3 << QStringList{};
+  }
+  void formulasWithoutTheirValueAreToldApart() {
+    QFETCH(QString, file);
+    QFETCH(int, result);
+    QFETCH(QStringList, cells);
+    const std::string path = out(file.endsWith("xls") ? "formulas.xls" : "formulas.xlsx");
+    QFile::remove(QString::fromStdString(path));
+    QVERIFY(QFile::copy(QString::fromStdString(Fixture(file.toUtf8().constData())), QString::fromStdString(path)));
+    if (result >= 0) {
+      // Every formula record gets the result kind: bytes 12-13 FFFF mark a
+      // result that is not a number, byte 6 says which; no STRING follows.
+      xl::Bytes f = ReadBytes(path);
+      xl::cfb::File cf;
+      QVERIFY(xl::cfb::Read(f.data(), f.size(), cf).empty());
+      xl::Bytes& w = cf.find(u"Workbook")->data;
+      for (size_t i = 0; i + 4 <= w.size();) {
+        const uint16_t type = xl::Get16(&w[i]), n = xl::Get16(&w[i + 2]);
+        if (type == 0x0006) {
+          std::fill(&w[i + 4 + 6], &w[i + 4 + 14], 0);
+          w[i + 4 + 6] = uint8_t(result);
+          xl::Put16(&w[i + 4 + 12], 0xFFFF);
+        }
+        i += 4 + n;
+      }
+      xl::ReplacingFile rf(path);
+      QVERIFY(rf.open().empty());
+      QVERIFY(xl::cfb::Write(cf, rf).empty());
+      QVERIFY(rf.commit().empty());
+    } else if (result == -2) {
+      // A changed .xlsx is saved without the results of its formulas.
+      auto b = Load(xl::Kind::Xlsx, path);
+      QVERIFY(b && b->getSheet(0)->writeNum(2, 1, 4));
+      QVERIFY(b->save(path));
+    } else if (result == -3) {
+      // The formula's result is stored as an empty text.
+      auto b = Load(xl::Kind::Xlsx, path);
+      QVERIFY(b && b->getSheet(0)->writeNum(2, 1, 4));
+      QVERIFY(b->save(path));
+      zip_t* z = zip_open(path.c_str(), 0, nullptr);
+      QVERIFY(z);
+      zip_stat_t st;
+      QVERIFY(zip_stat(z, "xl/worksheets/sheet1.xml", 0, &st) == 0);
+      std::string xml(st.size, '\0');
+      zip_file_t* zf = zip_fopen(z, "xl/worksheets/sheet1.xml", 0);
+      QVERIFY(zf && zip_fread(zf, xml.data(), st.size) == zip_int64_t(st.size));
+      zip_fclose(zf);
+      const size_t at = xml.find("<c r=\"G3\"");
+      QVERIFY(at != std::string::npos);
+      xml.insert(at + 2, " t=\"str\"");
+      const size_t f = xml.find("</f>", at);
+      QVERIFY(f != std::string::npos);
+      xml.insert(f + 4, "<v></v>");
+      zip_source_t* src = zip_source_buffer(z, xml.data(), xml.size(), 0);
+      QVERIFY(src && zip_file_add(z, "xl/worksheets/sheet1.xml", src, ZIP_FL_OVERWRITE) >= 0);
+      QVERIFY(zip_close(z) == 0);
+    }
+    const xl::SheetText t = xl::ReadActiveSheet(path);
+    QVERIFY2(t, t.error.c_str());
+    QStringList named;
+    for (const auto& [r, c] : t.formulasWithoutValue) {
+      named << QString::fromStdString(xl::CellName(t.firstRow + r, t.firstColumn + c));
+      QCOMPARE(t.rows[size_t(r)][size_t(c)], std::string());
+    }
+    QCOMPARE(named, cells);
+  }
+
+  void cellNamesAreTheSpreadsheets_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("first") << 0 << 0 << "A1";
+    QTest::newRow("C5") << 4 << 2 << "C5";
+    QTest::newRow("Z") << 9 << 25 << "Z10";
+    QTest::newRow("AA") << 0 << 26 << "AA1";
+    QTest::newRow("last") << 1048575 << 16383 << "XFD1048576";
+  }
+  void cellNamesAreTheSpreadsheets() {
+    QFETCH(int, row);
+    QFETCH(int, col);
+    QFETCH(QString, name);
+    QCOMPARE(QString::fromStdString(xl::CellName(row, col)), name);
+  }
+
   // Imports read the active sheet's used range as texts, whichever format.
   void readerGivesTheSameTextsForXlsAndXlsx() {
     xl::SheetText fromLibreOfficeXls = xl::ReadActiveSheet(Fixture("fixture.xls"));

@@ -237,6 +237,8 @@ class TestReportRun : public QObject {
     RunReportCommand(1, nullptr);
     QCOMPARE(responder.shown.size(), size_t(1));
     QCOMPARE(responder.shown[0].caption, std::string("알림"));
+    // In the words of the main window's other commands.
+    QCOMPARE(responder.shown[0].text, std::string("시험을 먼저 선택하세요."));
   }
 
   void frameWithoutTemplate() {

@@ -1,0 +1,199 @@
+#include <QtTest>
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTableWidget>
+
+#include <functional>
+#include <memory>
+
+#include "core/tables.h"
+#include "core/workcontext.h"
+#include "examdata/ns_dung.h"
+#include "examdata/ns_gosa.h"
+#include "examdata/ns_jungdap.h"
+#include "examdata/ns_name.h"
+#include "reading/ns_init.h"
+#include "tests/support/responder.h"
+
+// The data screens as a teacher types into them: the grid has the keyboard
+// from the start, typing edits the current cell, Esc cancels an edit only.
+
+using ScreenMaker = std::function<std::unique_ptr<QDialog>()>;
+Q_DECLARE_METATYPE(ScreenMaker)
+
+namespace {
+
+template <class Form>
+ScreenMaker Make() {
+  return [] { return std::unique_ptr<QDialog>(new Form); };
+}
+
+QTableWidget* Grid(QDialog& screen, const QString& name) { return screen.findChild<QTableWidget*>(name); }
+
+// The cell's text as it stands, an open editor's text included.
+QString Text(QTableWidget* grid, int row, int column) {
+  const QModelIndex index = grid->model()->index(row, column);
+  if (auto* line = qobject_cast<QLineEdit*>(grid->indexWidget(index))) return line->text();
+  return index.data().toString();
+}
+
+void TypeInto(QWidget* widget, const QString& text) {
+  for (QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, c.unicode(), Qt::NoModifier, QString(c));
+    QKeyEvent release(QEvent::KeyRelease, c.unicode(), Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(widget, &press);
+    QCoreApplication::sendEvent(widget, &release);
+  }
+}
+
+// Closes an open editor of the current cell, dropping what it holds.
+void CloseEditor(QTableWidget* grid) {
+  if (QWidget* editor = grid->indexWidget(grid->currentIndex())) QTest::keyClick(editor, Qt::Key_Escape);
+}
+
+}  // namespace
+
+class TestDataScreens : public QObject {
+  Q_OBJECT
+  std::unique_ptr<QTemporaryDir> dir_;
+
+  void screenRows() {
+    QTest::addColumn<ScreenMaker>("make");
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");  // the first editable cell
+    QTest::newRow("schedule") << Make<TFormNsGosa>() << "AdvGrid1" << 0 << 1;
+    QTest::newRow("roster") << Make<TFormNsName>() << "AdvGrid1" << 0 << 1;
+    QTest::newRow("answer key") << Make<TFormNsJungdap>() << "OvcTable1" << 0 << 1;
+    QTest::newRow("grade cut") << Make<TFormNsDung>() << "AdvGrid1" << 0 << 2;
+    QTest::newRow("settings form") << Make<TFormNsInit>() << "AdvGrid1" << 0 << 2;
+  }
+  void fixedColumnRows() {
+    QTest::addColumn<ScreenMaker>("make");
+    QTest::addColumn<QString>("grid");
+    QTest::newRow("answer-key question") << Make<TFormNsJungdap>() << "OvcTable1";
+    QTest::newRow("grade-cut subject code") << Make<TFormNsDung>() << "AdvGrid1";
+    QTest::newRow("settings row number") << Make<TFormNsInit>() << "AdvGrid1";
+  }
+
+  // Shows the screen and waits until it has the keyboard.
+  std::unique_ptr<QDialog> Open() {
+    QFETCH(ScreenMaker, make);
+    QFETCH(QString, grid);
+    std::unique_ptr<QDialog> screen = make();
+    screen->show();
+    if (!QTest::qWaitForWindowActive(screen.get())) return nullptr;
+    grid_ = Grid(*screen, grid);
+    return screen;
+  }
+  QTableWidget* grid_ = nullptr;
+
+ private slots:
+  void initTestCase() { TableEngineStart(); }
+  void cleanupTestCase() { TableEngineEnd(); }
+
+  void init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    Work = WorkContext{};
+    Work.ProgramFolder = dir_->path().toStdString() + "/";
+    Work.OmrIniPath = Work.ProgramFolder + "omr.ini";
+    Work.OmrSetupIniPath = Work.ProgramFolder + "omr_setup.ini";
+    Work.SchoolYear = 2021;
+    Work.Grade = 1;
+    Work.ContextReady = 1;
+    Work.ExamName = "3월 모의고사";
+    QCOMPARE(BuildWorkPaths(), 0);
+  }
+
+  void opensWithTheKeyboardOnTheFirstEditableCell_data() { screenRows(); }
+  void opensWithTheKeyboardOnTheFirstEditableCell() {
+    QFETCH(int, row);
+    QFETCH(int, column);
+    ScriptedResponder r;
+    auto screen = Open();
+    QVERIFY(screen && grid_);
+    QCOMPARE(grid_->currentIndex(), grid_->model()->index(row, column));
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QVERIFY2(focus == grid_ || grid_->isAncestorOf(focus), focus->metaObject()->className());
+    // The first key typed goes into that cell.
+    TypeInto(focus, "7");
+    QCOMPARE(grid_->currentIndex(), grid_->model()->index(row, column));
+    QCOMPARE(Text(grid_, row, column), QString("7"));
+    QVERIFY(screen->isVisible());
+    Work.Modified = 0;
+  }
+
+  // Clicking the current cell and typing at once edits that cell; the first
+  // key never searches the rows for another one to jump to.
+  void typingAfterAClickOnTheCurrentCellEditsIt_data() { screenRows(); }
+  void typingAfterAClickOnTheCurrentCellEditsIt() {
+    QFETCH(int, row);
+    QFETCH(int, column);
+    ScriptedResponder r;
+    auto screen = Open();
+    QVERIFY(screen && grid_);
+    CloseEditor(grid_);
+    grid_->item(row + 3, column)->setText("85");
+    grid_->setCurrentCell(row, column);
+    CloseEditor(grid_);
+    QVERIFY(!grid_->indexWidget(grid_->currentIndex()));
+    const QRect cell = grid_->visualRect(grid_->currentIndex());
+    QTest::mouseClick(grid_->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    TypeInto(QApplication::focusWidget(), "87");
+    QCOMPARE(grid_->currentIndex(), grid_->model()->index(row, column));
+    QCOMPARE(Text(grid_, row, column), QString("87"));
+    QCOMPARE(Text(grid_, row + 3, column), QString("85"));
+    Work.Modified = 0;
+  }
+
+  // A key on a cell that cannot be edited (a fixed column) moves nothing.
+  // (The schedule's and the roster's running numbers cannot even be current.)
+  void typingOnAFixedCellMovesNothing_data() { fixedColumnRows(); }
+  void typingOnAFixedCellMovesNothing() {
+    ScriptedResponder r;
+    auto screen = Open();
+    QVERIFY(screen && grid_);
+    CloseEditor(grid_);
+    grid_->setCurrentCell(0, 0);
+    CloseEditor(grid_);
+    grid_->setFocus();
+    for (const QString key : {"5", "3", "4", "1"}) {
+      TypeInto(grid_, key);
+      QCOMPARE(grid_->currentIndex(), grid_->model()->index(0, 0));
+    }
+    Work.Modified = 0;
+  }
+
+  // Esc drops the edit of the cell and leaves the screen open; a second Esc
+  // does not close it either.
+  void escapeCancelsTheEditOnly_data() { screenRows(); }
+  void escapeCancelsTheEditOnly() {
+    QFETCH(int, row);
+    QFETCH(int, column);
+    ScriptedResponder r;
+    auto screen = Open();
+    QVERIFY(screen && grid_);
+    const QString before = Text(grid_, row, column);
+    grid_->edit(grid_->currentIndex());
+    auto* editor = qobject_cast<QLineEdit*>(grid_->indexWidget(grid_->currentIndex()));
+    QVERIFY(editor);
+    editor->setFocus();
+    TypeInto(editor, "9");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QVERIFY(screen->isVisible());
+    QCOMPARE(grid_->model()->index(row, column).data().toString(), before);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : screen.get(), Qt::Key_Escape);
+    QTest::keyClick(screen.get(), Qt::Key_Escape);
+    QVERIFY(screen->isVisible());
+    QVERIFY2(r.shown.empty(), r.shown.empty() ? "" : r.shown[0].text.c_str());
+    Work.Modified = 0;
+    screen->close();  // the close box still closes it
+    QVERIFY(!screen->isVisible());
+  }
+};
+
+QTEST_MAIN(TestDataScreens)
+#include "tst_datascreens.moc"

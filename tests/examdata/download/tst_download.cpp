@@ -84,6 +84,20 @@ class TestDownload : public QObject {
     QTest::newRow("download cut off")
         << "" << std::vector<HttpReply>{{200, "probe"}, {200, "half", 0, true}} << 1 << 0 << true << QByteArray()
         << QStringList{"*", "다운로드 실패"};
+    HttpReply chunkedCut{200, "half"};
+    chunkedCut.chunkedCut = true;
+    QTest::newRow("chunked download cut off")
+        << "" << std::vector<HttpReply>{{200, "probe"}, chunkedCut} << 1 << 0 << true << QByteArray()
+        << QStringList{"*", "다운로드 실패"};
+    // A byte now and then, within the read time-out: only the limit on the
+    // whole transfer ends it.
+    HttpReply trickle{200, std::string(100, 't')};
+    trickle.trickleMs = 300;
+    QTest::newRow("probe that never ends") << "" << std::vector<HttpReply>{trickle} << 0 << -1 << false
+                                           << QByteArray() << QStringList{"사이트접속실패"};
+    QTest::newRow("download that never ends")
+        << "" << std::vector<HttpReply>{{200, "probe"}, trickle} << 1 << 0 << true << QByteArray()
+        << QStringList{"*", "다운로드 실패"};
   }
   void download() {
     QFETCH(QString, host);
@@ -104,6 +118,10 @@ class TestDownload : public QObject {
     QCOMPARE(d.DownloadPath, Work.ProgramFolder + "jungdap1.xls");
     QCOMPARE(d.IdHTTP1.ConnectTimeout, 3000);
     QCOMPARE(d.IdHTTP1.ReadTimeout, 5000);
+    QCOMPARE(d.ProbeTimeLimit, 15000);
+    QCOMPARE(d.FileTimeLimit, 60000);
+    d.ProbeTimeLimit = 1500;
+    d.FileTimeLimit = 1500;
     QCOMPARE(d.CheckServer(), probe);
     if (probe == 1) QCOMPARE(d.DownloadFile(), fetched);
 

@@ -35,6 +35,9 @@ class TestHttp : public QObject {
     QTest::newRow("server error") << HttpReply{500, "oops"} << false << "500";
     QTest::newRow("redirect not followed") << HttpReply{302, ""} << false << "302";
     QTest::newRow("cut-off body") << HttpReply{200, "partial", 0, true} << false << QString();
+    HttpReply chunkedCut{200, "partial"};
+    chunkedCut.chunkedCut = true;
+    QTest::newRow("cut-off chunked body") << chunkedCut << false << QString();
   }
   void get() {
     QFETCH(HttpReply, reply);
@@ -122,6 +125,34 @@ class TestHttp : public QObject {
     std::string body;
     QVERIFY(client.Get(base_ + "/lazy", body));
     QCOMPARE(body, std::string("on time"));
+  }
+
+  // Bytes that keep coming within the read time-out end at the limit of the
+  // whole transfer; a transfer within the limit is untouched.
+  void limitsTheWholeTransfer_data() {
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("trickle past the limit") << 1000 << false;
+    QTest::newRow("trickle within the limit") << 20000 << true;
+  }
+  void limitsTheWholeTransfer() {
+    QFETCH(int, limit);
+    QFETCH(bool, ok);
+    HttpReply trickle{200, ok ? std::string("drip") : std::string(200, 'd')};
+    trickle.trickleMs = 150;
+    server_->serve("/drip", {trickle});
+    http::Client client;
+    client.ReadTimeout = 1000;
+    client.TransferTimeout = limit;
+    std::string body;
+    const http::Status st = client.Get(base_ + "/drip", body);
+    QCOMPARE(bool(st), ok);
+    if (ok) {
+      QCOMPARE(body, trickle.body);
+    } else {
+      QVERIFY2(QString::fromStdString(st.error).contains("전송 시간 초과"), st.error.c_str());
+      QVERIFY(body.empty());
+    }
   }
 
   void refusesABodyOverTheLimit() {

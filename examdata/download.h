@@ -63,6 +63,9 @@ class UpdateDownload {
   // are logged with their message.
   int HttpGetToFile();
 
+  // Appends text to the log under this download's module rule.
+  void Log(const std::string& text) { WriteOmrLog(log_, text); }
+
  private:
   OmrLogState& log_;
 };

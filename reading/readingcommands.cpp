@@ -1,7 +1,9 @@
 #include "reading/readingcommands.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 #include "core/fileutil.h"
@@ -165,7 +167,7 @@ bool IsPlainImageName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
 }
 
-bool ApplyDownloadedLayout(const std::string& downloadPath, const std::string& setupPath) {
+LayoutUpdate ApplyDownloadedLayout(const std::string& downloadPath, const std::string& setupPath) {
   struct Remove {
     const std::string& path;
     ~Remove() { DeleteFileForced(path); }
@@ -174,12 +176,25 @@ bool ApplyDownloadedLayout(const std::string& downloadPath, const std::string& s
   try {
     serverDate = ReadConfigString(downloadPath, "time_dap", kNoLayoutDate);
   } catch (const std::runtime_error&) {
-    return false;  // a copy that cannot be read holds no date
+    return {};  // a copy that cannot be read holds no date
   }
-  if (serverDate == kNoLayoutDate) return false;
-  if (serverDate == ReadConfigString(setupPath, "time_dap", kNoLayoutDate)) return false;
+  if (serverDate == kNoLayoutDate) return {};
+  if (serverDate == ReadConfigString(setupPath, "time_dap", kNoLayoutDate)) return {};
+  // A copy cut short or holding values no card has would leave every card
+  // unreadable: it must be a whole layout the engine can use.
+  CardLayoutRecord copy;
+  std::string firstMissing;
+  std::string fault;
+  if (const int missing = ReadCardLayout(downloadPath, copy, &firstMissing); missing > 0)
+    fault = "설정 값 " + std::to_string(missing) + "개가 없습니다 (" + firstMissing + " 등)";
+  else if (const std::string range = CardLayoutRangeFault(copy); !range.empty())
+    fault = "범위를 벗어난 값 " + range;
+  const std::string refused = "서버의 답안지 설정(" + serverDate + ")을 적용하지 않았습니다: ";
+  if (!fault.empty()) return {false, refused + fault};
   // The server's copy takes the place of the old file in one step.
-  return std::rename(downloadPath.c_str(), setupPath.c_str()) == 0;
+  if (std::rename(downloadPath.c_str(), setupPath.c_str()) != 0)
+    return {false, refused + setupPath + " 파일을 바꿀 수 없습니다: " + std::strerror(errno)};
+  return {true, {}};
 }
 
 std::string JoinAnswers(const AnswerCard& card, int questionCount) {

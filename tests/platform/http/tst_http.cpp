@@ -7,10 +7,12 @@
 
 Q_DECLARE_METATYPE(HttpReply)
 
-// Addresses 127.0.0.111 (server) and 127.0.0.112 (nothing listens) are this test's.
+// Addresses 127.0.0.111 (server), 127.0.0.112 (nothing listens) and 127.0.0.113
+// (a server that trickles) are this test's.
 class TestHttp : public QObject {
   Q_OBJECT
   std::unique_ptr<TestHttpServer> server_;
+  std::unique_ptr<TestHttpServer> trickler_;
   std::string base_;
 
  private slots:
@@ -18,6 +20,8 @@ class TestHttp : public QObject {
     server_ = std::make_unique<TestHttpServer>(111);
     QVERIFY(server_->ok());
     base_ = "http://" + server_->host() + ":8000";
+    trickler_ = std::make_unique<TestHttpServer>(113);
+    QVERIFY(trickler_->ok());
   }
   void init() { server_->clear(); }
 
@@ -140,12 +144,12 @@ class TestHttp : public QObject {
     QFETCH(bool, ok);
     HttpReply trickle{200, ok ? std::string("drip") : std::string(200, 'd')};
     trickle.trickleMs = 150;
-    server_->serve("/drip", {trickle});
+    trickler_->serve("/drip", {trickle});
     http::Client client;
     client.ReadTimeout = 1000;
     client.TransferTimeout = limit;
     std::string body;
-    const http::Status st = client.Get(base_ + "/drip", body);
+    const http::Status st = client.Get("http://" + trickler_->host() + ":8000/drip", body);
     QCOMPARE(bool(st), ok);
     if (ok) {
       QCOMPARE(body, trickle.body);
@@ -167,7 +171,10 @@ class TestHttp : public QObject {
     QCOMPARE(body.size(), size_t(1000));
   }
 
-  void cleanupTestCase() { server_.reset(); }
+  void cleanupTestCase() {
+    server_.reset();
+    trickler_.reset();
+  }
 };
 
 

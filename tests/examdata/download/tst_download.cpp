@@ -102,7 +102,7 @@ class TestDownload : public QObject {
                                            << QByteArray() << QStringList{"사이트접속실패"};
     QTest::newRow("download that never ends")
         << "trickler" << std::vector<HttpReply>{{200, "probe"}, trickle} << 1 << 0 << true << QByteArray()
-        << QStringList{"*", "다운로드 실패"};
+        << QStringList{"서버 전송 시간 초과 (전체 1500 ms)", "다운로드 실패"};
   }
   void download() {
     QFETCH(QString, host);

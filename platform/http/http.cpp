@@ -161,8 +161,8 @@ Status Client::Get(const std::string& url, std::string& body) {
 
   const std::string detail = errbuf[0] ? errbuf : curl_easy_strerror(rc);
   // curl's own clock may end the transfer a little before ours says the limit is reached.
-  const bool overLimit = t.transferTimeout > 0 &&
-                         Clock::now() - t.started + std::chrono::milliseconds(100) >= std::chrono::milliseconds(t.transferTimeout);
+  const auto elapsed = Clock::now() - t.started + std::chrono::milliseconds(100);
+  const bool overLimit = t.transferTimeout > 0 && elapsed >= std::chrono::milliseconds(t.transferTimeout);
   if (t.transferTimedOut || (rc == CURLE_OPERATION_TIMEDOUT && overLimit)) {
     st.error = "서버 전송 시간 초과 (전체 " + std::to_string(t.transferTimeout) + " ms)";
   } else if (t.readTimedOut) {

@@ -31,7 +31,8 @@ inline std::vector<uint8_t> PngRows(const PageImage& page, const PngOptions& o) 
   for (int y = 0; y < page.height(); ++y)
     for (int x = 0; x < page.width(); ++x) {
       const Rgb c = page.view().pixel(x, y);
-      const std::vector<uint8_t> samples = o.grey ? std::vector<uint8_t>{GreyOf(c)} : std::vector<uint8_t>{c.red, c.green, c.blue};
+      const std::vector<uint8_t> samples =
+          o.grey ? std::vector<uint8_t>{GreyOf(c)} : std::vector<uint8_t>{c.red, c.green, c.blue};
       for (uint8_t v : samples) {
         out.push_back(v);
         if (o.bits == 16) out.push_back(o.low);

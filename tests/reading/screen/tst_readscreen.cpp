@@ -292,8 +292,9 @@ class ReadScreenTest : public QObject {
         << "server" << std::vector<HttpReply>{{200, "[CONFIG]\ntime_dap=2026-04-02\n"}} << false
         << QStringList{"다운로드 완료", refused + "설정 값 540개가 없습니다 (time_col_1_1 등)"};
     // What a reply without a length, or with one shorter than its body, hands over.
-    QTest::newRow("copy cut short") << "server" << std::vector<HttpReply>{{200, newer.substr(0, 1044)}} << false
-                                    << QStringList{"다운로드 완료", refused + "설정 값 485개가 없습니다 (munhang1_lin_1_2 등)"};
+    QTest::newRow("copy cut short")
+        << "server" << std::vector<HttpReply>{{200, newer.substr(0, 1044)}} << false
+        << QStringList{"다운로드 완료", refused + "설정 값 485개가 없습니다 (munhang1_lin_1_2 등)"};
     QTest::newRow("copy cut before its announced length")
         << "server" << std::vector<HttpReply>{{200, newer}, {200, newer.substr(0, 1044), 0, true}} << false
         << QStringList{"*", "다운로드 실패"};

@@ -76,6 +76,7 @@ void UpdateDownload::Prepare(const std::string& remoteName, const std::string& l
 
 int UpdateDownload::CheckServer() {
   std::string body;
+  IdHTTP1.TransferTimeout = ProbeTimeLimit;
   if (IdHTTP1.Get(DownloadUrl, body)) return 1;
   WriteOmrLog(log_, "사이트접속실패");
   return 0;
@@ -90,6 +91,7 @@ int UpdateDownload::HttpGetToFile() {
   }
   int result = 0;
   std::string body;
+  IdHTTP1.TransferTimeout = FileTimeLimit;
   if (const http::Status st = IdHTTP1.Get(DownloadUrl, body); !st) {
     WriteOmrLog(log_, st.error);
   } else if (std::fwrite(body.data(), 1, body.size(), file) != body.size() || std::fflush(file) != 0) {

@@ -42,21 +42,29 @@ class UpdateDownload {
   http::Client IdHTTP1;
   std::string DownloadUrl;   // the current download's URL
   std::string DownloadPath;  // its local file in the program folder
+  // Longest time for the whole probe and for the whole file, in ms: past it
+  // the step counts as failed, however the bytes trickle in.
+  int ProbeTimeLimit = 15000;
+  int FileTimeLimit = 60000;
 
   // Steps before a download: DownloadUrl := the server's remoteName,
   // DownloadPath := ProgramFolder + localName, the log deleted when clearLog,
   // time-outs 3000 ms to connect and 5000 ms to read.
   void Prepare(const std::string& remoteName, const std::string& localName, bool clearLog);
 
-  // 1 when a GET of DownloadUrl succeeds (its body is dropped); else logs
-  // "사이트접속실패" and returns 0.
+  // 1 when a GET of DownloadUrl succeeds within ProbeTimeLimit (its body is
+  // dropped); else logs "사이트접속실패" and returns 0.
   int CheckServer();
   // HttpGetToFile, then logs "다운로드 완료" (1) or "다운로드 실패" (0).
   int DownloadFile();
-  // 1 when the whole response was written to DownloadPath. The file is created
-  // (or emptied) before the request; after a failed GET it stays empty, and a
-  // failed write leaves it empty too. Errors are logged with their message.
+  // 1 when the whole response, fetched within FileTimeLimit, was written to
+  // DownloadPath. The file is created (or emptied) before the request; after a
+  // failed GET it stays empty, and a failed write leaves it empty too. Errors
+  // are logged with their message.
   int HttpGetToFile();
+
+  // Appends text to the log under this download's module rule.
+  void Log(const std::string& text) { WriteOmrLog(log_, text); }
 
  private:
   OmrLogState& log_;

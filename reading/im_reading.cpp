@@ -238,7 +238,9 @@ void TFormImReading::UpdateCardLayout() {
   // A copy left by an earlier run is no answer of the server now.
   DeleteFileForced(Download.DownloadPath);
   if (Download.CheckServer() == 1) Download.DownloadFile();
-  ApplyDownloadedLayout(Download.DownloadPath, Work.OmrSetupIniPath);
+  if (const LayoutUpdate update = ApplyDownloadedLayout(Download.DownloadPath, Work.OmrSetupIniPath);
+      !update.refused.empty())
+    Download.Log(update.refused);
   LoadCardLayoutFrom(Work.OmrSetupIniPath);
   ui_->RzLabel6->setText(Q(ReadConfigString(Work.OmrSetupIniPath, "time_dap", kNoLayoutDate)));
 }

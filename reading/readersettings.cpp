@@ -1,5 +1,7 @@
 #include "reading/readersettings.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -10,43 +12,44 @@
 #include "core/workcontext.h"
 #include "platform/numtext/numtext.h"
 #include "reading/currentcard.h"
+#include "reading/engine/state.h"
 
 CardLayoutRecord CardLayout;
 
-#define FIELD(name, label) PeriodField{#name, label, &PeriodLayout::name}
+#define FIELD(name, label, kind) PeriodField{#name, label, &PeriodLayout::name, LayoutValueKind::kind}
 const std::array<PeriodField, kPeriodFields> kPeriodFieldTable = {{
-    FIELD(time_col, "카드 전체칼럼수"),
-    FIELD(ban_col, "[반] 시작칼럼"),
-    FIELD(ban_lin, "[반] 시작라인"),
-    FIELD(skip_ban_col, "[반] Skip칼럼"),
-    FIELD(skip_ban_lin, "[반] Skip라인"),
-    FIELD(bun_col, "[번호] 시작칼럼"),
-    FIELD(bun_lin, "[번호] 시작라인"),
-    FIELD(skip_bun_col, "[번호] Skip칼럼"),
-    FIELD(skip_bun_lin, "[번호] Skip라인"),
-    FIELD(yh_col, "[선택과목] 시작칼럼"),
-    FIELD(yh_lin, "[선택과목] 시작라인"),
-    FIELD(skip_yh_col, "[선택과목] Skip칼럼"),
-    FIELD(skip_yh_lin, "[선택과목] Skip라인"),
-    FIELD(gwa1_col, "[과목코드1] 컬럼"),
-    FIELD(gwa1_lin, "[과목코드1] 라인"),
-    FIELD(gwa2_col, "[과목코드2] 칼럼"),
-    FIELD(gwa2_lin, "[과목코드2] 라인"),
-    FIELD(skip_gwa_col, "[과목코드] Skip칼럼"),
-    FIELD(skip_gwa_lin, "[과목코드] Skip라인"),
-    FIELD(gwa_pos, "[과목코드] 자리수"),
-    FIELD(gwa_mark_num, "[과목코드] 개수"),
-    FIELD(munhang1_num, "[객관식블럭1] 문항개수"),
-    FIELD(munhang1_col, "[객관식블럭1] 칼럼"),
-    FIELD(munhang1_lin, "[객관식블럭1] 라인"),
-    FIELD(munhang2_num, "[객관식블럭2] 문항개수"),
-    FIELD(munhang2_col, "[객관식블럭2] 칼럼"),
-    FIELD(munhang2_lin, "[객관식블럭2] 라인"),
-    FIELD(munhang3_num, "[객관식블럭3] 문항개수"),
-    FIELD(munhang3_col, "[객관식블럭3] 칼럼"),
-    FIELD(munhang3_lin, "[객관식블럭3] 라인"),
-    FIELD(skip_munhang_col, "[객관식] Skip칼럼"),
-    FIELD(skip_munhang_lin, "[객관식] Skip라인"),
+    FIELD(time_col, "카드 전체칼럼수", MarkCount),
+    FIELD(ban_col, "[반] 시작칼럼", Column),
+    FIELD(ban_lin, "[반] 시작라인", Line),
+    FIELD(skip_ban_col, "[반] Skip칼럼", ColumnSkip),
+    FIELD(skip_ban_lin, "[반] Skip라인", LineSkip),
+    FIELD(bun_col, "[번호] 시작칼럼", Column),
+    FIELD(bun_lin, "[번호] 시작라인", Line),
+    FIELD(skip_bun_col, "[번호] Skip칼럼", ColumnSkip),
+    FIELD(skip_bun_lin, "[번호] Skip라인", LineSkip),
+    FIELD(yh_col, "[선택과목] 시작칼럼", Column),
+    FIELD(yh_lin, "[선택과목] 시작라인", Line),
+    FIELD(skip_yh_col, "[선택과목] Skip칼럼", ColumnSkip),
+    FIELD(skip_yh_lin, "[선택과목] Skip라인", LineSkip),
+    FIELD(gwa1_col, "[과목코드1] 컬럼", Column),
+    FIELD(gwa1_lin, "[과목코드1] 라인", Line),
+    FIELD(gwa2_col, "[과목코드2] 칼럼", Column),
+    FIELD(gwa2_lin, "[과목코드2] 라인", Line),
+    FIELD(skip_gwa_col, "[과목코드] Skip칼럼", ColumnSkip),
+    FIELD(skip_gwa_lin, "[과목코드] Skip라인", LineSkip),
+    FIELD(gwa_pos, "[과목코드] 자리수", Digits),
+    FIELD(gwa_mark_num, "[과목코드] 개수", Choices),
+    FIELD(munhang1_num, "[객관식블럭1] 문항개수", Questions),
+    FIELD(munhang1_col, "[객관식블럭1] 칼럼", Column),
+    FIELD(munhang1_lin, "[객관식블럭1] 라인", Line),
+    FIELD(munhang2_num, "[객관식블럭2] 문항개수", Questions),
+    FIELD(munhang2_col, "[객관식블럭2] 칼럼", Column),
+    FIELD(munhang2_lin, "[객관식블럭2] 라인", Line),
+    FIELD(munhang3_num, "[객관식블럭3] 문항개수", Questions),
+    FIELD(munhang3_col, "[객관식블럭3] 칼럼", Column),
+    FIELD(munhang3_lin, "[객관식블럭3] 라인", Line),
+    FIELD(skip_munhang_col, "[객관식] Skip칼럼", ColumnSkip),
+    FIELD(skip_munhang_lin, "[객관식] Skip라인", LineSkip),
 }};
 #undef FIELD
 
@@ -110,21 +113,81 @@ void LoadReaderSettingsFrom(const std::string& path) {
 
 void LoadReaderSettings() { LoadReaderSettingsFrom(Work.OmrIniPath); }
 
-void LoadCardLayoutFrom(const std::string& path) { LoadCardLayoutFrom(IniReader(path).keys); }
+namespace {
 
-void LoadCardLayoutFrom(const IniSnapshot& keys) {
-  auto integer = [&](const std::string& key) { return ParseIntText(keys.Read(key, "0")); };
+// Every value of the layout with its key and kind, in the order the keys are read.
+template <typename Layout, typename Visit>
+void ForEachLayoutValue(Layout& layout, Visit visit) {
   for (int g = 1; g <= kGrades; ++g) {
-    GradeLayout& grade = CardLayout.grades[g - 1];
+    auto& grade = layout.grades[g - 1];
     for (int p = 1; p <= kPeriods; ++p)
-      for (const PeriodField& f : kPeriodFieldTable) CardLayout.at(g, p).*f.member = integer(Key(f.key, g, p));
+      for (const PeriodField& f : kPeriodFieldTable) visit(Key(f.key, g, p), layout.at(g, p).*f.member, f.kind);
     for (int n = 1; n <= kShortAnswers; ++n) {
-      grade.ju_col[n - 1] = integer(Key("ju_col", g, n));
-      grade.ju_lin[n - 1] = integer(Key("ju_lin", g, n));
+      visit(Key("ju_col", g, n), grade.ju_col[n - 1], LayoutValueKind::Column);
+      visit(Key("ju_lin", g, n), grade.ju_lin[n - 1], LayoutValueKind::Line);
     }
-    grade.skip_ju_col = integer(Key("skip_ju_col", g));
-    grade.skip_ju_lin = integer(Key("skip_ju_lin", g));
+    visit(Key("skip_ju_col", g), grade.skip_ju_col, LayoutValueKind::ColumnSkip);
+    visit(Key("skip_ju_lin", g), grade.skip_ju_lin, LayoutValueKind::LineSkip);
   }
+}
+
+// The values of a kind that the engine can use.
+std::pair<int32_t, int32_t> UsableRange(LayoutValueKind kind) {
+  const int32_t lines = GridLineCount();
+  switch (kind) {
+    case LayoutValueKind::MarkCount:
+      return {1, kMaxMarks};
+    case LayoutValueKind::Column:
+      return {0, kMaxMarks};
+    case LayoutValueKind::Line:
+      return {0, lines};
+    case LayoutValueKind::ColumnSkip:
+      return {0, kMaxMarks - 1};
+    case LayoutValueKind::LineSkip:
+      return {0, std::max(lines - 1, 0)};
+    case LayoutValueKind::Questions:
+      return {0, kAnswerSlots};
+    case LayoutValueKind::Choices:
+      return {0, 99};
+    case LayoutValueKind::Digits:
+      return {0, 2};
+  }
+  return {0, 0};
+}
+
+}  // namespace
+
+int ReadCardLayout(const IniSnapshot& keys, CardLayoutRecord& layout, std::string* firstMissing) {
+  static const std::string kAbsent = "\x01";
+  int missing = 0;
+  ForEachLayoutValue(layout, [&](const std::string& key, int32_t& value, LayoutValueKind) {
+    const std::string text = keys.Read(key, kAbsent);
+    if (text == kAbsent && missing++ == 0 && firstMissing) *firstMissing = key;
+    value = text == kAbsent ? 0 : ParseIntText(text);
+  });
+  return missing;
+}
+
+int ReadCardLayout(const std::string& path, CardLayoutRecord& layout, std::string* firstMissing) {
+  IniSnapshot keys;
+  try {
+    keys = IniSnapshot(path);
+  } catch (const std::runtime_error&) {
+  }
+  return ReadCardLayout(keys, layout, firstMissing);
+}
+
+void LoadCardLayoutFrom(const std::string& path) { ReadCardLayout(IniReader(path).keys, CardLayout); }
+
+std::string CardLayoutRangeFault(const CardLayoutRecord& layout, bool unsetPeriods) {
+  std::string fault;
+  ForEachLayoutValue(layout, [&](const std::string& key, const int32_t& value, LayoutValueKind kind) {
+    auto [low, high] = UsableRange(kind);
+    if (kind == LayoutValueKind::MarkCount && unsetPeriods) low = 0;
+    if (fault.empty() && (value < low || value > high))
+      fault = key + "=" + std::to_string(value) + " (" + std::to_string(low) + "~" + std::to_string(high) + ")";
+  });
+  return fault;
 }
 
 void SaveReaderSettingsTo(const std::string& path) {

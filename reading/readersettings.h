@@ -14,6 +14,8 @@ constexpr int kGrades = 3;
 constexpr int kPeriods = 5;
 constexpr int kShortAnswers = 9;
 constexpr int kPeriodFields = 32;
+// Keys of the whole card layout in omr_setup.ini.
+constexpr int kCardLayoutKeys = kGrades * (kPeriods * kPeriodFields + kShortAnswers * 2 + 2);
 
 // Period indexes with fields of their own: the first two have an elective,
 // the second short answers, the inquiry period two subject codes.
@@ -62,12 +64,25 @@ struct CardLayoutRecord {
   friend bool operator==(const CardLayoutRecord&, const CardLayoutRecord&) = default;
 };
 
+// What a layout value counts, which sets the values the engine can use.
+enum class LayoutValueKind {
+  MarkCount,     // timing marks of the card: 1 to the marks a page may hold
+  Column,        // a timing-mark column, 0 for none
+  Line,          // a bubble line, 0 for none
+  ColumnSkip,    // columns between two bubbles
+  LineSkip,      // lines between two bubbles
+  Questions,     // questions of an answer block: at most the card's answer slots
+  Choices,       // choices of a one-column subject code (codes 1 to 99)
+  Digits,        // digits of a subject code: 2, or one column
+};
+
 // The 32 fields of a period in key order, with the label of the settings
 // form's layout grid row that edits them (row = index + 1).
 struct PeriodField {
   const char* key;
   const char* label;
   int32_t PeriodLayout::*member;
+  LayoutValueKind kind;
 };
 extern const std::array<PeriodField, kPeriodFields> kPeriodFieldTable;
 
@@ -90,7 +105,16 @@ void LoadReaderSettingsFrom(const std::string& path);
 // The file is parsed once; one too large to be a settings file is reported
 // and loads as 0 everywhere, as an unreadable one does.
 void LoadCardLayoutFrom(const std::string& path);
-void LoadCardLayoutFrom(const IniSnapshot& keys);
+// The same into layout; returns how many of the keys the file lacks (all of
+// them when it cannot be read), the first of them in firstMissing.
+int ReadCardLayout(const IniSnapshot& keys, CardLayoutRecord& layout, std::string* firstMissing = nullptr);
+// The same from the file at path; one that cannot be read lacks every key.
+int ReadCardLayout(const std::string& path, CardLayoutRecord& layout, std::string* firstMissing = nullptr);
+// The first value of the layout the engine cannot use (a count, column, line
+// or skip outside what a page holds), as "key=value (low~high)"; empty when
+// every value is usable. A period without timing marks (time_col 0) reads no
+// card: it counts as usable only when unsetPeriods allows it.
+std::string CardLayoutRangeFault(const CardLayoutRecord& layout, bool unsetPeriods = false);
 
 // Writes every ReaderSettings key but scaner to the ini file at path, in the
 // order the settings form saves them. Throws std::runtime_error when the file

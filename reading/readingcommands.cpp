@@ -168,24 +168,39 @@ bool IsPlainImageName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
 }
 
-bool ApplyDownloadedLayout(const std::string& downloadPath, const std::string& setupPath) {
+LayoutUpdate ApplyDownloadedLayout(const std::string& downloadPath, const std::string& setupPath) {
   struct Remove {
     const std::string& path;
     ~Remove() { DeleteFileForced(path); }
   } remove{downloadPath};
-  std::string serverDate;
+  IniSnapshot keys;
   try {
-    serverDate = ReadConfigString(downloadPath, "time_dap", kNoLayoutDate);
+    keys = IniSnapshot(downloadPath);
   } catch (const std::runtime_error&) {
-    return false;  // a copy that cannot be read holds no date
+    return {};  // a copy that cannot be read holds no date
   }
-  if (serverDate == kNoLayoutDate) return false;
-  if (serverDate == ReadConfigString(setupPath, "time_dap", kNoLayoutDate)) return false;
+  const std::string serverDate = keys.Read("time_dap", kNoLayoutDate);
+  if (serverDate == kNoLayoutDate) return {};
+  if (serverDate == ReadConfigString(setupPath, "time_dap", kNoLayoutDate)) return {};
+  // A copy cut short or holding values no card has would leave every card
+  // unreadable: it must be a whole layout the engine can use.
+  CardLayoutRecord copy;
+  std::string firstMissing;
+  std::string fault;
+  if (const int missing = ReadCardLayout(keys, copy, &firstMissing); missing > 0)
+    fault = "설정 값 " + std::to_string(missing) + "개가 없습니다 (" + firstMissing + " 등)";
+  else if (const std::string range = CardLayoutRangeFault(copy); !range.empty())
+    fault = "범위를 벗어난 값 " + range;
+  const std::string refused = "서버의 답안지 설정(" + serverDate + ")을 적용하지 않았습니다: ";
+  if (!fault.empty()) return {false, refused + fault};
   // The server's copy takes the place of the old file in one step, and only
   // once it is wholly on the disk.
   std::ifstream in(downloadPath, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return !in.bad() && safefile::WriteWholeFile(setupPath, bytes).empty();
+  if (in.bad()) return {false, refused + downloadPath + " 파일을 읽을 수 없습니다."};
+  if (const std::string error = safefile::WriteWholeFile(setupPath, bytes); !error.empty())
+    return {false, refused + error};
+  return {true, {}};
 }
 
 int RemoveUnfinishedCardImages() {

@@ -83,10 +83,17 @@ bool IsPlainImageName(const std::string& name);
 // Text shown when the card layout has no date.
 inline constexpr const char* kNoLayoutDate = "업데이트실패";
 
+// What became of the server's copy of the card layout.
+struct LayoutUpdate {
+  bool replaced = false;
+  std::string refused;  // why a copy with another date was not taken, for the log
+};
+
 // After the server's copy of omr_setup.ini was fetched to downloadPath: when it
-// holds a time_dap other than the one of setupPath, it replaces setupPath.
-// downloadPath is gone afterwards in every case. True when replaced.
-bool ApplyDownloadedLayout(const std::string& downloadPath, const std::string& setupPath);
+// holds a time_dap other than the one of setupPath, every card-layout key and
+// only values the engine can use, it replaces setupPath. downloadPath is gone
+// afterwards in every case.
+LayoutUpdate ApplyDownloadedLayout(const std::string& downloadPath, const std::string& setupPath);
 
 // Removes the temporary image files that a store killed before it finished
 // left in CardImageFolder; the number removed.

@@ -113,33 +113,15 @@ void ExportCardLayout(const std::string& path) {
     for (int p = 1; p <= kPeriods; ++p) SaveCardLayoutTo(path, g, p);
 }
 
-namespace {
-
-// True when the file names at least one key of the card layout.
-bool HoldsLayoutKey(const IniSnapshot& keys) {
-  const std::string absent = "\x01";
-  auto has = [&](const std::string& key) { return keys.Read(key, absent) != absent; };
-  for (int g = 1; g <= kGrades; ++g) {
-    const std::string gs = std::to_string(g);
-    for (int p = 1; p <= kPeriods; ++p)
-      for (const PeriodField& f : kPeriodFieldTable)
-        if (has(std::string(f.key) + "_" + gs + "_" + std::to_string(p))) return true;
-    for (int n = 1; n <= kShortAnswers; ++n)
-      if (has("ju_col_" + gs + "_" + std::to_string(n)) || has("ju_lin_" + gs + "_" + std::to_string(n))) return true;
-    if (has("skip_ju_col_" + gs) || has("skip_ju_lin_" + gs)) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 bool ImportCardLayout(const std::string& path) {
   // A file that cannot be read, or one that is no card layout, would load as
-  // zeros everywhere and overwrite the stored layout with them.
-  if (!CanReadFile(path)) {
-    ui::MessageBox(path + " 파일을 열 수 없습니다.\n\n불러오지 않았습니다.", "알림", ui::kFlagWarning);
+  // zeros everywhere and overwrite the stored layout with them; values no card
+  // has would leave every card unreadable.
+  const auto refuse = [&path](const std::string& why) {
+    ui::MessageBox(path + why + "\n\n불러오지 않았습니다.", "알림", ui::kFlagWarning);
     return false;
-  }
+  };
+  if (!CanReadFile(path)) return refuse(" 파일을 열 수 없습니다.");
   IniSnapshot keys;
   try {
     keys = IniSnapshot(path);
@@ -147,11 +129,12 @@ bool ImportCardLayout(const std::string& path) {
     ui::MessageBox(std::string(e.what()) + "\n\n불러오지 않았습니다.", "알림", ui::kFlagWarning);
     return false;
   }
-  if (!HoldsLayoutKey(keys)) {
-    ui::MessageBox(path + " 파일에 답안지 설정이 없습니다.\n\n불러오지 않았습니다.", "알림", ui::kFlagWarning);
-    return false;
-  }
-  LoadCardLayoutFrom(keys);
+  CardLayoutRecord imported;
+  if (ReadCardLayout(keys, imported) == kCardLayoutKeys) return refuse(" 파일에 답안지 설정이 없습니다.");
+  // A key the file lacks is 0, which leaves its period unset.
+  if (const std::string fault = CardLayoutRangeFault(imported, true); !fault.empty())
+    return refuse(" 파일에 쓸 수 없는 답안지 설정 값이 있습니다: " + fault);
+  CardLayout = imported;
   ExportCardLayout(Work.OmrSetupIniPath);
   return true;
 }

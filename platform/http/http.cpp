@@ -23,11 +23,13 @@ struct Transfer {
   size_t maxBody = 0;
   int readTimeout = 0;
   int connectTimeout = 0;
+  int transferTimeout = 0;  // 0: none
   Clock::time_point started = Clock::now();
   bool connected = false;
   curl_off_t lastBytes = -1;
   Clock::time_point lastActivity;
   bool readTimedOut = false;
+  bool transferTimedOut = false;
   bool tooLarge = false;
   std::string statusLine;  // the last response's first line
 };
@@ -59,6 +61,10 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t) {
   auto* t = static_cast<Transfer*>(user);
   const auto now = Clock::now();
+  if (t->transferTimeout > 0 && now - t->started >= std::chrono::milliseconds(t->transferTimeout)) {
+    t->transferTimedOut = true;
+    return 1;
+  }
   if (!t->connected) {
     // A connection kept alive from the last request reports no connect time,
     // only the moment the request went out; and past the connect time-out the
@@ -122,6 +128,7 @@ Status Client::Get(const std::string& url, std::string& body) {
   t.maxBody = MaxBodyBytes;
   t.readTimeout = ReadTimeout;
   t.connectTimeout = ConnectTimeout > 0 ? ConnectTimeout : 1;
+  t.transferTimeout = TransferTimeout > 0 ? TransferTimeout : 0;
   char errbuf[CURL_ERROR_SIZE] = {};
 
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
@@ -134,6 +141,9 @@ Status Client::Get(const std::string& url, std::string& body) {
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, impl_->headers);
   curl_easy_setopt(c, CURLOPT_USERAGENT, "Mozilla/3.0 (compatible; Indy Library)");
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(t.connectTimeout));
+  // Also where curl calls no progress function; 0 lifts the limit of a
+  // transfer before.
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(t.transferTimeout));
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
@@ -150,7 +160,12 @@ Status Client::Get(const std::string& url, std::string& body) {
   st.code = code;
 
   const std::string detail = errbuf[0] ? errbuf : curl_easy_strerror(rc);
-  if (t.readTimedOut) {
+  // curl's own clock may end the transfer a little before ours says the limit is reached.
+  const auto elapsed = Clock::now() - t.started + std::chrono::milliseconds(100);
+  const bool overLimit = t.transferTimeout > 0 && elapsed >= std::chrono::milliseconds(t.transferTimeout);
+  if (t.transferTimedOut || (rc == CURLE_OPERATION_TIMEDOUT && overLimit)) {
+    st.error = "서버 전송 시간 초과 (전체 " + std::to_string(t.transferTimeout) + " ms)";
+  } else if (t.readTimedOut) {
     st.error = "서버 응답 시간 초과 (" + std::to_string(ReadTimeout) + " ms)";
   } else if (t.tooLarge) {
     st.error = "서버 응답이 너무 큽니다 (" + std::to_string(MaxBodyBytes) + " 바이트 초과)";

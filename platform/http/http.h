@@ -1,8 +1,9 @@
 #pragma once
-// A plain HTTP GET client over libcurl: connect and read time-outs, no proxy,
-// cookies kept for the client's life, redirects not followed. Only http://
-// addresses are fetched. Errors are values: no connection, a time-out, a
-// response that is not 2xx, a body over the size limit.
+// A plain HTTP GET client over libcurl: connect, read and whole-transfer
+// time-outs, no proxy, cookies kept for the client's life, redirects not
+// followed. Only http:// addresses are fetched. Errors are values: no
+// connection, a time-out, a response that is not 2xx, a body over the size
+// limit, a body that ends before its announced end.
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -26,6 +27,9 @@ class Client {
   int ConnectTimeout = 3000;
   // Longest wait for the next bytes of the response once connected, in ms.
   int ReadTimeout = 5000;
+  // Longest time for the whole transfer, connection included, in ms: a server
+  // that keeps sending a byte now and then never trips the read time-out.
+  int TransferTimeout = 60000;
   // Largest body accepted, in bytes.
   size_t MaxBodyBytes = size_t(64) << 20;
 

@@ -121,26 +121,87 @@ Status DecodePnm(const uint8_t* data, size_t size, Image& out) {
 
 // --- PNG ----------------------------------------------------------------
 
+// The grey levels of a page are taken as stored: no gamma or colour
+// conversion (a scanner front end's 16-bit PNG has no gAMA chunk, and libpng's
+// simplified reader would take it as linear light and brighten it), 16-bit
+// samples keep their high byte.
+
+struct PngSource {
+  const uint8_t* data;
+  size_t size;
+  size_t offset;
+};
+
+void ReadPngBytes(png_structp png, png_bytep out, png_size_t n) {
+  auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (n > src->size - src->offset) png_error(png, "cut");
+  std::memcpy(out, src->data + src->offset, n);
+  src->offset += n;
+}
+void PngFailed(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngWarned(png_structp, png_const_charp) {}
+
+// libpng jumps back here on an error: nothing with a destructor is created
+// between setjmp and the last libpng call; the buffers belong to the caller.
+// Rows come as B,G,R, or B,G,R,A into bgra when the page has transparency;
+// gives the error text, nullptr when the page was read.
+const char* DecodePngRaw(const uint8_t* data, size_t size, Image& image, std::vector<uint8_t>& bgra) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFailed, PngWarned);
+  if (!png) return kBroken;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return kBroken;
+  }
+  PngSource src{data, size, 0};
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return kBroken;
+  }
+  png_set_read_fn(png, &src, ReadPngBytes);
+  png_read_info(png, info);
+  const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+  if (img::TooLarge(width, height)) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return img::kTooLarge;
+  }
+  const bool alpha = (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+  png_set_strip_16(png);  // the high byte, not a rounded value
+  png_set_expand(png);    // palette to its colours, 1-4 bit grey to 8 bits, tRNS to alpha
+  png_set_gray_to_rgb(png);
+  png_set_bgr(png);
+  const int passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  const size_t channels = alpha ? 4 : 3;
+  if (png_get_rowbytes(png, info) != width * channels) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return kBroken;
+  }
+  image.width = int(width);
+  image.height = int(height);
+  image.bgr.resize(size_t(width) * height * 3);
+  uint8_t* rows = image.bgr.data();
+  if (alpha) {
+    bgra.resize(size_t(width) * height * 4);
+    rows = bgra.data();
+  }
+  for (int pass = 0; pass < passes; ++pass)
+    for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, rows + size_t(y) * width * channels, nullptr);
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return nullptr;
+}
+
 Status DecodePng(const uint8_t* data, size_t size, Image& out) {
-  png_image png;
-  std::memset(&png, 0, sizeof png);
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&png, data, size)) return Status::Fail(kBroken);
-  if (img::TooLarge(png.width, png.height)) {
-    png_image_free(&png);
-    return Status::Fail(img::kTooLarge);
-  }
-  png.format = PNG_FORMAT_BGR;
   Image image;
-  image.width = int(png.width);
-  image.height = int(png.height);
-  image.bgr.resize(size_t(image.width) * image.height * 3);
+  std::vector<uint8_t> bgra;
+  if (const char* error = DecodePngRaw(data, size, image, bgra)) return Status::Fail(error);
   // Transparent parts of a page are paper: compose them onto white.
-  png_color white{255, 255, 255};
-  if (!png_image_finish_read(&png, &white, image.bgr.data(), image.width * 3, nullptr)) {
-    png_image_free(&png);
-    return Status::Fail(kBroken);
-  }
+  for (size_t i = 0, n = bgra.size() / 4; i < n; ++i)
+    for (size_t c = 0; c < 3; ++c) {
+      const unsigned a = bgra[i * 4 + 3];
+      image.bgr[i * 3 + c] = uint8_t((bgra[i * 4 + c] * a + 255 * (255 - a) + 127) / 255);
+    }
   out = std::move(image);
   return {};
 }

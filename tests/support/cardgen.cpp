@@ -217,8 +217,16 @@ void DrawTimingMarks(const Painter& p, const Placement& at, const Degradation& d
   }
 }
 
-void DrawMark(const Painter& p, double cx, double cy, Stroke stroke) {
+void DrawMark(const Painter& p, double cx, double cy, Stroke stroke, std::mt19937& rng) {
   switch (stroke) {
+    case Stroke::Pencil: {
+      std::uniform_int_distribution<int> grey(71, 142);
+      p.ellipse(cx, cy, 4.5, 4.5, 0, 0, [&] {
+        const uint8_t g = uint8_t(grey(rng));
+        return Rgb{g, g, g};
+      });
+      break;
+    }
     case Stroke::Full:
       p.ellipse(cx, cy, 4.5, 4.5, 0, 0, [] { return kInk; });
       break;
@@ -265,7 +273,7 @@ GeneratedCard DrawCard(const CardLayoutRecord& layout, const ReaderSettingsRecor
       const auto c = at.centre(b);
       if (!c) continue;
       const auto it = d.strokes.find(b);
-      DrawMark(p, c->first, c->second, it == d.strokes.end() ? Stroke::Full : it->second);
+      DrawMark(p, c->first, c->second, it == d.strokes.end() ? d.marks : it->second, rng);
     }
   for (const auto& r : d.strays) p.fill(r[0], r[1], r[2], r[3], kInk);
   if (d.noise > 0) {

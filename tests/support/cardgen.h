@@ -76,6 +76,7 @@ enum class Stroke {
   Light,    // light grey (125): dark from mark_sen 3 up, missed below
   Partial,  // a short stroke over the bubble's left part (about 20 dark pixels)
   Tick,     // a tiny tick (4 dark pixels): below mark_num
+  Pencil,   // grey pencil filling the bubble, each pixel a grey from 71 to 142: dark at mark_sen 4, light when brightened
 };
 
 enum class BrokenMark {
@@ -88,7 +89,8 @@ enum class BrokenMark {
 struct Degradation {
   int shiftY = 0;                       // everything printed moves down (100-dpi pixels; may be negative)
   double noise = 0;                     // share of pixels turned to a random dark grey
-  std::map<Bubble, Stroke> strokes;     // marks drawn other than Full
+  Stroke marks = Stroke::Full;          // how marks without an entry in strokes are drawn
+  std::map<Bubble, Stroke> strokes;     // marks drawn otherwise
   std::vector<Bubble> erased;           // unmarked bubbles holding erasure residue
   std::vector<std::array<int, 4>> strays;  // dark strokes: left, top, right, bottom (100-dpi pixels, inclusive)
   int brokenMarkColumn = 0;             // timing mark drawn broken (1 = rightmost); 0 none

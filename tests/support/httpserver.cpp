@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -12,6 +13,7 @@ struct TestHttpServer::Impl {
   std::map<std::string, std::vector<HttpReply>> replies;
   std::map<std::string, int> counts;
   httplib::Headers lastHeaders;
+  std::atomic<bool> stopping{false};  // ends replies still trickling
 };
 
 TestHttpServer::TestHttpServer(int n) : impl_(std::make_unique<Impl>()), host_("127.0.0." + std::to_string(n)) {
@@ -36,6 +38,24 @@ TestHttpServer::TestHttpServer(int n) : impl_(std::make_unique<Impl>()), host_("
                                  if (offset == 0) sink.write(body.data(), body.size());
                                  return offset == 0;  // false closes the connection short
                                });
+    } else if (reply.trickleMs > 0) {
+      const std::string body = reply.body;
+      const int pause = reply.trickleMs;
+      res.set_content_provider(body.size(), "application/octet-stream",
+                               [body, pause, d](size_t offset, size_t, httplib::DataSink& sink) {
+                                 for (int waited = 0; waited < pause; waited += 10) {
+                                   if (d->stopping) return false;
+                                   std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                 }
+                                 return sink.write(body.data() + offset, 1);
+                               });
+    } else if (reply.chunkedCut) {
+      const std::string body = reply.body;
+      res.set_chunked_content_provider("application/octet-stream",
+                                       [body](size_t offset, httplib::DataSink& sink) {
+                                         if (offset == 0) sink.write(body.data(), body.size());
+                                         return offset == 0;  // false closes before the last chunk
+                                       });
     } else {
       res.set_content(reply.body, "application/octet-stream");
     }
@@ -45,6 +65,7 @@ TestHttpServer::TestHttpServer(int n) : impl_(std::make_unique<Impl>()), host_("
 }
 
 TestHttpServer::~TestHttpServer() {
+  impl_->stopping = true;
   impl_->server.stop();
   if (impl_->thread.joinable()) impl_->thread.join();
 }

@@ -14,6 +14,8 @@ struct HttpReply {
   std::string body;
   int delayMs = 0;         // wait before answering
   bool truncated = false;  // announce twice the body's length, send the body, then close
+  int trickleMs = 0;       // send the body one byte at a time, this long apart
+  bool chunkedCut = false; // send the body as one chunk, then close without the last chunk
 };
 
 class TestHttpServer {

@@ -14,11 +14,13 @@
 
 using namespace examdatatest;
 
-// Addresses 127.0.0.121 (server) and 127.0.0.122 (nothing listens) are this test's.
+// Addresses 127.0.0.121 (server), 127.0.0.122 (nothing listens) and 127.0.0.123
+// (a server that trickles) are this test's.
 class TestDownload : public QObject {
   Q_OBJECT
   QTemporaryDir dir_;
   std::unique_ptr<TestHttpServer> server_;
+  std::unique_ptr<TestHttpServer> trickler_;
 
   void UseHost(const std::string& host) { WriteConfigString(Work.OmrIniPath, "update_host", host); }
 
@@ -26,10 +28,13 @@ class TestDownload : public QObject {
   void initTestCase() {
     server_ = std::make_unique<TestHttpServer>(121);
     QVERIFY(server_->ok());
+    trickler_ = std::make_unique<TestHttpServer>(123);
+    QVERIFY(trickler_->ok());
   }
   void init() {
     FreshProgramFolder(dir_);
     server_->clear();
+    trickler_->clear();
     UseHost(server_->host());
   }
 
@@ -60,7 +65,7 @@ class TestDownload : public QObject {
 
   // One download as the callers run it: probe, then download when it answered.
   void download_data() {
-    QTest::addColumn<QString>("host");  // empty: the test server
+    QTest::addColumn<QString>("host");  // empty: the test server; "trickler": the one that trickles
     QTest::addColumn<std::vector<HttpReply>>("replies");
     QTest::addColumn<int>("probe");
     QTest::addColumn<int>("fetched");
@@ -84,6 +89,20 @@ class TestDownload : public QObject {
     QTest::newRow("download cut off")
         << "" << std::vector<HttpReply>{{200, "probe"}, {200, "half", 0, true}} << 1 << 0 << true << QByteArray()
         << QStringList{"*", "다운로드 실패"};
+    HttpReply chunkedCut{200, "half"};
+    chunkedCut.chunkedCut = true;
+    QTest::newRow("chunked download cut off")
+        << "" << std::vector<HttpReply>{{200, "probe"}, chunkedCut} << 1 << 0 << true << QByteArray()
+        << QStringList{"*", "다운로드 실패"};
+    // A byte now and then, within the read time-out: only the limit on the
+    // whole transfer ends it.
+    HttpReply trickle{200, std::string(100, 't')};
+    trickle.trickleMs = 300;
+    QTest::newRow("probe that never ends") << "trickler" << std::vector<HttpReply>{trickle} << 0 << -1 << false
+                                           << QByteArray() << QStringList{"사이트접속실패"};
+    QTest::newRow("download that never ends")
+        << "trickler" << std::vector<HttpReply>{{200, "probe"}, trickle} << 1 << 0 << true << QByteArray()
+        << QStringList{"서버 전송 시간 초과 (전체 1500 ms)", "다운로드 실패"};
   }
   void download() {
     QFETCH(QString, host);
@@ -93,8 +112,9 @@ class TestDownload : public QObject {
     QFETCH(bool, fileLeft);
     QFETCH(QByteArray, content);
     QFETCH(QStringList, log);
-    if (!host.isEmpty()) UseHost(host == "-" ? "" : host.toStdString());
-    server_->serve(kUpdatePrefix + "jungdap1.xls", replies);
+    TestHttpServer& server = host == "trickler" ? *trickler_ : *server_;
+    if (!host.isEmpty()) UseHost(host == "-" ? "" : host == "trickler" ? server.host() : host.toStdString());
+    server.serve(kUpdatePrefix + "jungdap1.xls", replies);
     WriteBytes(Work.ProgramFolder + "OMR.log", "an older download\n");
 
     ScriptedResponder r;
@@ -104,6 +124,10 @@ class TestDownload : public QObject {
     QCOMPARE(d.DownloadPath, Work.ProgramFolder + "jungdap1.xls");
     QCOMPARE(d.IdHTTP1.ConnectTimeout, 3000);
     QCOMPARE(d.IdHTTP1.ReadTimeout, 5000);
+    QCOMPARE(d.ProbeTimeLimit, 15000);
+    QCOMPARE(d.FileTimeLimit, 60000);
+    d.ProbeTimeLimit = 1500;
+    d.FileTimeLimit = 1500;
     QCOMPARE(d.CheckServer(), probe);
     if (probe == 1) QCOMPARE(d.DownloadFile(), fetched);
 
@@ -163,7 +187,10 @@ class TestDownload : public QObject {
     QCOMPARE(ReadBytes(Work.ProgramFolder + "OMR.log"), cp949::FromUtf8("다른 화면\n").value());
   }
 
-  void cleanupTestCase() { server_.reset(); }
+  void cleanupTestCase() {
+    server_.reset();
+    trickler_.reset();
+  }
 };
 
 QTEST_GUILESS_MAIN(TestDownload)

@@ -7,10 +7,12 @@
 
 Q_DECLARE_METATYPE(HttpReply)
 
-// Addresses 127.0.0.111 (server) and 127.0.0.112 (nothing listens) are this test's.
+// Addresses 127.0.0.111 (server), 127.0.0.112 (nothing listens) and 127.0.0.113
+// (a server that trickles) are this test's.
 class TestHttp : public QObject {
   Q_OBJECT
   std::unique_ptr<TestHttpServer> server_;
+  std::unique_ptr<TestHttpServer> trickler_;
   std::string base_;
 
  private slots:
@@ -18,6 +20,8 @@ class TestHttp : public QObject {
     server_ = std::make_unique<TestHttpServer>(111);
     QVERIFY(server_->ok());
     base_ = "http://" + server_->host() + ":8000";
+    trickler_ = std::make_unique<TestHttpServer>(113);
+    QVERIFY(trickler_->ok());
   }
   void init() { server_->clear(); }
 
@@ -35,6 +39,9 @@ class TestHttp : public QObject {
     QTest::newRow("server error") << HttpReply{500, "oops"} << false << "500";
     QTest::newRow("redirect not followed") << HttpReply{302, ""} << false << "302";
     QTest::newRow("cut-off body") << HttpReply{200, "partial", 0, true} << false << QString();
+    HttpReply chunkedCut{200, "partial"};
+    chunkedCut.chunkedCut = true;
+    QTest::newRow("cut-off chunked body") << chunkedCut << false << QString();
   }
   void get() {
     QFETCH(HttpReply, reply);
@@ -124,6 +131,34 @@ class TestHttp : public QObject {
     QCOMPARE(body, std::string("on time"));
   }
 
+  // Bytes that keep coming within the read time-out end at the limit of the
+  // whole transfer; a transfer within the limit is untouched.
+  void limitsTheWholeTransfer_data() {
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("trickle past the limit") << 1000 << false;
+    QTest::newRow("trickle within the limit") << 20000 << true;
+  }
+  void limitsTheWholeTransfer() {
+    QFETCH(int, limit);
+    QFETCH(bool, ok);
+    HttpReply trickle{200, ok ? std::string("drip") : std::string(200, 'd')};
+    trickle.trickleMs = 150;
+    trickler_->serve("/drip", {trickle});
+    http::Client client;
+    client.ReadTimeout = 1000;
+    client.TransferTimeout = limit;
+    std::string body;
+    const http::Status st = client.Get("http://" + trickler_->host() + ":8000/drip", body);
+    QCOMPARE(bool(st), ok);
+    if (ok) {
+      QCOMPARE(body, trickle.body);
+    } else {
+      QVERIFY2(QString::fromStdString(st.error).contains("전송 시간 초과"), st.error.c_str());
+      QVERIFY(body.empty());
+    }
+  }
+
   void refusesABodyOverTheLimit() {
     server_->serve("/big", std::string(1000, 'b'));
     http::Client client;
@@ -136,7 +171,10 @@ class TestHttp : public QObject {
     QCOMPARE(body.size(), size_t(1000));
   }
 
-  void cleanupTestCase() { server_.reset(); }
+  void cleanupTestCase() {
+    server_.reset();
+    trickler_.reset();
+  }
 };
 
 

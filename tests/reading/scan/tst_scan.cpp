@@ -17,13 +17,17 @@
 #include "reading/currentcard.h"
 #include "reading/engine/engine.h"
 #include "reading/im_apis.h"
+#include "platform/scan/decode.h"
 #include "reading/scanoptions.h"
+#include "tests/reading/scan/imagewriters.h"
 #include "tests/reading/scan/scanfixture.h"
 #include "tests/support/cardgen.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/responder.h"
 
 using scan::OptionValue;
+
+Q_DECLARE_METATYPE(imagewriters::PngOptions)
 
 namespace {
 
@@ -82,6 +86,19 @@ class ScanTest : public QObject {
     SetSmallTestPage(*ScanKit().OpenedSource(), kFeeder);
     ScanKit().SaveSettings(SourceSettingsPath("omr1", "test:0"));
     ScanKit().EndAcquisition();
+  }
+
+  // The image folder as the source last used, its pages read by the reading
+  // screen's page callback; false when the source did not open.
+  static bool ReadFolder(const QString& folder, CardReadingHost& host) {
+    WriteScanSetting("cur_twain_source", "이미지 폴더");
+    if (!ScanKit().OpenSource("이미지 폴더") ||
+        !SetOptionByName(*ScanKit().OpenedSource(), "folder", Text(folder.toStdString())) ||
+        !ScanKit().SaveSettings(SourceSettingsPath("omr1", "이미지 폴더")))
+      return false;
+    ScanKit().EndAcquisition();
+    return AcquireImages(0, "omr1", nullptr,
+                         [&host](PageImage page, uint8_t& stop) { OnScannedPage(host, std::move(page), stop); }) != 0;
   }
 
   void SetSmallTestPage(scan::Source& s, const char* source) {
@@ -474,14 +491,7 @@ class ScanTest : public QObject {
       const auto card = cardgen::DrawCard(CardLayout, ReaderSettings, c, 200);
       WriteBytes(QString("%1/card%2.ppm").arg(folder).arg(seed).toStdString(), Ppm(card.page));
     }
-    WriteScanSetting("cur_twain_source", "이미지 폴더");
-    QVERIFY(ScanKit().OpenSource("이미지 폴더"));
-    QVERIFY(SetOptionByName(*ScanKit().OpenedSource(), "folder", Text(folder.toStdString())));
-    QVERIFY(ScanKit().SaveSettings(SourceSettingsPath("omr1", "이미지 폴더")));
-    ScanKit().EndAcquisition();
-
-    QVERIFY(AcquireImages(0, "omr1", nullptr,
-                          [&host](PageImage page, uint8_t& stop) { OnScannedPage(host, std::move(page), stop); }) != 0);
+    QVERIFY(ReadFolder(folder, host));
     QCOMPARE(PageNumber, 3);
     QCOMPARE(host.stored.size(), size_t(2));
     for (size_t i = 0; i < 2; ++i) {
@@ -489,6 +499,105 @@ class ScanTest : public QObject {
       QCOMPARE(host.stored[i].numberText, contents[i].numberText);
       for (int q = 1; q <= QuestionCount; ++q) QCOMPARE(host.stored[i].answers[q - 1], contents[i].answers[q - 1]);
     }
+    QVERIFY(responder_->shown.empty());
+  }
+
+  // A card of grey pencil marks (71 to 142, dark only as stored) and two
+  // double marks, in every kind of file a folder of scans may hold: the page
+  // arrives with the grey levels stored, and reads the same.
+  void cardReadsTheSameFromEveryImageFile_data() {
+    using imagewriters::JpegColours;
+    using imagewriters::PngOptions;
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<PngOptions>("png");  // for a .png file
+    QTest::addColumn<int>("jpeg");        // for a .jpg file: JpegColours
+    QTest::newRow("PNM") << "card.ppm" << PngOptions{} << 0;
+    QTest::newRow("8-bit PNG") << "card.png" << PngOptions{} << 0;
+    QTest::newRow("8-bit grey PNG") << "card.png" << PngOptions{true} << 0;
+    QTest::newRow("16-bit PNG") << "card.png" << PngOptions{false, 16} << 0;
+    QTest::newRow("16-bit grey PNG") << "card.png" << PngOptions{true, 16} << 0;
+    QTest::newRow("8-bit PNG, gAMA 1.0") << "card.png" << PngOptions{false, 8, 1.0} << 0;
+    QTest::newRow("8-bit PNG, gAMA 1/2.2") << "card.png" << PngOptions{false, 8, 0.45455} << 0;
+    QTest::newRow("8-bit grey PNG, gAMA 2.2") << "card.png" << PngOptions{true, 8, 2.2} << 0;
+    QTest::newRow("16-bit PNG, gAMA 1.0") << "card.png" << PngOptions{false, 16, 1.0} << 0;
+    QTest::newRow("16-bit grey PNG, gAMA 1/2.2") << "card.png" << PngOptions{true, 16, 0.45455} << 0;
+    QTest::newRow("JPEG") << "card.jpg" << PngOptions{} << int(JpegColours::YCbCr);
+    QTest::newRow("grey JPEG") << "card.jpg" << PngOptions{} << int(JpegColours::Grey);
+    QTest::newRow("RGB JPEG") << "card.jpg" << PngOptions{} << int(JpegColours::Rgb);
+  }
+  void cardReadsTheSameFromEveryImageFile() {
+    using imagewriters::GreyOf;
+    QFETCH(QString, file);
+    QFETCH(imagewriters::PngOptions, png);
+    QFETCH(int, jpeg);
+    cardgen::LoadFixture();
+    Work.Grade = 1;
+    QuestionCount = 45;
+    cardgen::CardContent content = cardgen::RandomContent(1, 1, 31);
+    content.classText = "03";
+    content.answers[2] = "25";
+    content.answers[9] = "14";
+    cardgen::Degradation pencil;
+    pencil.marks = cardgen::Stroke::Pencil;
+    const cardgen::GeneratedCard card = cardgen::DrawCard(CardLayout, ReaderSettings, content, 100, pencil);
+
+    const QString folder = dir_->filePath("cards");
+    QDir().mkpath(folder);
+    const std::string path = (folder + "/" + file).toStdString();
+    const bool isJpeg = file.endsWith(".jpg");
+    const bool grey = isJpeg ? jpeg == int(imagewriters::JpegColours::Grey) : png.grey;
+    if (file.endsWith(".ppm")) WriteBytes(path, Ppm(card.page));
+    if (file.endsWith(".png")) QVERIFY(imagewriters::WritePng(path, card.page, png));
+    if (isJpeg) QVERIFY(imagewriters::WriteJpeg(path, card.page, imagewriters::JpegColours(jpeg), 90));
+
+    // The pixels as stored: exactly for the lossless files, B = G = R for a
+    // grey one, and within JPEG's loss for the others.
+    scan::Image decoded;
+    QVERIFY(scan::DecodeImageFile(path, decoded).ok());
+    QCOMPARE(decoded.width, card.page.width());
+    QCOMPARE(decoded.height, card.page.height());
+    int64_t differences = 0, greyMismatches = 0;
+    for (int y = 0; y < decoded.height; ++y)
+      for (int x = 0; x < decoded.width; ++x) {
+        const uint8_t* bgr = decoded.Row(y) + 3 * x;
+        const Rgb c = card.page.view().pixel(x, y);
+        const Rgb want = grey ? Rgb{GreyOf(c), GreyOf(c), GreyOf(c)} : c;
+        differences += std::abs(bgr[0] - want.blue) + std::abs(bgr[1] - want.green) + std::abs(bgr[2] - want.red);
+        greyMismatches += grey && (bgr[0] != bgr[1] || bgr[1] != bgr[2]);
+      }
+    QCOMPARE(greyMismatches, int64_t(0));
+    const double meanDifference = double(differences) / (3.0 * decoded.width * decoded.height);
+    if (isJpeg)
+      QVERIFY2(meanDifference < 2.0, qPrintable(QString::number(meanDifference)));
+    else
+      QCOMPARE(differences, int64_t(0));
+
+    struct Host : CardReadingHost {
+      std::vector<AnswerCard> stored;
+      std::vector<std::string> errors;
+      int PeriodIndex() const override { return 0; }
+      int SelectedClass() const override { return 3; }
+      bool SpaceChecked() const override { return true; }
+      bool DoubleChecked() const override { return true; }
+      // Saved as read once; a card still faulty then is skipped.
+      int ShowFaultyCardDialog() override {
+        errors.push_back(CurrentCard.errorText);
+        return errors.size() == 1 ? 0 : 1;
+      }
+      int ShowTimingMarkDialog() override { return 1; }
+      int StoreCard() override {
+        stored.push_back(CurrentCard);
+        return 0;
+      }
+    } host;
+    QVERIFY(ReadFolder(folder, host));
+    QCOMPARE(host.stored.size(), size_t(1));
+    QCOMPARE(host.errors, std::vector<std::string>{" 3번(25), 10번(14)"});
+    const AnswerCard& read = host.stored[0];
+    QCOMPARE(read.classText, std::string("03"));
+    QCOMPARE(read.numberText, content.numberText);
+    QCOMPARE(read.electiveText, std::string(1, content.elective));
+    for (int q = 1; q <= QuestionCount; ++q) QCOMPARE(read.answers[q - 1], content.answers[q - 1]);
     QVERIFY(responder_->shown.empty());
   }
 

@@ -282,13 +282,29 @@ class ReadScreenTest : public QObject {
     QCOMPARE(int(AnswerCellColour(period, question, text.toStdString())), colour);
   }
 
+  // The fixture's whole layout under another date, with the class column and
+  // the timing-mark count of grade 1, period 1 as given.
+  static std::string ServerLayout(const std::string& date, const std::string& classColumn = "9",
+                                  const std::string& marks = "40") {
+    std::string text = ReadBytes(cardgen::FixtureSetupIni());
+    auto set = [&text](const std::string& from, const std::string& to) {
+      const size_t at = text.find(from);
+      if (at != std::string::npos) text.replace(at, from.size(), to);
+    };
+    set("time_dap=2026-03-01", "time_dap=" + date);
+    set("time_col_1_1=40", "time_col_1_1=" + marks);
+    set("ban_col_1_1=40", "ban_col_1_1=" + classColumn);
+    return text;
+  }
+
   void layoutUpdate_data() {
     QTest::addColumn<QString>("host");  // "server", "silent" (nothing listens) or ""
     QTest::addColumn<std::vector<HttpReply>>("replies");
     QTest::addColumn<bool>("replaced");
-    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<QStringList>("log");  // the lines added; "*" matches any one
     const std::string same = "[CONFIG]\ntime_dap=2026-03-01\nban_col_1_1=9\n";
-    const std::string newer = "[CONFIG]\ntime_dap=2026-04-02\nban_col_1_1=9\n";
+    const std::string newer = ServerLayout("2026-04-02");
+    const QString refused = "서버의 답안지 설정(2026-04-02)을 적용하지 않았습니다: ";
     QTest::newRow("no server set") << "" << std::vector<HttpReply>{} << false << QStringList{"사이트접속실패"};
     QTest::newRow("server unreachable") << "silent" << std::vector<HttpReply>{} << false
                                         << QStringList{"사이트접속실패"};
@@ -301,7 +317,23 @@ class ReadScreenTest : public QObject {
     QTest::newRow("copy without a date") << "server" << std::vector<HttpReply>{{200, "<html>busy</html>"}} << false
                                          << QStringList{"다운로드 완료"};
     QTest::newRow("probe answers, transfer fails")
-        << "server" << std::vector<HttpReply>{{200, newer}, {500, ""}} << false << QStringList{"다운로드 실패"};
+        << "server" << std::vector<HttpReply>{{200, newer}, {500, ""}} << false << QStringList{"*", "다운로드 실패"};
+    QTest::newRow("date but no layout")
+        << "server" << std::vector<HttpReply>{{200, "[CONFIG]\ntime_dap=2026-04-02\n"}} << false
+        << QStringList{"다운로드 완료", refused + "설정 값 540개가 없습니다 (time_col_1_1 등)"};
+    // What a reply without a length, or with one shorter than its body, hands over.
+    QTest::newRow("copy cut short")
+        << "server" << std::vector<HttpReply>{{200, newer.substr(0, 1044)}} << false
+        << QStringList{"다운로드 완료", refused + "설정 값 485개가 없습니다 (munhang1_lin_1_2 등)"};
+    QTest::newRow("copy cut before its announced length")
+        << "server" << std::vector<HttpReply>{{200, newer}, {200, newer.substr(0, 1044), 0, true}} << false
+        << QStringList{"*", "다운로드 실패"};
+    QTest::newRow("values no card has")
+        << "server" << std::vector<HttpReply>{{200, ServerLayout("2026-04-02", "9", "2147483647")}} << false
+        << QStringList{"다운로드 완료", refused + "범위를 벗어난 값 time_col_1_1=2147483647 (1~200)"};
+    QTest::newRow("column past the marks")
+        << "server" << std::vector<HttpReply>{{200, ServerLayout("2026-04-02", "201")}} << false
+        << QStringList{"다운로드 완료", refused + "범위를 벗어난 값 ban_col_1_1=201 (0~200)"};
   }
   void layoutUpdate() {
     QFETCH(QString, host);
@@ -330,7 +362,10 @@ class ReadScreenTest : public QObject {
     QStringList lines = QString::fromStdString(cp949::ToUtf8(ReadBytes(Work.ProgramFolder + "OMR.log")))
                             .split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.first(), QString("earlier"));
-    QCOMPARE(lines.last(), log.last());
+    lines.removeFirst();
+    QCOMPARE(lines.size(), log.size());
+    for (int i = 0; i < log.size(); ++i)
+      if (log[i] != "*") QCOMPARE(lines[i], log[i]);
     QVERIFY(responder_->shown.empty());
   }
 

@@ -21,6 +21,12 @@ class TestReaderSettings : public QObject {
   Q_OBJECT
   QTemporaryDir dir;
   std::string path(const char* name) const { return (dir.path() + "/" + name).toStdString(); }
+  // The layout in memory written whole to path, one key then changed.
+  static void ExportLayoutWith(const std::string& path, const std::string& key, int value) {
+    for (int g = 1; g <= kGrades; ++g)
+      for (int p = 1; p <= kPeriods; ++p) SaveCardLayoutTo(path, g, p);
+    WriteConfigString(path, key, std::to_string(value));
+  }
 
  private slots:
   void init() {
@@ -198,6 +204,74 @@ class TestReaderSettings : public QObject {
     LoadCardLayoutFrom(path("omr_setup.ini"));
     QCOMPARE(CardLayout, fixture);
     QCOMPARE(ReadConfigString(path("omr_setup.ini"), "munhang3_lin_2_2", ""), std::string("8"));
+  }
+
+  // Only a whole layout counts as one: a copy cut short lacks its last keys.
+  void readingNamesTheKeysAFileLacks_data() {
+    QTest::addColumn<int>("bytes");  // of the fixture kept; -1 all, 0 only [CONFIG] and time_dap
+    QTest::addColumn<int>("missing");
+    QTest::addColumn<QString>("first");
+    QTest::newRow("whole layout") << -1 << 0 << "";
+    QTest::newRow("date only") << 0 << 540 << "time_col_1_1";
+    QTest::newRow("cut after 1,044 bytes") << 1044 << 485 << "munhang1_lin_1_2";
+    QTest::newRow("last key cut off") << 9888 << 1 << "skip_ju_lin_3";
+  }
+  void readingNamesTheKeysAFileLacks() {
+    QFETCH(int, bytes);
+    QFETCH(int, missing);
+    QFETCH(QString, first);
+    std::ifstream in(cardgen::FixtureSetupIni(), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes == 0) text = "[CONFIG]\ntime_dap=2026-03-01\n";
+    if (bytes > 0) text.resize(size_t(bytes));
+    WriteFile(path("copy.ini"), text);
+    CardLayoutRecord layout;
+    std::string firstMissing;
+    QCOMPARE(ReadCardLayout(path("copy.ini"), layout, &firstMissing), missing);
+    QCOMPARE(QString::fromStdString(firstMissing), first);
+    QCOMPARE(layout.at(1, 1).time_col, bytes == 0 ? 0 : 40);
+    // Every key a file lacks is 0.
+    QCOMPARE(ReadCardLayout(path("nothing.ini"), layout), kCardLayoutKeys);
+    QCOMPARE(layout, CardLayoutRecord{});
+  }
+
+  // Counts, columns, lines and skips beyond what a page holds, or below 0.
+  void rangeCheckFollowsTheEngine_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("fixture") << "" << 0 << "";
+    QTest::newRow("marks at the most") << "time_col_2_3" << 200 << "";
+    QTest::newRow("column at the most") << "ban_col_1_1" << 200 << "";
+    QTest::newRow("line at the most") << "munhang3_lin_3_5" << 100 << "";
+    QTest::newRow("all answer slots") << "munhang1_num_1_1" << 60 << "";
+    QTest::newRow("no marks") << "time_col_1_1" << 0 << "time_col_1_1=0 (1~200)";
+    QTest::newRow("largest integer") << "time_col_3_5" << 2147483647 << "time_col_3_5=2147483647 (1~200)";
+    QTest::newRow("column past the marks") << "bun_col_2_1" << 201 << "bun_col_2_1=201 (0~200)";
+    QTest::newRow("line past the lines") << "yh_lin_1_2" << 101 << "yh_lin_1_2=101 (0~100)";
+    QTest::newRow("negative column") << "gwa1_col_3_5" << -1 << "gwa1_col_3_5=-1 (0~200)";
+    QTest::newRow("negative skip") << "skip_ban_col_1_1" << -2 << "skip_ban_col_1_1=-2 (0~199)";
+    QTest::newRow("line skip past the lines") << "skip_munhang_lin_2_2" << 100 << "skip_munhang_lin_2_2=100 (0~99)";
+    QTest::newRow("more questions than slots") << "munhang2_num_1_3" << 61 << "munhang2_num_1_3=61 (0~60)";
+    QTest::newRow("three-digit subject codes") << "gwa_mark_num_3_5" << 100 << "gwa_mark_num_3_5=100 (0~99)";
+    QTest::newRow("three digits") << "gwa_pos_1_5" << 3 << "gwa_pos_1_5=3 (0~2)";
+    QTest::newRow("short-answer column") << "ju_col_3_9" << 2147483647 << "ju_col_3_9=2147483647 (0~200)";
+    QTest::newRow("short-answer skip") << "skip_ju_lin_2" << 100 << "skip_ju_lin_2=100 (0~99)";
+  }
+  void rangeCheckFollowsTheEngine() {
+    QFETCH(QString, key);
+    QFETCH(int, value);
+    QFETCH(QString, fault);
+    LineCount = 100;
+    cardgen::LoadFixture();
+    if (!key.isEmpty()) {
+      WriteFile(path("omr_setup.ini"), "");
+      ExportLayoutWith(path("omr_setup.ini"), key.toStdString(), value);
+      QCOMPARE(ReadCardLayout(path("omr_setup.ini"), CardLayout), 0);
+    }
+    QCOMPARE(QString::fromStdString(CardLayoutRangeFault(CardLayout)), fault);
+    // A period left unset may be allowed; nothing else is.
+    QCOMPARE(CardLayoutRangeFault(CardLayout, true).empty(), fault.isEmpty() || fault.endsWith("=0 (1~200)"));
   }
 
   void fieldTableFollowsTheGridRows() {

@@ -368,12 +368,15 @@ class SettingsFormTest : public QObject {
   }
 
   // A file that is no card layout, or cannot be read, would zero the stored
-  // layout: it is refused with a message.
+  // layout, and values no card has would leave every card unread: it is
+  // refused with a message.
   void importRefusesWhatIsNoLayout_data() {
     QTest::addColumn<QString>("content");  // empty: a folder in its place
     QTest::newRow("other ini") << "[CONFIG]\nmenu_year=2024\n";
     QTest::newRow("not an ini") << "\x89PNG\r\n";
     QTest::newRow("unreadable") << "";
+    QTest::newRow("values no card has") << "[CONFIG]\ntime_col_1_1=2147483647\nban_col_1_1=40\n";
+    QTest::newRow("negative line") << "[CONFIG]\nju_lin_3_9=-7\n";
   }
   void importRefusesWhatIsNoLayout() {
     QFETCH(QString, content);

@@ -229,6 +229,8 @@ bool TFormNsInit::FormClose() {
 }
 
 void TFormNsInit::done(int result) {
+  // The scanner test runs inside this form's loop: the form stays until it ends.
+  if (testing_) return;
   if (FormClose()) QDialog::done(result);
 }
 
@@ -287,16 +289,25 @@ void TFormNsInit::AdvGlowButton5Click() {
 }
 
 void TFormNsInit::AdvGlowButton3Click() {
+  if (testing_) return;
   if (ConfirmSaveChanges() == ui::kAnswerYes) SaveSettings();
   ScanTestCards(0);
 }
 
 void TFormNsInit::AdvGlowButton4Click() {
+  if (testing_) return;
   if (ConfirmSaveChanges() == ui::kAnswerYes) SaveSettings();
   ScanTestCards(1);
 }
 
 void TFormNsInit::ScanTestCards(uint8_t setupFlag) {
+  // Events run between pages: a second press must not start a test inside this one.
+  if (testing_) return;
+  testing_ = true;
+  struct TestEnd {
+    bool& testing;
+    ~TestEnd() { testing = false; }
+  } end{testing_};
   DisabledDuring busy{ui_->AdvGlowButton3, ui_->AdvGlowButton4};
   QCoreApplication::processEvents();
   AcquireImages(setupFlag, "omr1", this, [this](PageImage page, uint8_t& stop) {

@@ -110,6 +110,10 @@ void TFormNsInit::showEvent(QShowEvent* event) {
   // A window restored by the system is not shown anew: that would drop edits.
   if (event->spontaneous()) return;
   RunGuarded([this] { FormShow(); });
+  // The filled form may need more room than its design size: it takes it now,
+  // before the window manager maximises it, not by a resize afterwards that
+  // would undo the maximised state.
+  if (layout()) layout()->activate();
 }
 
 void TFormNsInit::SetUpGrid(QTableWidget* grid, int rows) {

@@ -477,10 +477,16 @@ class SettingsFormTest : public QObject {
     QVERIFY(responder_->shown.empty());
   }
 
+  // Filled, the form needs more room than its design size; it must have it
+  // when it appears, since a resize afterwards takes the window manager's
+  // maximised state away.
   void opensMaximised() {
     TFormNsInit form;
     form.show();
     QVERIFY(form.windowState() & Qt::WindowMaximized);
+    const QSize needed = form.layout()->minimumSize();
+    QVERIFY2(form.width() >= needed.width() && form.height() >= needed.height(),
+             qPrintable(QString("%1x%2 < %3x%4").arg(form.width()).arg(form.height()).arg(needed.width()).arg(needed.height())));
     form.hide();
   }
 

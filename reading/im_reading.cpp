@@ -444,12 +444,10 @@ int TFormImReading::ShowStoredCardViewer() { return ViewStoredCard(PeriodIndex()
 // ---- Commands ----
 
 void TFormImReading::SetCommandsEnabled(bool enabled) {
-  for (QWidget* w : {static_cast<QWidget*>(ui_->AdvGlowButton2), static_cast<QWidget*>(ui_->AdvGlowButton3),
-                     static_cast<QWidget*>(ui_->AdvGlowButton6), static_cast<QWidget*>(ui_->AdvGlowButton1),
-                     static_cast<QWidget*>(ui_->AdvGlowButton4), static_cast<QWidget*>(ui_->KyosiCombo),
-                     static_cast<QWidget*>(ui_->BanCombo), static_cast<QWidget*>(ui_->RzEdit3),
-                     static_cast<QWidget*>(ui_->RzEdit4)})
-    w->setEnabled(enabled);
+  const std::initializer_list<QWidget*> commands = {ui_->AdvGlowButton2, ui_->AdvGlowButton3, ui_->AdvGlowButton6,
+                                                    ui_->AdvGlowButton1, ui_->AdvGlowButton4, ui_->KyosiCombo,
+                                                    ui_->BanCombo,       ui_->RzEdit3,        ui_->RzEdit4};
+  for (QWidget* w : commands) w->setEnabled(enabled);
 }
 
 void TFormImReading::ScanCards(uint8_t setupFlag) {

@@ -90,8 +90,8 @@ class TFormImReading : public QDialog, public CardStoreHost {
  private:
   void ShowClassGrid(bool withSuffix);
   void ShowListedCount();
-  // Disables (or enables again) every command of the screen but the read
-  // buttons' own run: the combos, the range boxes and the delete buttons.
+  // Both read buttons, the three delete buttons, both combos and the range
+  // boxes: a scan disables them for its run.
   void SetCommandsEnabled(bool enabled);
   void SetCardRow(int row, const std::string& imageName, const StoredCardRow& card);
 

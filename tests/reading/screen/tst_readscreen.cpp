@@ -2,8 +2,8 @@
 // grids per period and their colours, the options in omr.ini, the layout
 // update, the deletions and resets, the double click and a scan run through
 // the image-folder source, with every other command refused while it runs.
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
 #include <QDir>

@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QPushButton>
 #include <QShowEvent>
+#include <algorithm>
 
 #include "core/messages.h"
 #include "platform/scan/kit.h"
@@ -35,16 +36,26 @@ void TFormImApiSel::FormShow() {
   SourceNames.clear();
   SourceCount = 0;
   scan::Kit& kit = ScanKit();
-  if (!kit.BeginSourceList()) {
-    ShowNotice("설치된 스캐너가 없습니다.\n\n스캐너 케이블 연결 상태 + 전원 확인");
-    // Closes once the dialog runs its loop; the result stays 1.
-    QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
-    return;
+  ScanBusyCursor busy;
+  if (kit.BeginSourceList()) {
+    for (std::string name; kit.NextSourceName(name);) {
+      SourceNames.push_back(name);
+      ui->ListBox3->addItem(QString::fromStdString(name));
+      ++SourceCount;
+    }
   }
-  for (std::string name; kit.NextSourceName(name);) {
-    SourceNames.push_back(name);
-    ui->ListBox3->addItem(QString::fromStdString(name));
-    ++SourceCount;
+  busy.Release();
+  // The image folder is always listed; without a device the teacher is told
+  // all the same and may still choose the folder.
+  const bool deviceFound = std::any_of(SourceNames.begin(), SourceNames.end(),
+                                       [](const std::string& name) { return name != scan::kFolderSourceName; });
+  if (!deviceFound) {
+    ShowNotice("설치된 스캐너가 없습니다.\n\n스캐너 케이블 연결 상태 + 전원 확인");
+    if (SourceCount == 0) {
+      // Closes once the dialog runs its loop; the result stays 1.
+      QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+      return;
+    }
   }
   for (int32_t i = 0; i < SourceCount; ++i) {
     if (SourceNames[size_t(i)] == CurrentSourceName) {

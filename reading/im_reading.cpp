@@ -246,6 +246,12 @@ void TFormImReading::UpdateCardLayout() {
 }
 
 void TFormImReading::KyosiComboChange() {
+  if (scanning_) {
+    // The run reads and stores every card under the period and class it began with.
+    ui_->KyosiCombo->setCurrentIndex(runPeriod_);
+    ui_->BanCombo->setCurrentIndex(runClass_);
+    return;
+  }
   if (const int count = QuestionCountOfPeriod(PeriodIndex()); count > 0) QuestionCount = count;
   LoadReadCards();
 }
@@ -294,6 +300,9 @@ void TFormImReading::InitReadingGrids() {
     grid->setCurrentCell(0, kFirstAnswerColumn);
     grid->scrollToItem(grid->currentItem());
   }
+  // The grid would bring the first answer to its left edge, under the fixed
+  // columns: the answers start again from the first question instead.
+  grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->minimum());
   grid->setUpdatesEnabled(true);
   frozen_->Follow();
 
@@ -435,21 +444,30 @@ int TFormImReading::ShowStoredCardViewer() { return ViewStoredCard(PeriodIndex()
 
 // ---- Commands ----
 
+void TFormImReading::SetCommandsEnabled(bool enabled) {
+  const std::initializer_list<QWidget*> commands = {ui_->AdvGlowButton2, ui_->AdvGlowButton3, ui_->AdvGlowButton6,
+                                                    ui_->AdvGlowButton1, ui_->AdvGlowButton4, ui_->KyosiCombo,
+                                                    ui_->BanCombo,       ui_->RzEdit3,        ui_->RzEdit4};
+  for (QWidget* w : commands) w->setEnabled(enabled);
+}
+
 void TFormImReading::ScanCards(uint8_t setupFlag) {
+  // Events run between pages: a second press must not start a scan inside this one.
+  if (scanning_) return;
   RunCardCount = 0;
-  ui_->AdvGlowButton2->setEnabled(false);
-  ui_->AdvGlowButton3->setEnabled(false);
-  QApplication::processEvents();
+  scanning_ = true;
+  runPeriod_ = ui_->KyosiCombo->currentIndex();
+  runClass_ = ui_->BanCombo->currentIndex();
   struct RunEnd {
     TFormImReading* form;
     ~RunEnd() {
       form->scanning_ = false;
-      form->ui_->AdvGlowButton2->setEnabled(true);
-      form->ui_->AdvGlowButton3->setEnabled(true);
+      form->SetCommandsEnabled(true);
     }
   } end{this};
-  scanning_ = true;
+  SetCommandsEnabled(false);
   RemoveUnfinishedCardImages();
+  QApplication::processEvents();
   AcquireImages(setupFlag, "omr1", this,
                 [this](PageImage page, uint8_t& stop) { OnScannedPage(*this, std::move(page), stop); });
 }
@@ -459,6 +477,7 @@ void TFormImReading::AdvGlowButton2Click() { ScanCards(0); }
 void TFormImReading::AdvGlowButton3Click() { ScanCards(1); }
 
 void TFormImReading::AdvGrid1Click() {
+  if (scanning_) return;
   const int row = CardGridCurrentRow();
   const int n = row >= 1 ? IntValue(CardGridText(row, kSequenceColumn)) : 0;
   ui_->RzEdit3->setText(QString::number(n));
@@ -466,6 +485,7 @@ void TFormImReading::AdvGrid1Click() {
 }
 
 void TFormImReading::AdvGlowButton6Click() {
+  if (scanning_) return;  // the run owns the card table and the list
   if (ListedCardCount == 0) return;
   const int first = IntValue(ui_->RzEdit3->text());
   const int last = IntValue(ui_->RzEdit4->text());
@@ -481,6 +501,7 @@ void TFormImReading::AdvGlowButton6Click() {
 }
 
 void TFormImReading::AdvGlowButton1Click() {
+  if (scanning_) return;  // the run owns the card table and the list
   const std::string text = Work.ExamName + " " + std::string(GradeNames[size_t(std::clamp(Work.Grade, 0, 3))]) + " " +
                            ui_->KyosiCombo->currentText().toStdString() +
                            " 리딩된 자료를 삭제합니다\n\n정말 삭제할까요?";
@@ -491,6 +512,7 @@ void TFormImReading::AdvGlowButton1Click() {
 }
 
 void TFormImReading::AdvGlowButton4Click() {
+  if (scanning_) return;  // the run owns the card table and the list
   const std::string folder = ExamFolderPath();
   if (!folder.empty() && FolderExists(folder)) {
     const std::string text = Work.ExamName + " " + std::string(GradeNames[size_t(Work.Grade)]) +

@@ -91,11 +91,16 @@ class TFormImReading : public QDialog, public CardStoreHost {
  private:
   void ShowClassGrid(bool withSuffix);
   void ShowListedCount();
+  // Both read buttons, the three delete buttons, both combos and the range
+  // boxes: a scan disables them for its run.
+  void SetCommandsEnabled(bool enabled);
   void SetCardRow(int row, const std::string& imageName, const StoredCardRow& card);
 
   Ui::TFormImReading* ui_;
   FrozenColumns* frozen_ = nullptr;
   bool scanning_ = false;
+  // The period and class the running scan reads and stores under.
+  int runPeriod_ = -1, runClass_ = -1;
   bool closed_ = false;
   // Column widths of the elective and subject columns; kept when no period is chosen.
   int electiveWidth_ = 50, subject1Width_ = 50, subject2Width_ = 50;

@@ -113,6 +113,10 @@ void TFormNsInit::showEvent(QShowEvent* event) {
   // A window restored by the system is not shown anew: that would drop edits.
   if (event->spontaneous()) return;
   RunGuarded([this] { FormShow(); });
+  // The filled form may need more room than its design size: it takes it now,
+  // before the window manager maximises it, not by a resize afterwards that
+  // would undo the maximised state.
+  if (layout()) layout()->activate();
 }
 
 void TFormNsInit::SetUpGrid(QTableWidget* grid, int rows) {
@@ -234,6 +238,8 @@ bool TFormNsInit::FormClose() {
 }
 
 void TFormNsInit::done(int result) {
+  // The scanner test runs inside this form's loop: the form stays until it ends.
+  if (testing_) return;
   if (FormClose()) QDialog::done(result);
 }
 
@@ -292,16 +298,25 @@ void TFormNsInit::AdvGlowButton5Click() {
 }
 
 void TFormNsInit::AdvGlowButton3Click() {
+  if (testing_) return;
   if (ConfirmSaveChanges() == ui::kAnswerYes) SaveSettings();
   ScanTestCards(0);
 }
 
 void TFormNsInit::AdvGlowButton4Click() {
+  if (testing_) return;
   if (ConfirmSaveChanges() == ui::kAnswerYes) SaveSettings();
   ScanTestCards(1);
 }
 
 void TFormNsInit::ScanTestCards(uint8_t setupFlag) {
+  // Events run between pages: a second press must not start a test inside this one.
+  if (testing_) return;
+  testing_ = true;
+  struct TestEnd {
+    bool& testing;
+    ~TestEnd() { testing = false; }
+  } end{testing_};
   DisabledDuring busy{ui_->AdvGlowButton3, ui_->AdvGlowButton4};
   QCoreApplication::processEvents();
   AcquireImages(setupFlag, "omr1", this, [this](PageImage page, uint8_t& stop) {

@@ -59,6 +59,7 @@ class TFormNsInit : public QDialog {
 
   Ui::TFormNsInit* ui_;
   bool loading_ = false;  // filling the grids and lists is no edit
+  bool testing_ = false;  // a scanner test runs inside a handler of this form
 };
 
 // The settings form while the menu command runs it.

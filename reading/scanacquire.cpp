@@ -53,6 +53,15 @@ struct SourceCloser {
 
 }  // namespace
 
+ScanBusyCursor::ScanBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+
+ScanBusyCursor::~ScanBusyCursor() { Release(); }
+
+void ScanBusyCursor::Release() {
+  if (set_) QApplication::restoreOverrideCursor();
+  set_ = false;
+}
+
 scan::Kit& ScanKit() {
   static scan::Kit* kit = [] {
     auto* k = new scan::Kit;
@@ -102,10 +111,13 @@ int32_t AcquireImages(uint8_t setupFlag, const std::string& profile, QWidget* wi
     kit.SetHideSourceDialog(false);
   }
 
+  ScanBusyCursor busy;
   if (!kit.OpenSource(CurrentSourceName)) {
+    busy.Release();
     ShowPendingScanError(kit);
     return 0;
   }
+  busy.Release();
   SourceCloser closer{kit};
   WriteScanSetting("cur_twain_source", CurrentSourceName);
 

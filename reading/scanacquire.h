@@ -37,6 +37,21 @@ void WriteScanSetting(const std::string& key, const std::string& value);
 // the source name in order.
 std::string SourceSettingsPath(const std::string& profile, const std::string& sourceName);
 
+// A busy cursor over the program for its lifetime: probing the scanner list
+// or opening a device can take SANE seconds with nothing else on screen.
+class ScanBusyCursor {
+ public:
+  ScanBusyCursor();
+  ~ScanBusyCursor();
+  ScanBusyCursor(const ScanBusyCursor&) = delete;
+  ScanBusyCursor& operator=(const ScanBusyCursor&) = delete;
+  // Normal cursor again before the lifetime ends (a message comes next).
+  void Release();
+
+ private:
+  bool set_ = true;
+};
+
 // The program's one scanning kit, with the settings dialog and the painting
 // between reads installed.
 scan::Kit& ScanKit();

@@ -9,6 +9,7 @@
 
 #include "platform/scan/kit.h"
 #include "reading/engine/pageimage.h"
+#include "reading/im_apis.h"
 #include "reading/scanacquire.h"
 
 // Once ready() holds (checked every few milliseconds, also inside modal
@@ -34,6 +35,16 @@ class ModalScript {
  private:
   std::vector<QPointer<QTimer>> timers_;
 };
+
+// Cancels the source chooser once it is on screen; shown, when given, tells
+// that it was.
+inline void CancelChooserWhenShown(ModalScript& script, bool* shown = nullptr) {
+  script.When([] { return FormImApiSel && FormImApiSel->isVisible(); },
+              [shown] {
+                if (shown) *shown = true;
+                FormImApiSel->AdvGlowButton3Click();
+              });
+}
 
 struct PageRecorder {
   struct Page {

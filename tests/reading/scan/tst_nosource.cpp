@@ -1,5 +1,6 @@
-// A machine without scanners and without the image folder: the chooser tells
-// the user and the acquisition ends quietly.
+// A machine without scanners: the chooser tells the user; the image folder
+// can still be chosen, and without it the acquisition ends quietly.
+#include <QListWidget>
 #include <QtTest>
 
 #include "core/workcontext.h"
@@ -12,6 +13,32 @@ class NoSourceTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void init() { ScanKit().SetFolderSourceListed(true); }
+
+  void imageFolderCanBeChosenAfterTheNotice() {
+    QTemporaryDir dir;
+    Work.ProgramFolder = dir.path().toStdString() + "/";
+    ScriptedResponder responder;
+    ModalScript script;
+    QStringList listed;
+    script.When([] { return FormImApiSel && FormImApiSel->isVisible(); },
+                [&] {
+                  auto* list = FormImApiSel->findChild<QListWidget*>("ListBox3");
+                  for (int i = 0; i < list->count(); ++i) listed << list->item(i)->text();
+                  list->setCurrentRow(0);
+                  FormImApiSel->BitBtn1Click();
+                });
+    // The folder's settings dialog, shown after a choice, is cancelled.
+    ScanKit().SetSettingsDialog([](scan::Source&, void*) { return false; });
+    PageRecorder recorder;
+    QVERIFY(AcquireImages(0, "omr1", nullptr, recorder.Callback()) != 0);
+    QCOMPARE(responder.shown.size(), size_t(1));
+    QCOMPARE(responder.shown[0].text, std::string("설치된 스캐너가 없습니다.\n\n스캐너 케이블 연결 상태 + 전원 확인"));
+    QCOMPARE(responder.shown[0].caption, std::string("알림"));
+    QCOMPARE(listed, QStringList{QString::fromStdString(scan::kFolderSourceName)});
+    QCOMPARE(ReadScanSetting("cur_twain_source", ""), scan::kFolderSourceName);
+  }
+
   void chooserClosesWithNotice() {
     QTemporaryDir dir;
     Work.ProgramFolder = dir.path().toStdString() + "/";

@@ -1,17 +1,24 @@
 // The card-reading screen: the stored-card list and the count per class, the
 // grids per period and their colours, the options in omr.ini, the layout
 // update, the deletions and resets, the double click and a scan run through
-// the image-folder source.
+// the image-folder source, with every other command refused while it runs.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTableWidget>
 #include <QtTest>
 #include <deque>
 #include <functional>
+
+#include <dlfcn.h>
+#include <sane/sane.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -44,6 +51,19 @@
 #include "ui_im_reading.h"
 
 Q_DECLARE_METATYPE(std::vector<HttpReply>)
+
+// The cursor shape at every probe of SANE's device list (-1: no busy cursor).
+static std::vector<int> ProbeCursors;
+
+// Stands in front of SANE's own to see what the operator sees while the
+// device list is probed.
+extern "C" SANE_Status sane_get_devices(const SANE_Device*** list, SANE_Bool localOnly) {
+  using Real = SANE_Status (*)(const SANE_Device***, SANE_Bool);
+  static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "sane_get_devices"));
+  const QCursor* cursor = QApplication::overrideCursor();
+  ProbeCursors.push_back(cursor ? int(cursor->shape()) : -1);
+  return real(list, localOnly);
+}
 
 namespace {
 
@@ -194,6 +214,20 @@ class ReadScreenTest : public QObject {
     ReaderSettings.dpi = 0;
   }
 
+  // Cards of class 02 with these numbers, drawn with the layout in memory,
+  // in the image folder the next plain read scans.
+  void ScanFolderOfClass2(std::initializer_list<int> numbers) {
+    const QString folder = dir_->filePath("cards");
+    QDir().mkpath(folder);
+    for (int n : numbers) {
+      cardgen::CardContent c = cardgen::RandomContent(1, 1, uint32_t(n));
+      c.classText = "02";
+      c.numberText = std::to_string(n);
+      QVERIFY(cardgen::WriteCard(cardgen::DrawCard(CardLayout, ReaderSettings, c),
+                                 QString("%1/card%2.png").arg(folder).arg(n).toStdString()));
+    }
+    UseFolderSource(folder);
+  }
   void TenCardsOfClass1() {
     std::vector<Card> cards;
     for (int n = 1; n <= 10; ++n)
@@ -799,16 +833,7 @@ class ReadScreenTest : public QObject {
     AppendStudents({{"02", "11", "김철수"}, {"02", "12", "이영희"}});
     screen_->FormShow();
     Choose(0, 2);
-    const QString folder = dir_->filePath("cards");
-    QDir().mkpath(folder);
-    for (int n : {11, 12, 13}) {
-      cardgen::CardContent c = cardgen::RandomContent(1, 1, uint32_t(n));
-      c.classText = "02";
-      c.numberText = std::to_string(n);
-      QVERIFY(cardgen::WriteCard(cardgen::DrawCard(CardLayout, ReaderSettings, c),
-                                 QString("%1/card%2.png").arg(folder).arg(n).toStdString()));
-    }
-    UseFolderSource(folder);
+    ScanFolderOfClass2({11, 12, 13});
     QStringList faulty;
     const ModalRunner previous = InstallModalRunner([&](QDialog& dialog) {
       auto* edit1 = qobject_cast<TFormImEdit1*>(&dialog);
@@ -983,7 +1008,7 @@ class ReadScreenTest : public QObject {
   void runWithoutAPage() {
     // No source known and the choice cancelled: nothing read.
     ModalScript script;
-    script.When([] { return FormImApiSel && FormImApiSel->isVisible(); }, [] { FormImApiSel->AdvGlowButton3Click(); });
+    CancelChooserWhenShown(script);
     screen_->FormShow();
     screen_->RunCardCount = 4;
     int stores = 0;
@@ -1006,6 +1031,170 @@ class ReadScreenTest : public QObject {
     screen_->FormShow();
     screen_->AdvGlowButton2Click();
     QCOMPARE(QDir(QString::fromStdString(Work.CardImageFolder)).entryList(QDir::Files, QDir::Name), kept);
+  }
+
+  void scannerListIsProbedUnderABusyCursor() {
+    ModalScript script;
+    int cursorWhenListed = 0;
+    script.When([] { return FormImApiSel && FormImApiSel->isVisible(); },
+                [&] {
+                  cursorWhenListed = QApplication::overrideCursor() ? int(QApplication::overrideCursor()->shape()) : -1;
+                  FormImApiSel->AdvGlowButton3Click();
+                });
+    screen_->FormShow();
+    ProbeCursors.clear();
+    screen_->AdvGlowButton3Click();
+    QVERIFY(!ProbeCursors.empty());
+    for (int shape : ProbeCursors) QCOMPARE(shape, int(Qt::WaitCursor));
+    // The list on screen takes the operator's choice with the usual cursor.
+    QCOMPARE(cursorWhenListed, -1);
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+  }
+
+  // Three cards of class 02 are scanned; at the first, the operator tries
+  // every other command of the screen. None acts: every card is stored under
+  // the period and class the run began with, the stored cards and the exam's
+  // files stay, nothing is asked and the screen stays open.
+  void commandsDuringAScanDoNothing() {
+    QVERIFY(QFile::copy(QString::fromStdString(cardgen::FixtureSetupIni()), QString::fromStdString(Work.OmrSetupIniPath)));
+    LoadReaderSettingsFrom(cardgen::FixtureOmrIni());
+    ReaderSettings.dpi = 0;
+    AppendStudents({{"02", "11", "김철수"}, {"02", "12", "이영희"}, {"02", "13", "박민수"}});
+    AppendCards({{"1", "02", "01", "1,", "kept1.jpg"}, {"2", "02", "02", "1,", "kept2.jpg"}});
+    WriteBytes(Work.AnswerKeyPath, "keys");
+    screen_->show();  // the close box and Esc act on a screen on display
+    Choose(0, 2);
+    QCOMPARE(screen_->ListedCardCount, 1);
+    ScanFolderOfClass2({11, 12, 13});
+    ui().RzEdit3->setText("1");
+    ui().RzEdit4->setText("9");
+    responder_->answer(ui::kAnswerYes);  // for the resets, were they to ask
+    responder_->answer(ui::kAnswerYes);
+
+    QList<QWidget*> commands{ui().AdvGlowButton2, ui().AdvGlowButton3, ui().AdvGlowButton6, ui().AdvGlowButton1,
+                             ui().AdvGlowButton4, ui().KyosiCombo,     ui().BanCombo,       ui().RzEdit3,
+                             ui().RzEdit4};
+    QStringList enabledDuringRun;
+    int stores = 0;
+    // A second scan would first ask for its source.
+    bool chooserShown = false;
+    ModalScript script;
+    CancelChooserWhenShown(script, &chooserShown);
+    screen_->store = [&] {
+      if (stores++ == 0) {
+        for (QWidget* w : commands)
+          if (w->isEnabled()) enabledDuringRun << w->objectName();
+        screen_->AdvGlowButton6Click();
+        screen_->AdvGlowButton1Click();
+        screen_->AdvGlowButton4Click();
+        ui().KyosiCombo->setCurrentIndex(2);
+        screen_->KyosiComboChange();
+        ui().BanCombo->setCurrentIndex(4);
+        screen_->KyosiComboChange();
+        screen_->SetCardGridCurrentRow(1);
+        screen_->AdvGrid1Click();
+        screen_->AdvGrid1DblClick();
+        screen_->AdvGlowButton2Click();
+        screen_->AdvGlowButton3Click();
+        screen_->close();
+        QTest::keyClick(screen_, Qt::Key_Escape);
+      }
+      return screen_->TFormImReading::StoreCard();
+    };
+    // Every card is in the roster and of the class read: no correction dialog.
+    QStringList dialogs;
+    const ModalRunner previous = InstallModalRunner([&](QDialog& dialog) {
+      dialogs << dialog.metaObject()->className();
+      dialog.reject();
+    });
+    screen_->AdvGlowButton2Click();
+    InstallModalRunner(previous);
+
+    QCOMPARE(enabledDuringRun, QStringList{});
+    QVERIFY(!chooserShown);
+    QCOMPARE(dialogs, QStringList{});
+    QCOMPARE(stores, 3);
+    QCOMPARE(screen_->RunCardCount, 3);
+    QVERIFY(responder_->shown.empty());
+    QCOMPARE(screen_->viewerShown, 0);
+    QVERIFY(screen_->isVisible());
+    QCOMPARE(ReadConfigString(Work.OmrIniPath, "menu_kyosi", "none"), std::string("none"));
+    QCOMPARE(screen_->PeriodIndex(), 0);
+    QCOMPARE(screen_->SelectedClass(), 2);
+    QCOMPARE(ui().RzEdit3->text(), QString("1"));
+    QCOMPARE(ui().RzEdit4->text(), QString("9"));
+    QVERIFY(CanReadFile(Work.AnswerKeyPath));
+    QVERIFY(ImageExists("kept1.jpg") && ImageExists("kept2.jpg"));
+    const QStringList keys = StoredKeys();
+    QCOMPARE(keys.size(), 5);
+    QCOMPARE(keys[0], QString("1/02/01/kept1.jpg"));
+    for (int i = 0; i < 3; ++i) {
+      QVERIFY2(keys[i + 1].startsWith(QString("1/02/%1/").arg(11 + i)), qPrintable(keys[i + 1]));
+      QVERIFY(ImageExists(keys[i + 1].section('/', 3)));
+    }
+    QCOMPARE(keys[4], QString("2/02/02/kept2.jpg"));
+    QCOMPARE(Column(3), (QStringList{"01", "11", "12", "13"}));
+    for (QWidget* w : commands) QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
+    screen_->hide();
+  }
+
+  // The styled buttons show when they cannot be pressed: no blue or red text.
+  void disabledCommandsLookDisabled_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("blue");
+    QTest::newRow("카드 읽기") << "AdvGlowButton2" << true;
+    QTest::newRow("설정 + 읽기") << "AdvGlowButton3" << true;
+    QTest::newRow("줄삭제") << "AdvGlowButton6" << false;
+    QTest::newRow("현재교시 초기화") << "AdvGlowButton1" << false;
+    QTest::newRow("전체교시 초기화") << "AdvGlowButton4" << false;
+  }
+  void disabledCommandsLookDisabled() {
+    QFETCH(QString, button);
+    QFETCH(bool, blue);
+    auto* b = screen_->findChild<QPushButton*>(button);
+    QVERIFY(b);
+    auto coloured = [&] {
+      const QImage image = b->grab().toImage();
+      int n = 0;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+          const QColor c = image.pixelColor(x, y);
+          const int main = blue ? c.blue() : c.red(), others = blue ? c.red() + c.green() : c.green() + c.blue();
+          n += main > 180 && others < 120;
+        }
+      return n;
+    };
+    screen_->show();
+    QVERIFY(coloured() > 0);
+    b->setEnabled(false);
+    QCOMPARE(coloured(), 0);
+    screen_->hide();
+  }
+
+  // After another period or class is chosen, the answers start again at the
+  // first question, right of the fixed columns.
+  void answersScrollBackToTheFirstQuestion_data() {
+    QTest::addColumn<int>("period");
+    QTest::addColumn<int>("cls");
+    QTest::newRow("3교시") << 2 << 1;
+    QTest::newRow("탐구") << 4 << 1;
+    QTest::newRow("another class") << 0 << 3;
+  }
+  void answersScrollBackToTheFirstQuestion() {
+    QFETCH(int, period);
+    QFETCH(int, cls);
+    AppendCards({{"1", "01", "01", "1,2,3,", "a.jpg"}, {"3", "01", "01", "1,", "b.jpg"}, {"5", "01", "01", "1,", "c.jpg"}});
+    screen_->show();
+    QTableWidget* g = ui().AdvGrid1;
+    auto* fixed = screen_->findChild<QTableView*>("AdvGrid1Fixed");
+    QVERIFY(fixed);
+    QVERIFY(g->horizontalScrollBar()->maximum() > 0);
+    g->horizontalScrollBar()->setValue(g->horizontalScrollBar()->maximum());
+    QVERIFY(g->columnViewportPosition(8) < fixed->width());  // question 1 out of sight
+    Choose(period, cls);
+    QCOMPARE(g->horizontalScrollBar()->value(), g->horizontalScrollBar()->minimum());
+    QCOMPARE(g->columnViewportPosition(8), fixed->width());
+    screen_->hide();
   }
 };
 

@@ -1,12 +1,13 @@
 // The settings form: grid rows and texts, what saving, closing, switching the
 // period, exporting and importing write, and the scanner test on generated
-// cards from the image-folder source.
+// cards from the image-folder source, during which the form stays open.
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <map>
 
@@ -477,6 +478,68 @@ class SettingsFormTest : public QObject {
     QCOMPARE(CardLayout, layout);
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), filesBefore);
     QVERIFY(responder_->shown.empty());
+  }
+
+  // Filled, the form needs more room than its design size; it must have it
+  // when it appears, since a resize afterwards takes the window manager's
+  // maximised state away.
+  void opensMaximised() {
+    TFormNsInit form;
+    form.show();
+    QVERIFY(form.windowState() & Qt::WindowMaximized);
+    const QSize needed = form.layout()->minimumSize();
+    QVERIFY2(form.width() >= needed.width() && form.height() >= needed.height(),
+             qPrintable(QString("%1x%2 < %3x%4").arg(form.width()).arg(form.height()).arg(needed.width()).arg(needed.height())));
+    form.hide();
+  }
+
+  // Closing the form while its scanner test runs (close box, Esc, a second
+  // press of either test button) is refused: the test scans to its end with
+  // the form on screen, and only then may the form close.
+  void scannerTestKeepsTheFormOpen() {
+    const QString folder = dir_->filePath("cards");
+    QDir().mkpath(folder);
+    for (uint32_t seed : {1u, 2u})
+      QVERIFY(cardgen::WriteCard(cardgen::DrawCard(CardLayout, ReaderSettings, cardgen::RandomContent(2, 1, seed)),
+                                 QString("%1/card%2.png").arg(folder).arg(seed).toStdString()));
+    WriteScanSetting("cur_twain_source", scan::kFolderSourceName);
+    QVERIFY(ScanKit().OpenSource(scan::kFolderSourceName));
+    QVERIFY(SetOptionByName(*ScanKit().OpenedSource(), "folder", {{}, folder.toStdString()}));
+    QVERIFY(ScanKit().SaveSettings(SourceSettingsPath("omr1", scan::kFolderSourceName)));
+    ScanKit().EndAcquisition();
+    ReaderSettings.dpi = 0;
+
+    TFormNsInit form;
+    form.show();
+    Edit(form.ui()->AdvGrid1, 1, "77");  // an unsaved edit: closing would ask
+    const std::string setup = ReadBytes(SetupIni());
+    bool visibleAfterClosing = false;
+    bool testRunning = false;
+    // A second test would first ask for its source.
+    bool chooserShown = false;
+    ModalScript script;
+    CancelChooserWhenShown(script, &chooserShown);
+    // Runs in the first events the test lets through.
+    QTimer::singleShot(0, &form, [&] {
+      testRunning = !form.ui()->AdvGlowButton3->isEnabled();
+      form.close();
+      QTest::keyClick(&form, Qt::Key_Escape);
+      form.reject();
+      form.AdvGlowButton3Click();
+      form.AdvGlowButton4Click();
+      visibleAfterClosing = form.isVisible();
+    });
+    form.AdvGlowButton3Click();  // asks about the edit: no
+    QVERIFY(testRunning);
+    QVERIFY(visibleAfterClosing);
+    QVERIFY(!chooserShown);
+    QVERIFY(form.isVisible());
+    QCOMPARE(PageNumber, 3);
+    QCOMPARE(responder_->shown.size(), size_t(1));  // the one question before the test
+    QCOMPARE(ReadBytes(SetupIni()), setup);         // no close wrote the date
+    // Once the test is over the form closes as usual.
+    form.close();
+    QVERIFY(!form.isVisible());
   }
 };
 

@@ -6,7 +6,6 @@ bash scripts/install-deps.sh
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 BUILD_DIR=${BUILD_DIR:-build}
-(cd "$BUILD_DIR" && ctest --output-on-failure --parallel "$(nproc)" "$@")
 
 # The CP949 conversion test once more under the address and undefined-behaviour
 # sanitizers, in a build of its own that compiles only that test.
@@ -20,3 +19,6 @@ if [ ! -f "$SAN_DIR/CMakeCache.txt" ]; then
 fi
 cmake --build "$SAN_DIR" --target test_core_cp949
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 "$SAN_DIR/tests/test_core_cp949" -silent
+
+# Every test; its summary is the run's last line.
+(cd "$BUILD_DIR" && ctest --output-on-failure --parallel "$(nproc)" "$@")

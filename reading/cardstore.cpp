@@ -122,12 +122,12 @@ Outcome ResolveDuplicates(CardStoreHost& form, int periodIndex) {
 
 // The student's name from the roster into CurrentCard; a student missing from it goes
 // through the faulty-card dialog. kGoOn with keyChanged set when the operator
-// gave the card another class or number there.
+// gave the card another class or number there. A roster that cannot be opened
+// stops the run: every further card would miss it alike.
 Outcome LookUpStudent(CardStoreHost& form, bool& keyChanged) {
   AnswerCard& card = CurrentCard;
   keyChanged = false;
-  OpenRosterTable(Work.RosterDbfPath);
-  dbf::TableSelectTag(RosterTableHandle, RosterTag);
+  if (!OpenRosterTableCreating()) return Outcome::kStop;  // the open told the operator
   card.studentName.clear();
   Outcome outcome = Outcome::kGoOn;
   if (TableSeekUtf8(RosterTableHandle, RosterKey(card.classText, card.numberText)) == dbf::kOk) {
@@ -243,10 +243,7 @@ int StoreCard(CardStoreHost& form) {
   return 0;
 }
 
-void ReportCardTableFailure() {
-  ui::MessageBox(Work.CardDbfPath + " 파일에 답안지를 저장할 수 없습니다.\n\n카드 읽기를 멈춥니다.", "오류",
-                 ui::kFlagError);
-}
+void ReportCardTableFailure() { ReportCardTableFailure(" 파일에 답안지를 저장할 수 없습니다.\n\n카드 읽기를 멈춥니다."); }
 
 int CardStoreHost::ShowFaultyCardDialog() { return ::ShowFaultyCardDialog(PeriodIndex(), RunCardCount); }
 

@@ -52,8 +52,9 @@ class CardStoreHost : public CardReadingHost {
 
 // Stores CurrentCard, which has passed its checks: 0 when stored or skipped
 // by the operator, -2 when the operator stopped the run, or when the card
-// table could not be opened, sought or written or the card's image could not
-// be written (told once; no further card could be stored either). A card
+// table could not be opened, sought or written, the roster table could not be
+// opened or the card's image could not be written (told once; no further card
+// could be stored either). A missing roster table is created empty. A card
 // whose image failed stays stored and listed.
 int StoreCard(CardStoreHost& form);
 

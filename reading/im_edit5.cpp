@@ -99,7 +99,7 @@ bool WriteBackViewedCard(int period, const std::string& imageName, const std::fu
   ViewedImageName = imageName;
   if (show() != 0 || !ViewedCardStorable(period, CurrentCard)) return false;
   if (!WriteViewedRecord(CurrentCard)) {
-    ui::MessageBox(Work.CardDbfPath + " 파일에 수정한 답안지를 저장할 수 없습니다.", "오류", ui::kFlagError);
+    ReportCardTableFailure(" 파일에 수정한 답안지를 저장할 수 없습니다.");
     return false;
   }
   CurrentCard.studentName = RosterNameOf(CurrentCard.classText, CurrentCard.numberText);

@@ -494,7 +494,9 @@ void TFormImReading::AdvGlowButton6Click() {
     const int sequence = IntValue(CardGridText(row, kSequenceColumn));
     if (first <= sequence && sequence <= last) names.push_back(CardGridText(row, kImageColumn));
   }
-  if (DeleteCardsByImage(names) < 0) return;  // the table could not be opened: told, nothing deleted
+  // A table that could not be opened is told and unchanged; after a refused
+  // deletion the list shows what the table still holds.
+  if (DeleteCardsByImage(names) == -1) return;
   LoadReadCards();
   // A range before the first card leaves the first row current.
   SetCardGridCurrentRow(std::clamp(first, 1, CardGridRows() - 1));

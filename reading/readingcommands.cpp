@@ -10,6 +10,7 @@
 #include "core/inifile.h"
 #include "core/tables.h"
 #include "core/textutil.h"
+#include "core/uihooks.h"
 #include "core/workcontext.h"
 #include "platform/safefile/safefile.h"
 #include "reading/currentcard.h"
@@ -35,25 +36,31 @@ void DeleteImage(const std::string& name) {
 
 std::string StoredImageName() { return CopyTrimmed(CardFieldText(kCardImage1), 50); }
 
-// Marks the current card record deleted and notes its image.
-void DeleteCurrentCard(std::vector<std::string>& images) {
-  images.push_back(StoredImageName());
-  dbf::TableDelete(CardTableHandle);
+// Marks the current card record deleted and notes its image; false when the
+// mark could not be written.
+bool DeleteCurrentCard(std::vector<std::string>& images) {
+  const std::string image = StoredImageName();
+  if (dbf::TableDelete(CardTableHandle) != dbf::kOk) return false;
+  images.push_back(image);
+  return true;
 }
 
 // Opens the card table with the tag (CardKeyTag or CardImageTag, set by the
-// open) selected, lets choose() delete records, packs the table and deletes
-// the images of the deleted records. -1 when the table cannot be opened, else
-// the number of records deleted.
+// open) selected, lets choose() mark records deleted (false when a mark
+// failed), packs the table and deletes the images of the deleted records.
 template <class Choose>
 int DeleteCards(dbf::Tag* const& tag, Choose choose) {
   CardTableScope scope;
   if (OpenCardTable(Work.CardDbfPath) != 0) return -1;
   dbf::TableSelectTag(CardTableHandle, tag);
   std::vector<std::string> images;
-  choose(images);
-  dbf::TablePack(CardTableHandle);
-  dbf::TableFlush(CardTableHandle);
+  // The images stay unless every marked record has left the file for good: a
+  // stored record must never lose its image.
+  if (!choose(images) || dbf::TablePack(CardTableHandle) != dbf::kOk ||
+      dbf::TableFlush(CardTableHandle) != dbf::kOk) {
+    ReportCardTableFailure(" 파일에서 답안지를 삭제할 수 없습니다.");
+    return -2;
+  }
   for (const std::string& name : images) DeleteImage(name);
   return int(images.size());
 }
@@ -67,10 +74,11 @@ bool OpenCardTableCreating() {
   return true;
 }
 
-void OpenRosterTableCreating() {
+bool OpenRosterTableCreating() {
   if (!CanReadFile(Work.RosterDbfPath)) CreateRosterTable(Work.RosterDbfPath, Work.RosterCdxPath);
-  OpenRosterTable(Work.RosterDbfPath);
+  if (OpenRosterTable(Work.RosterDbfPath) != 0) return false;
   dbf::TableSelectTag(RosterTableHandle, RosterTag);
+  return true;
 }
 
 int QuestionCountOfPeriod(int periodIndex) {
@@ -145,16 +153,23 @@ int DeleteCardsByImage(const std::vector<std::string>& imageNames) {
   return DeleteCards(CardImageTag, [&imageNames](std::vector<std::string>& deleted) {
     for (const std::string& name : imageNames) {
       // A row without an image name is not a stored card.
-      if (!name.empty() && TableSeekUtf8(CardTableHandle, name) == dbf::kOk) DeleteCurrentCard(deleted);
+      if (!name.empty() && TableSeekUtf8(CardTableHandle, name) == dbf::kOk && !DeleteCurrentCard(deleted))
+        return false;
     }
+    return true;
   });
 }
 
 int DeleteCardsOfPeriod(int periodIndex) {
   return DeleteCards(CardKeyTag, [periodIndex](std::vector<std::string>& deleted) {
     for (int rc = dbf::TableTop(CardTableHandle); rc == dbf::kOk; rc = dbf::TableSkip(CardTableHandle, 1))
-      if (IntValue(CardFieldText(kCardKyosi)) == periodIndex + 1) DeleteCurrentCard(deleted);
+      if (IntValue(CardFieldText(kCardKyosi)) == periodIndex + 1 && !DeleteCurrentCard(deleted)) return false;
+    return true;
   });
+}
+
+void ReportCardTableFailure(const std::string& failure) {
+  ui::MessageBox(Work.CardDbfPath + failure, "오류", ui::kFlagError);
 }
 
 std::string ExamFolderPath() {

@@ -60,16 +60,22 @@ StoredCardList ListStoredCards(int periodIndex, int selectedClass, int questionC
 // CardKeyTag selected; false after its open reported the failure.
 bool OpenCardTableCreating();
 // The roster table (Work's paths), created empty when it is missing, open with
-// RosterTag selected.
-void OpenRosterTableCreating();
+// RosterTag selected; false after its open reported the failure.
+bool OpenRosterTableCreating();
+
+// Tells the operator (caption "오류") that the card table file (CardDbfPath)
+// did not take a change; failure follows the path, as " 파일에 ... 수 없습니다.".
+void ReportCardTableFailure(const std::string& failure);
 
 // Deletes the card records whose IMAGE1 is one of the names, and each found
-// record's image file in CardImageFolder. Returns -1 when the card table could
-// not be opened (nothing deleted), else the number of records deleted.
+// record's image file in CardImageFolder. Returns the number of records
+// deleted; -1 when the card table could not be opened (told, nothing changed);
+// -2 when it did not take the deletion (told once): no image is deleted, the
+// records not marked yet stay stored, those marked are no longer listed.
 int DeleteCardsByImage(const std::vector<std::string>& imageNames);
 
-// Deletes every card record of period index periodIndex and their image files.
-// Returns -1 when the card table could not be opened, else the records deleted.
+// Deletes every card record of period index periodIndex and their image files;
+// failures as DeleteCardsByImage.
 int DeleteCardsOfPeriod(int periodIndex);
 
 // The exam folder "<ProgramFolder><year>/<grade>/<exam>/"; empty when there is

@@ -46,6 +46,7 @@
 #include "tests/support/cardgen.h"
 #include "tests/support/examfolder.h"
 #include "tests/support/filebytes.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/httpserver.h"
 #include "tests/support/responder.h"
 #include "ui_im_reading.h"
@@ -646,6 +647,43 @@ class ReadScreenTest : public QObject {
     for (const ShownMessage& m : responder_->shown) QVERIFY(m.text != "삭제완료");
     QCOMPARE(responder_->shown[1].caption, std::string("오류"));
     QCOMPARE(ReadBytes(Work.CardDbfPath), std::string("not a table"));
+  }
+
+  // The card table refuses the deletion from its fourth card on: the error
+  // is told once, no success is claimed, and the list shows exactly the
+  // cards still stored, each with its image.
+  void refusedDeletionListsWhatIsStored_data() {
+    QTest::addColumn<bool>("wholePeriod");
+    QTest::newRow("range of the list") << false;
+    QTest::newRow("reset of the period") << true;
+  }
+  void refusedDeletionListsWhatIsStored() {
+    QFETCH(bool, wholePeriod);
+    screen_->FormShow();
+    TenCardsOfClass1();
+    const std::string bytes = ReadBytes(Work.CardDbfPath);
+    const int headerLength = uint8_t(bytes[8]) | uint8_t(bytes[9]) << 8;
+    const int recordLength = uint8_t(bytes[10]) | uint8_t(bytes[11]) << 8;
+    ui().RzEdit3->setText("3");
+    ui().RzEdit4->setText("5");
+    responder_->answer(ui::kAnswerYes);
+    {
+      FileSizeLimit limit(rlim_t(headerLength + 3 * recordLength));  // the fourth record's flag
+      QVERIFY(limit.ok());
+      wholePeriod ? screen_->AdvGlowButton1Click() : screen_->AdvGlowButton6Click();
+    }
+    const QStringList left = wholePeriod ? QStringList{"04", "05", "06", "07", "08", "09", "10"}
+                                         : QStringList{"01", "02", "04", "05", "06", "07", "08", "09", "10"};
+    QCOMPARE(Column(3), left);
+    QCOMPARE(StoredKeys().size(), left.size());
+    for (int row = 1; row < screen_->CardGridRows(); ++row)
+      QVERIFY(ImageExists(QString::fromStdString(screen_->CardGridText(row, 0))));
+    std::vector<std::string> errors;
+    for (const ShownMessage& m : responder_->shown) {
+      QVERIFY(m.text != "삭제완료");
+      if (m.caption == "오류") errors.push_back(m.text);
+    }
+    QCOMPARE(errors, std::vector<std::string>{Work.CardDbfPath + " 파일에서 답안지를 삭제할 수 없습니다."});
   }
 
   void resetOfAllPeriods() {

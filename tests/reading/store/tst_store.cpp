@@ -409,6 +409,52 @@ class TestStore : public QObject {
     QVERIFY(!RosterTableHandle && !CardTableHandle);
   }
 
+  // A roster that exists but cannot be opened is told once and stops the
+  // run before the faulty-card dialog; the card is not stored and the
+  // roster is left as it is.
+  void rosterThatCannotBeOpenedStopsTheRun_data() {
+    QTest::addColumn<QByteArray>("damage");
+    QTest::newRow("field width refused") << QByteArray("width");
+    QTest::newRow("not a table") << QByteArray("not a table");
+  }
+  void rosterThatCannotBeOpenedStopsTheRun() {
+    QFETCH(QByteArray, damage);
+    const QString path = QString::fromStdString(Work.RosterDbfPath);
+    QByteArray bytes = damage;
+    if (damage == "width") {
+      bytes = ReadBytes(path);
+      bytes[32 + 32 + 16] = 3;  // BAN: three bytes wide
+    }
+    QVERIFY(WriteBytes(path, bytes));
+    ScriptedResponder responder;
+    Host host;
+    SetCard("05", "17");
+    QCOMPARE(StoreCard(host), -2);
+    QCOMPARE(responder.shown.size(), size_t(1));
+    QCOMPARE(responder.shown[0].caption, "오류");
+    QCOMPARE(responder.shown[0].text, Work.RosterDbfPath + " 파일을 열 수 없습니다");
+    QVERIFY(host.faultyShown.empty() && host.rows.empty());
+    QCOMPARE(host.RunCardCount, 0);
+    QVERIFY(Keys().isEmpty());
+    QCOMPARE(ReadBytes(path), bytes);
+    QVERIFY(!RosterTableHandle && !CardTableHandle);
+  }
+
+  // A missing roster is created empty as the reading screen creates it: the
+  // student is then missing from it, without an error.
+  void missingRosterIsCreated() {
+    QFile::remove(QString::fromStdString(Work.RosterDbfPath));
+    ScriptedResponder responder;
+    Host host;
+    SetCard("05", "17");
+    host.faulty = {Answer(0)};
+    QCOMPARE(StoreCard(host), 0);
+    QVERIFY(responder.shown.empty());
+    QCOMPARE(host.faultyShown, std::vector<std::string>{" 명단에 등록이 안된 반(05)/번호(17)."});
+    QCOMPARE(Keys(), QStringList{"30517"});
+    QVERIFY(QFile::exists(QString::fromStdString(Work.RosterDbfPath)));
+  }
+
   // A class or number corrected after a roster miss is checked again: onto a
   // stored card it meets the duplicate dialog, onto a listed student it takes
   // the name.
@@ -519,6 +565,50 @@ class TestStore : public QObject {
     QCOMPARE(responder.last()->text, Work.CardDbfPath + " 파일을 열 수 없습니다");
     QCOMPARE(ReadBytes(path), bytes);
     QVERIFY(QFile::exists(QString::fromStdString(Work.CardImageFolder) + "330517_0321_1405345.jpg"));
+  }
+
+  // The table refuses a deletion (a mark, or the pack after the marks): told
+  // once, and no image goes while its record may still be stored.
+  void refusedDeletionKeepsEveryImage_data() {
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<bool>("byImage");
+    QTest::addColumn<QStringList>("left");  // the keys still stored
+    QTest::newRow("second mark, period") << "mark" << false << QStringList{"30518", "10517", "10518"};
+    QTest::newRow("second mark, listed cards") << "mark" << true << QStringList{"30518", "10517", "10518"};
+    QTest::newRow("pack, period") << "pack" << false << QStringList{"10517", "10518"};
+    QTest::newRow("pack, listed cards") << "pack" << true << QStringList{"10517", "10518"};
+  }
+  void refusedDeletionKeepsEveryImage() {
+    QFETCH(QString, refused);
+    QFETCH(bool, byImage);
+    QFETCH(QStringList, left);
+    // The two cards of the period first, then two of another period.
+    const std::array<const char*, 4> images = {"a.jpg", "b.jpg", "c.jpg", "d.jpg"};
+    AppendRecord({"3", "05", "17", " ", "  ", "  ", "1,", "", images[0]});
+    AppendRecord({"3", "05", "18", " ", "  ", "  ", "1,", "", images[1]});
+    AppendRecord({"1", "05", "17", " ", "  ", "  ", "1,", "", images[2]});
+    AppendRecord({"1", "05", "18", " ", "  ", "  ", "1,", "", images[3]});
+    const QString folder = QString::fromStdString(Work.CardImageFolder);
+    for (const char* image : images) QVERIFY(WriteBytes(folder + image, "jpeg"));
+    const QByteArray bytes = ReadBytes(QString::fromStdString(Work.CardDbfPath));
+    const int headerLength = uchar(bytes[8]) | uchar(bytes[9]) << 8;
+    const int recordLength = uchar(bytes[10]) | uchar(bytes[11]) << 8;
+
+    ScriptedResponder responder;
+    int result = 0;
+    {
+      // Writes end at the second record's deletion flag, or just after it:
+      // then both marks are written but the packed table is not.
+      FileSizeLimit limit(headerLength + recordLength + (refused == "pack" ? 1 : 0));
+      result = byImage ? DeleteCardsByImage({images[0], images[1]}) : DeleteCardsOfPeriod(2);
+    }
+    QCOMPARE(result, -2);
+    QCOMPARE(responder.shown.size(), size_t(1));
+    QCOMPARE(responder.shown[0].caption, "오류");
+    QCOMPARE(responder.shown[0].text, Work.CardDbfPath + " 파일에서 답안지를 삭제할 수 없습니다.");
+    QCOMPARE(Keys(), left);
+    for (const char* image : images) QVERIFY2(QFile::exists(folder + image), image);
+    QVERIFY(!CardTableHandle);
   }
 
   // The image cannot be written: the card stays stored and listed, the

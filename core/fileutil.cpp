@@ -53,21 +53,25 @@ int WriteFully(int fd, const void* data, size_t size) {
 
 void CloseFileIfOpen(FileHandle& file) { file.reset(); }
 
-void CleanFolder(const std::string& folder, bool removeSubfolders) {
-  if (folder.empty()) return;
+bool CleanFolder(const std::string& folder, bool removeSubfolders) {
+  if (folder.empty()) return true;
   std::error_code ec;
   fs::directory_iterator it(folder, ec), end;
+  if (ec) return ec == std::errc::no_such_file_or_directory;
+  bool clean = true;
   for (; !ec && it != end; it.increment(ec)) {
     const fs::path& p = it->path();
+    std::error_code removeError;
     // symlink_status: a link is an entry of its own, never the folder it points to.
-    if (fs::is_directory(fs::symlink_status(p, ec))) {
-      CleanFolder(p.string() + "/", removeSubfolders);
-      if (removeSubfolders) fs::remove(p, ec);
+    if (fs::is_directory(fs::symlink_status(p, removeError))) {
+      clean = CleanFolder(p.string() + "/", removeSubfolders) && clean;
+      if (removeSubfolders) fs::remove(p, removeError);
     } else {
-      fs::remove(p, ec);
+      fs::remove(p, removeError);
     }
-    ec.clear();
+    if (removeError) clean = false;
   }
+  return clean && !ec;
 }
 
 void DeleteFileForced(const std::string& path) {

@@ -32,9 +32,9 @@ void CloseFileIfOpen(FileHandle& file);
 
 // Empties folder: every file and symbolic link in it is deleted, every
 // sub-folder emptied the same way and, when removeSubfolders is set, removed.
-// Links are deleted, never followed. The folder itself stays; nothing is
-// reported. An empty path does nothing.
-void CleanFolder(const std::string& folder, bool removeSubfolders);
+// Links are deleted, never followed. The folder itself stays. False when an
+// entry could not be removed; an empty path or a missing folder does nothing.
+bool CleanFolder(const std::string& folder, bool removeSubfolders);
 
 // Deletes the file at path when it exists, even when it is write-protected.
 // Folders are left alone; nothing is reported.

@@ -520,8 +520,10 @@ void TFormImReading::AdvGlowButton4Click() {
     const std::string text = Work.ExamName + " " + std::string(GradeNames[size_t(Work.Grade)]) +
                              " 리딩된 전체교시 자료를 삭제합니다\n\n정말 삭제할까요?";
     if (ui::MessageBox(text, "파일 삭제 확인", ui::kFlagWarningQuestion) != ui::kAnswerYes) return;
-    CleanFolder(folder, true);
-    ShowNotice("삭제완료");
+    if (CleanFolder(folder, true))
+      ShowNotice("삭제완료");
+    else
+      ui::MessageBox(folder + " 폴더의 파일을 모두 삭제하지 못했습니다.", "오류", ui::kFlagError);
   }
   InitReadingGrids();
   if (BuildWorkPaths() == 0) {

@@ -96,7 +96,7 @@ class TestFileUtil : public QObject {
     QVERIFY(QFile::link(root.path() + "/outside/keep.txt", root.path() + "/work/linkfile"));
     ::chmod((root.path() + "/work/a.jpg").toUtf8().constData(), 0444);
 
-    CleanFolder((root.path() + "/work/").toStdString(), removeSubfolders);
+    QVERIFY(CleanFolder((root.path() + "/work/").toStdString(), removeSubfolders));
 
     QVERIFY(d.exists("work"));
     QCOMPARE(QDir(root.path() + "/work").entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
@@ -114,10 +114,14 @@ class TestFileUtil : public QObject {
     std::ofstream((cwd.path() + "/keep.txt").toStdString()) << "k";
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(cwd.path()));
-    CleanFolder("", true);
+    QVERIFY(CleanFolder("", true));
     QDir::setCurrent(before);
     QVERIFY(QFile::exists(cwd.path() + "/keep.txt"));
-    CleanFolder(s("no-such-folder/"), true);
+    QVERIFY(CleanFolder(s("no-such-folder/"), true));
+    // A folder that cannot be listed is not clean: the caller must not say so.
+    Touch(p("not-a-folder"));
+    QVERIFY(!CleanFolder(s("not-a-folder"), true));
+    QVERIFY(QFile::exists(p("not-a-folder")));
   }
 
   void deleteFileForced() {

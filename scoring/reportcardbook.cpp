@@ -3,7 +3,6 @@
 #include <zip.h>
 
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -13,6 +12,7 @@
 #include <pugixml.hpp>
 
 #include "core/fileutil.h"
+#include "platform/safefile/safefile.h"
 #include "platform/xl/xl.h"
 #include "platform/zip/memarchive.h"
 
@@ -238,14 +238,8 @@ std::string ReportCardBook::Write(const std::string& path, const std::vector<Cel
   std::string packed;
   Archive card(package_);
   if (!card || !card.replaceAndPack(sheetPart_, xml, packed)) return "파일을 만들 수 없습니다: " + path;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  bool ok = f && std::fwrite(packed.data(), 1, packed.size(), f) == packed.size();
-  if (f) ok = std::fclose(f) == 0 && ok;
-  if (!ok) {
-    DeleteFileForced(path);
-    return "파일을 저장할 수 없습니다: " + path;
-  }
-  return {};
+  // A card already there stays until this one is wholly on disk.
+  return safefile::WriteWholeFile(path, packed);
 }
 
 }  // namespace scoring

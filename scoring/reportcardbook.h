@@ -37,7 +37,8 @@ class ReportCardBook {
                       const std::vector<std::pair<int, int>>& cells);
 
   // Writes one card to path: values[i] belongs to cells[i] of Prepare.
-  // Returns an error text, empty on success; a failed card leaves no file.
+  // Returns an error text, empty on success; a failed card leaves no
+  // temporary file and the card already at path as it was.
   std::string Write(const std::string& path, const std::vector<CellValue>& values) const;
 
   // The sheet's XML of one card (what Write packs).

@@ -1,8 +1,6 @@
 #include "scoring/writerframe.h"
 
-#include <filesystem>
-#include <system_error>
-#include <utility>
+#include <memory>
 
 #include "core/fileutil.h"
 #include "core/messages.h"
@@ -28,45 +26,18 @@ bool TemplateReady(const std::string& templatePath) {
 
 std::string FillTemplateCopy(const std::string& templatePath, const std::string& outputPath, xl::Kind kind,
                              const WorkbookFill& fill) {
-  namespace fs = std::filesystem;
-  // On every way out, a returned error or a thrown one, a copy that was not
-  // saved whole is removed.
-  struct RemoveUnlessSaved {
-    const std::string& path;
-    bool keep = false;
-    ~RemoveUnlessSaved() {
-      if (!keep) DeleteFileForced(path);
-    }
-  } copy{outputPath};
-  std::error_code ec;
-  const fs::path out = fs::u8path(outputPath);
-  const auto stamp = [&out] {
-    std::error_code e;
-    return std::make_pair(fs::last_write_time(out, e), fs::is_regular_file(out, e) ? fs::file_size(out, e) : 0);
-  };
-  const auto before = stamp();
-  const bool existed = fs::exists(out, ec);
-  fs::copy_file(fs::u8path(templatePath), out, fs::copy_options::overwrite_existing, ec);
-  if (ec) {
-    // A copy cut short goes; an earlier report the copy never opened stays.
-    copy.keep = existed && stamp() == before;
-    return Failure(outputPath, "서식 파일을 복사하지 못했습니다: " + ec.message());
-  }
-
-  std::string error;
-  if (std::unique_ptr<xl::Book> book = xl::Book::create(kind); !book) {
-    error = Failure(outputPath, "통합 문서를 만들지 못했습니다");
-  } else if (xl::Status s = book->load(outputPath); !s) {
-    error = Failure(outputPath, s.error);
-  } else if (xl::Sheet* sheet = book->getSheet(0); !sheet) {
-    error = Failure(outputPath, "첫 번째 시트가 없습니다");
-  } else if (std::string e = fill ? fill(*book, *sheet) : std::string(); !e.empty()) {
-    error = Failure(outputPath, e);
-  } else if (xl::Status saved = book->save(outputPath); !saved) {
-    error = Failure(outputPath, saved.error);
-  }
-  copy.keep = error.empty();
-  return error;
+  // The template is filled in memory and saved through the one writer of
+  // replaced files: an earlier report at the output path stays until the new
+  // one is wholly written, and a failure leaves neither a copy nor a
+  // temporary file.
+  std::unique_ptr<xl::Book> book = xl::Book::create(kind);
+  if (!book) return Failure(outputPath, "통합 문서를 만들지 못했습니다");
+  if (xl::Status s = book->load(templatePath); !s) return Failure(outputPath, s.error);
+  xl::Sheet* sheet = book->getSheet(0);
+  if (!sheet) return Failure(outputPath, "첫 번째 시트가 없습니다");
+  if (std::string e = fill ? fill(*book, *sheet) : std::string(); !e.empty()) return Failure(outputPath, e);
+  if (xl::Status saved = book->save(outputPath); !saved) return Failure(outputPath, saved.error);
+  return {};
 }
 
 FrameResult RunWriterFrame(const std::string& templatePath, const std::string& outputPath, xl::Kind kind,

@@ -1,9 +1,9 @@
 #pragma once
 // The steps every report workbook writer shares: the template from the
-// program folder is copied to the output path, loaded into a book, filled by
-// the writer and saved. Every step is checked: a failure is told under "오류"
-// naming the file, the unfilled copy is removed and nothing is offered to open.
-// No widgets here.
+// program folder is loaded into a book, filled by the writer and saved to the
+// output path. Every step is checked: a failure is told under "오류" naming
+// the file, the report already at the output path stays as it was and nothing
+// is offered to open. No widgets here.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -47,13 +47,13 @@ class SheetWriter {
   std::string error_;
 };
 
-// Fills the loaded copy; sheet is the book's sheet 0. Returns an error text
+// Fills the loaded template; sheet is the book's sheet 0. Returns an error text
 // (empty when the fill succeeded).
 using WorkbookFill = std::function<std::string(xl::Book& book, xl::Sheet& sheet)>;
 
-// Copy, book, load, sheet 0, fill and save for one output file. Returns the
-// error text of the first step that failed (the copy is then removed), empty
-// on success. Shows nothing.
+// Book, load, sheet 0, fill and save for one output file. Returns the error
+// text of the first step that failed (the output path then holds what it held
+// before), empty on success. Shows nothing.
 std::string FillTemplateCopy(const std::string& templatePath, const std::string& outputPath, xl::Kind kind,
                              const WorkbookFill& fill);
 

@@ -10,6 +10,9 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/safefile/safefile.h"
+#include "platform/zip/memarchive.h"
+
 namespace zipkit {
 namespace {
 
@@ -159,8 +162,12 @@ int ZipFilesByWildcard(const std::string& archivePath, const std::string& wildca
   if (files.empty()) return Fail(error, kNoFiles, "압축할 파일이 없습니다: " + wildcard);
   std::sort(files.begin(), files.end(), [](const Candidate& a, const Candidate& b) { return a.entry < b.entry; });
 
-  int code = 0;
-  zip_t* za = zip_open(archivePath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  // Packed in memory (the archive is about the size of the files it packs),
+  // then written through the one writer of replaced files: libzip's own
+  // temporary file is renamed without a sync, so a power cut could leave an
+  // empty archive where the old one was.
+  MemoryArchive archiveBytes(nullptr, 0, false);
+  zip_t* za = archiveBytes.get();
   if (!za) return Fail(error, kCannotWrite, "압축 파일을 만들 수 없습니다: " + archivePath);
 
   Job job;
@@ -176,23 +183,24 @@ int ZipFilesByWildcard(const std::string& archivePath, const std::string& wildca
     if (!src) {
       zip_error_fini(&state->error);
       delete state;
-      zip_discard(za);
       return Fail(error, kCannotWrite, "압축 파일을 만들 수 없습니다: " + archivePath);
     }
     const zip_int64_t idx = zip_file_add(za, state->file.entry.c_str(), src, ZIP_FL_ENC_UTF_8);
     if (idx < 0 || zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, 6) != 0) {
       if (idx < 0) zip_source_free(src);
-      const std::string why = zip_strerror(za);
-      zip_discard(za);
-      return Fail(error, kCannotWrite, "압축 파일을 만들 수 없습니다: " + archivePath + " (" + why + ")");
+      return Fail(error, kCannotWrite, "압축 파일을 만들 수 없습니다: " + archivePath + " (" + zip_strerror(za) + ")");
     }
   }
-  if (zip_close(za) != 0) {
-    const std::string why = zip_strerror(za);
-    zip_discard(za);
+  std::string packed;
+  if (!archiveBytes.pack(packed)) {
     if (!job.readError.empty()) return Fail(error, kCannotRead, "파일을 읽을 수 없습니다: " + job.readError);
-    return Fail(error, kCannotWrite, "압축 파일을 만들 수 없습니다: " + archivePath + " (" + why + ")");
+    return Fail(error, kCannotWrite, "압축 파일을 만들 수 없습니다: " + archivePath);
   }
+  int failure = 0;
+  safefile::WriteWholeFile(archivePath, packed, safefile::Mode::kReplace, &failure);
+  if (failure)
+    return Fail(error, kCannotWrite,
+                "압축 파일을 만들 수 없습니다: " + archivePath + " (" + safefile::ReasonText(failure) + ")");
   if (progress) progress(nullptr, 100, 100);
   return kOk;
 }

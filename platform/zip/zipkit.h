@@ -31,8 +31,9 @@ using Progress = std::function<void(const char* fileName, int filePercent, int j
 // replacing one that is there; the archive itself is never packed. Files go
 // in by name order. stripPaths names the entries without their folder;
 // otherwise they keep the path as the wildcard gives it, without a leading '/'.
-// Consecutive separators in the wildcard count as one. The archive is written
-// beside its path and renamed into place, so a failure leaves no half archive.
+// Consecutive separators in the wildcard count as one. The archive is packed
+// in memory and written like every replaced file (temporary file, sync,
+// rename): a failure leaves no half archive and the old one as it was.
 // error (when given) receives a Korean explanation of a failure.
 int ZipFilesByWildcard(const std::string& archivePath, const std::string& wildcard, bool stripPaths,
                        const Progress& progress = {}, std::string* error = nullptr);

@@ -7,6 +7,7 @@
 #include <QtTest>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "core/answerkey.h"
 #include "core/cp949.h"
@@ -15,10 +16,14 @@
 #include "examdata/ns_dung.h"
 #include "platform/scan/kit.h"
 #include "platform/xl/xl.h"
+#include "platform/zip/zipkit.h"
 #include "reading/cardstore.h"
 #include "reading/engine/state.h"
 #include "reading/ns_init.h"
 #include "reading/readersettings.h"
+#include "scoring/reportcardbook.h"
+#include "scoring/reportcards.h"
+#include "scoring/writerframe.h"
 #include "tests/support/cardgen.h"
 #include "tests/support/examfolder.h"
 #include "tests/support/filebytes.h"
@@ -104,6 +109,39 @@ Save ScannerSettings() {
           }};
 }
 
+const std::string kXlsxFixture = std::string(OMR_SOURCE_DIR) + "/tests/platform/xl/fixtures/fixture.xlsx";
+
+Save ReportCard() {
+  const std::string path = Work.ReportCardFolder + "10101_홍길동_성적표.xlsx";
+  auto book = std::make_shared<scoring::ReportCardBook>();
+  const std::string prepared = book->Prepare(kXlsxFixture, Work.WorkFolder + "blank.tmp", {{1, 1}});
+  return {path, "old card", [path, book, prepared](ScriptedResponder&) {
+            if (!prepared.empty()) return "not prepared: " + prepared;
+            scoring::CellValue name{scoring::CellValue::kText, "홍길동"};
+            const std::string error = book->Write(path, {name});
+            return error.empty() ? std::string("saved") : error;
+          }};
+}
+
+Save ReportWorkbook() {
+  const std::string path = Work.WorkFolder + "중간고사_성적일람표.xlsx";
+  return {path, "old report", [path](ScriptedResponder& r) {
+            const auto fill = [](xl::Book&, xl::Sheet& sheet) { return sheet.writeNum(1, 1, 85.5).error; };
+            const auto result = scoring::RunWriterFrame(kXlsxFixture, path, xl::Kind::Xlsx, fill);
+            return result == scoring::FrameResult::kWritten ? std::string("saved") : ShownText(r);
+          }};
+}
+
+Save CardArchive() {
+  const std::string path = Work.ReportCardFolder + scoring::kReportCardArchive;
+  WriteBytes(Work.ReportCardFolder + "10101_홍길동_성적표.xlsx", ReadBytes(kXlsxFixture));
+  return {path, "old archive", [path](ScriptedResponder&) {
+            std::string error;
+            const int status = zipkit::ZipFilesByWildcard(path, Work.ReportCardFolder + "*.xlsx", true, {}, &error);
+            return status == zipkit::kOk ? std::string("saved") : error;
+          }};
+}
+
 }  // namespace
 
 class TestFullDisk : public QObject {
@@ -125,14 +163,15 @@ class TestFullDisk : public QObject {
   void oldFileStaysAndTheUserIsTold_data() {
     QTest::addColumn<QString>("what");
     for (const char* what : {"grade cuts", "layout date (ini)", "new answer-key file", "card image", "workbook",
-                             "scanner settings"})
+                             "scanner settings", "report card", "report workbook", "card archive"})
       QTest::newRow(what) << QString(what);
   }
   void oldFileStaysAndTheUserIsTold() {
     QFETCH(QString, what);
     const std::map<QString, std::function<Save()>> saves = {
         {"grade cuts", GradeCuts},   {"layout date (ini)", LayoutDateIni}, {"new answer-key file", NewAnswerKeyFile},
-        {"card image", CardImage},   {"workbook", Workbook},               {"scanner settings", ScannerSettings}};
+        {"card image", CardImage},   {"workbook", Workbook},               {"scanner settings", ScannerSettings},
+        {"report card", ReportCard}, {"report workbook", ReportWorkbook},  {"card archive", CardArchive}};
     const Save save = saves.at(what)();
     if (!save.old.empty()) WriteBytes(save.path, save.old);
     const std::string folder = std::filesystem::path(save.path).parent_path().string();

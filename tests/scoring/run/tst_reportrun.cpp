@@ -1,10 +1,8 @@
 // The report run around the scoring: loading the exam's files, the report
 // form's road from showing to its own close, and the writer frame.
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <sys/resource.h>
-
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -22,6 +20,7 @@
 #include "scoring/reportwriters.h"
 #include "scoring/writerframe.h"
 #include "tests/scoring/reporttest.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/responder.h"
 
 namespace {
@@ -305,44 +304,52 @@ class TestReportRun : public QObject {
     else QCOMPARE(responder.shown.back().caption, std::string("확인"));  // the offer to open the written file
   }
 
-  // No way out of the frame leaves a copy that was not saved whole.
-  void frameRemovesWhatItCouldNotFinish_data() {
+  // No way out of the frame touches the report already at the output path or
+  // leaves a temporary file: the old report stays until the new one is whole.
+  void frameKeepsTheEarlierReport_data() {
     QTest::addColumn<QString>("failure");
     QTest::newRow("fill throws") << "throw";
-    QTest::newRow("copy cut short by a full disk") << "short";
+    QTest::newRow("fill fails") << "fail";
+    QTest::newRow("save cut short by a full disk") << "full";
   }
-  void frameRemovesWhatItCouldNotFinish() {
+  void frameKeepsTheEarlierReport() {
     QFETCH(QString, failure);
     const std::string tpl = Work.ProgramFolder + "made_blank.xlsx";
     std::filesystem::copy_file(reporttest::SourceDir().toStdString() + "/tests/platform/xl/fixtures/fixture.xlsx",
                                tpl, std::filesystem::copy_options::overwrite_existing);
     const std::string out = Work.WorkFolder + "out.xlsx";
-    std::ofstream(out, std::ios::binary) << "an earlier report";
+    const std::string earlier = "an earlier report";
+    std::ofstream(out, std::ios::binary) << earlier;
+    const QStringList before = QDir(QString::fromStdString(Work.WorkFolder)).entryList(QDir::Files | QDir::Hidden);
     bool filled = false;
     const auto fill = [&](xl::Book&, xl::Sheet& sheet) -> std::string {
       filled = true;
       sheet.writeNum(1, 1, 1);
-      throw std::runtime_error("채우는 중에 멈춤");
+      if (failure == "throw") throw std::runtime_error("채우는 중에 멈춤");
+      return failure == "fail" ? "채울 수 없음" : "";
     };
-    std::string error;
+    ScriptedResponder responder;
     if (failure == "throw") {
       QVERIFY_THROWS_EXCEPTION(std::runtime_error, scoring::FillTemplateCopy(tpl, out, xl::Kind::Xlsx, fill));
-      QVERIFY(filled);
     } else {
-      // Writes beyond 1 KB fail as on a full disk (EFBIG instead of a signal).
-      struct rlimit old;
-      QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-      const auto handler = std::signal(SIGXFSZ, SIG_IGN);
-      struct rlimit low = old;
-      low.rlim_cur = 1024;
-      QCOMPARE(setrlimit(RLIMIT_FSIZE, &low), 0);
-      error = scoring::FillTemplateCopy(tpl, out, xl::Kind::Xlsx, fill);
-      setrlimit(RLIMIT_FSIZE, &old);
-      std::signal(SIGXFSZ, handler);
-      QVERIFY(!filled);
-      QVERIFY(error.find(out + " 파일을 작성할 수 없습니다") == 0);
+      // Writes beyond 1 KB fail as on a full disk.
+      FileSizeLimit full(1024);
+      QVERIFY(full.ok());
+      QCOMPARE(int(scoring::RunWriterFrame(tpl, out, xl::Kind::Xlsx, fill)), int(scoring::FrameResult::kFailed));
     }
-    QVERIFY(!std::filesystem::exists(out));
+    QVERIFY(filled);
+    if (failure != "throw") {
+      QCOMPARE(responder.shown.size(), size_t(1));
+      QCOMPARE(responder.shown[0].caption, std::string("오류"));
+      QVERIFY(responder.shown[0].text.find(out + " 파일을 작성할 수 없습니다") == 0);
+      if (failure == "full")
+        QVERIFY2(responder.shown[0].text.find("파일 크기 제한을 넘었습니다") != std::string::npos,
+                 responder.shown[0].text.c_str());
+      QVERIFY(responder.opened.empty());
+    }
+    std::ifstream in(out, std::ios::binary);
+    QCOMPARE(std::string(std::istreambuf_iterator<char>(in), {}), earlier);
+    QCOMPARE(QDir(QString::fromStdString(Work.WorkFolder)).entryList(QDir::Files | QDir::Hidden), before);
   }
 
   void frameFillsAndOffers_data() {

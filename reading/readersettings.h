@@ -116,10 +116,13 @@ int ReadCardLayout(const std::string& path, CardLayoutRecord& layout, std::strin
 // card: it counts as usable only when unsetPeriods allows it.
 std::string CardLayoutRangeFault(const CardLayoutRecord& layout, bool unsetPeriods = false);
 
+// Each save below sets its keys in one replace of the file: a failure throws
+// std::runtime_error and leaves the file as it was.
 // Writes every ReaderSettings key but scaner to the ini file at path, in the
-// order the settings form saves them. Throws std::runtime_error when the file
-// cannot be written.
+// order the settings form saves them.
 void SaveReaderSettingsTo(const std::string& path);
 // Writes the 32 keys of one grade and period, then the grade's 20 short-answer
-// keys. Throws std::runtime_error when the file cannot be written.
+// keys.
 void SaveCardLayoutTo(const std::string& path, int grade, int period);
+// SaveCardLayoutTo for every grade and, within it, every period, in that order.
+void SaveWholeCardLayoutTo(const std::string& path);

@@ -109,8 +109,7 @@ void WriteSettings(const std::string& setupPath, int gradeIndex, int periodIndex
 
 void ExportCardLayout(const std::string& path) {
   SaveReaderSettingsTo(Work.OmrIniPath);
-  for (int g = 1; g <= kGrades; ++g)
-    for (int p = 1; p <= kPeriods; ++p) SaveCardLayoutTo(path, g, p);
+  SaveWholeCardLayoutTo(path);
 }
 
 bool ImportCardLayout(const std::string& path) {

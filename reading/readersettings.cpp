@@ -131,30 +131,6 @@ void ForEachLayoutValue(Layout& layout, Visit visit) {
   }
 }
 
-// The values of a kind that the engine can use.
-std::pair<int32_t, int32_t> UsableRange(LayoutValueKind kind) {
-  const int32_t lines = GridLineCount();
-  switch (kind) {
-    case LayoutValueKind::MarkCount:
-      return {1, kMaxMarks};
-    case LayoutValueKind::Column:
-      return {0, kMaxMarks};
-    case LayoutValueKind::Line:
-      return {0, lines};
-    case LayoutValueKind::ColumnSkip:
-      return {0, kMaxMarks - 1};
-    case LayoutValueKind::LineSkip:
-      return {0, std::max(lines - 1, 0)};
-    case LayoutValueKind::Questions:
-      return {0, kAnswerSlots};
-    case LayoutValueKind::Choices:
-      return {0, 99};
-    case LayoutValueKind::Digits:
-      return {0, 2};
-  }
-  return {0, 0};
-}
-
 }  // namespace
 
 int ReadCardLayout(const IniSnapshot& keys, CardLayoutRecord& layout, std::string* firstMissing) {
@@ -179,11 +155,33 @@ int ReadCardLayout(const std::string& path, CardLayoutRecord& layout, std::strin
 
 void LoadCardLayoutFrom(const std::string& path) { ReadCardLayout(IniReader(path).keys, CardLayout); }
 
+std::pair<int32_t, int32_t> UsableLayoutRange(LayoutValueKind kind, bool unsetPeriods) {
+  const int32_t lines = GridLineCount();
+  switch (kind) {
+    case LayoutValueKind::MarkCount:
+      return {unsetPeriods ? 0 : 1, kMaxMarks};
+    case LayoutValueKind::Column:
+      return {0, kMaxMarks};
+    case LayoutValueKind::Line:
+      return {0, lines};
+    case LayoutValueKind::ColumnSkip:
+      return {0, kMaxMarks - 1};
+    case LayoutValueKind::LineSkip:
+      return {0, std::max(lines - 1, 0)};
+    case LayoutValueKind::Questions:
+      return {0, kAnswerSlots};
+    case LayoutValueKind::Choices:
+      return {0, 99};
+    case LayoutValueKind::Digits:
+      return {0, 2};
+  }
+  return {0, 0};
+}
+
 std::string CardLayoutRangeFault(const CardLayoutRecord& layout, bool unsetPeriods) {
   std::string fault;
   ForEachLayoutValue(layout, [&](const std::string& key, const int32_t& value, LayoutValueKind kind) {
-    auto [low, high] = UsableRange(kind);
-    if (kind == LayoutValueKind::MarkCount && unsetPeriods) low = 0;
+    const auto [low, high] = UsableLayoutRange(kind, unsetPeriods);
     if (fault.empty() && (value < low || value > high))
       fault = key + "=" + std::to_string(value) + " (" + std::to_string(low) + "~" + std::to_string(high) + ")";
   });

@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   std::printf("save reader settings (13 keys): %.1f ms\n", reader);
   std::printf("save one grade and period's layout (52 keys): %.1f ms\n", layout);
   std::printf("save one grade and period (65 keys): %.1f ms\n", save);
-  std::printf("export whole layout (780 key writes): %.1f ms\n", exportMs);
-  std::printf("import whole layout (540 reads, 793 writes): %.1f ms\n", importMs);
+  std::printf("export whole layout (780 key writes, one file replace): %.1f ms\n", exportMs);
+  std::printf("import whole layout (540 reads, 793 key writes): %.1f ms\n", importMs);
   return 0;
 }

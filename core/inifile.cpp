@@ -156,6 +156,92 @@ std::string_view Unquote(std::string_view v) {
   return v;
 }
 
+// A file's lines edited in memory: parsed once, keys set one after another by
+// the rules of the one-key write, then written out whole.
+class ConfigEdit {
+ public:
+  explicit ConfigEdit(std::string text) { Parse(std::move(text)); }
+
+  // An existing key line is replaced in place, a new key goes after the
+  // section's last entry, a missing section is added at the end.
+  void Set(const std::string& key, const std::string& value) {
+    std::string cpValue = cp949::FromUtf8Lossy(value);
+    for (char& c : cpValue)
+      if (c == '\r' || c == '\n') c = ' ';
+    const std::string cpKey = cp949::FromUtf8Lossy(key);
+    std::string entry = cpKey + "=" + cpValue;
+    std::optional<std::string> entryKey;  // folded, as a later lookup reads it back
+    if (auto k = KeyOf(entry)) entryKey = FoldKey(*k);
+    if (auto it = keys_.find(FoldKey(cpKey)); it != keys_.end()) {
+      (it->second.added ? added_ : lines_)[it->second.index].text = std::move(entry);
+    } else {
+      if (!hasSection_) {
+        EndLastLine(lines_.size());
+        lines_.push_back({"[CONFIG]", eol_});
+        hasSection_ = true;
+        insertAt_ = lines_.size();
+      } else if (added_.empty()) {
+        EndLastLine(insertAt_);
+      }
+      added_.push_back({std::move(entry), eol_});
+      if (entryKey) keys_.try_emplace(*entryKey, Where{true, added_.size() - 1});
+    }
+    // A key that breaks its line or does not read back as a key changes the
+    // file's shape: the later keys see the file as it now reads.
+    if (!entryKey || cpKey.find_first_of("\r\n") != std::string::npos) Parse(Text());
+  }
+
+  std::string Text() const {
+    std::string out;
+    auto append = [&out](const std::vector<EditLine>& lines, size_t from, size_t to) {
+      for (size_t i = from; i < to; ++i) out.append(lines[i].text).append(lines[i].end);
+    };
+    append(lines_, 0, insertAt_);
+    append(added_, 0, added_.size());
+    append(lines_, insertAt_, lines_.size());
+    return out;
+  }
+
+ private:
+  struct EditLine {
+    std::string text, end;
+  };
+  struct Where {
+    bool added;  // in added_, else in lines_
+    size_t index;
+  };
+
+  void Parse(std::string text) {
+    const std::vector<Line> lines = SplitLines(text);
+    const Section sec = FindSection(lines);
+    lines_.clear();
+    added_.clear();
+    keys_.clear();
+    for (const Line& l : lines) lines_.push_back({std::string(l.text), std::string(l.end)});
+    for (size_t i : sec.entries) keys_.try_emplace(FoldKey(*KeyOf(lines[i].text)), Where{false, i});
+    hasSection_ = sec.headerLine != std::string::npos;
+    insertAt_ = hasSection_ ? sec.insertAt : lines_.size();
+    // New lines follow the file's own line ends: CR LF, else LF, else a lone CR.
+    eol_ = "\n";
+    if (text.find("\r\n") != std::string::npos)
+      eol_ = "\r\n";
+    else if (text.find('\n') == std::string::npos && text.find('\r') != std::string::npos)
+      eol_ = "\r";
+  }
+
+  // A last line without its end gets one before a line is added after it.
+  void EndLastLine(size_t before) {
+    if (before > 0 && lines_[before - 1].end.empty()) lines_[before - 1].end = eol_;
+  }
+
+  std::vector<EditLine> lines_;
+  std::vector<EditLine> added_;  // new keys, in order, going in at insertAt_
+  size_t insertAt_ = 0;
+  bool hasSection_ = false;
+  std::string eol_;
+  std::unordered_map<std::string, Where> keys_;  // folded key: its first entry line
+};
+
 // Replaces the file's content whole; a failed write leaves the old file.
 void Replace(const std::string& path, std::string_view data) {
   int failure = 0;
@@ -190,53 +276,12 @@ std::string ReadConfigString(const std::string& path, const std::string& key, co
 }
 
 void WriteConfigString(const std::string& path, const std::string& key, const std::string& value) {
-  std::optional<std::string> data = Slurp(path);
-  std::string text = data.value_or(std::string());
-  std::vector<Line> lines = SplitLines(text);
+  WriteConfigStrings(path, {{key, value}});
+}
 
-  std::string cpValue = cp949::FromUtf8Lossy(value);
-  for (char& c : cpValue)
-    if (c == '\r' || c == '\n') c = ' ';
-  std::string entry = cp949::FromUtf8Lossy(key) + "=" + cpValue;
-  // New lines follow the file's own line ends: CR LF, else LF, else a lone CR.
-  std::string_view eol = "\n";
-  if (text.find("\r\n") != std::string::npos)
-    eol = "\r\n";
-  else if (text.find('\n') == std::string::npos && text.find('\r') != std::string::npos)
-    eol = "\r";
-
-  const Section sec = FindSection(lines);
-  const std::string folded = FoldKey(cp949::FromUtf8Lossy(key));
-  size_t keyLine = std::string::npos;
-  for (size_t i : sec.entries)
-    if (FoldKey(*KeyOf(lines[i].text)) == folded) {
-      keyLine = i;
-      break;
-    }
-  std::string out;
-  out.reserve(text.size() + entry.size() + 16);
-  auto append = [&](size_t from, size_t to) {
-    for (size_t i = from; i < to; ++i) out.append(lines[i].text).append(lines[i].end);
-  };
-  // A last line without its end gets one before a line is added after it.
-  auto endLastLine = [&] {
-    if (!out.empty() && out.back() != '\n' && out.back() != '\r') out.append(eol);
-  };
-  if (keyLine != std::string::npos) {
-    append(0, keyLine);
-    out.append(entry);
-    out.append(lines[keyLine].end);
-    append(keyLine + 1, lines.size());
-  } else if (sec.headerLine != std::string::npos) {
-    append(0, sec.insertAt);
-    endLastLine();
-    out.append(entry).append(eol);
-    append(sec.insertAt, lines.size());
-  } else {
-    append(0, lines.size());
-    endLastLine();
-    out.append("[CONFIG]").append(eol);
-    out.append(entry).append(eol);
-  }
-  Replace(path, out);
+void WriteConfigStrings(const std::string& path, const ConfigEntries& entries) {
+  if (entries.empty()) return;
+  ConfigEdit edit(Slurp(path).value_or(std::string()));
+  for (const auto& [key, value] : entries) edit.Set(key, value);
+  Replace(path, edit.Text());
 }

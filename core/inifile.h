@@ -3,12 +3,15 @@
 // downloaded dates). The files are CP949 text; keys and values are UTF-8 here.
 // Keys and the section name match without regard to case. A line ends at CR LF,
 // LF or a lone CR. Every call reads the file anew, so no state is kept between
-// calls; a load of many keys reads the file once through IniSnapshot. A file over
+// calls; a load of many keys reads the file once through IniSnapshot, a save of
+// many keys writes it once through WriteConfigStrings. A file over
 // kMaxIniBytes is no settings file: it is neither read nor written.
 #include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 constexpr size_t kMaxIniBytes = 1024 * 1024;
 
@@ -42,3 +45,11 @@ std::string ReadConfigString(const std::string& path, const std::string& key, co
 // through a temporary file beside it. Line breaks in value become blanks.
 // Throws std::runtime_error when the file cannot be read or written.
 void WriteConfigString(const std::string& path, const std::string& key, const std::string& value);
+
+// Keys and their values, in the order they are set.
+using ConfigEntries = std::vector<std::pair<std::string, std::string>>;
+
+// Sets every key as WriteConfigString called for each entry in turn would,
+// with the file read once and replaced once: the same bytes, one sync. On a
+// failure the file stays as it was. No entries: nothing is written.
+void WriteConfigStrings(const std::string& path, const ConfigEntries& entries);

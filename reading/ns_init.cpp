@@ -200,19 +200,32 @@ void TFormNsInit::ShowSettings() {
   loading_ = false;
 }
 
-void TFormNsInit::SaveSettings() {
+bool TFormNsInit::SaveSettings() {
   CommitOpenEditors();
+  // The layout is checked before anything changes. Hidden rows are checked
+  // only when they differ from what ShowSettings put there: the user cannot
+  // see them to mend them.
+  CardLayoutRecord layout = CardLayout;
+  for (int row = 1; row <= kLayoutRows; ++row) {
+    int32_t& field = LayoutRowField(layout, LayoutGrade, LayoutPeriod, row);
+    const int32_t typed = ParseIntText(CellText(ui_->AdvGrid2, row));
+    const std::string fault = LayoutRowRangeFault(row, typed);
+    if (!fault.empty() && (!LayoutRowHidden(LayoutPeriod, row) || typed != field)) {
+      ui::MessageBox(fault, "알림", ui::kFlagWarning);
+      return false;
+    }
+    field = typed;  // hidden rows too: they hold what ShowSettings put there
+  }
   ReaderSettingsRecord& s = ReaderSettings;
   TakeIndex(ui_->SideCombo, s.side);
   TakeIndex(ui_->DpiCombo, s.dpi);
   TakeIndex(ui_->TimingCombo, s.time_sen);
   TakeIndex(ui_->SenCombo, s.mark_sen);
   for (int row = 1; row <= kReaderRows; ++row) SetReaderRow(s, row, CellText(ui_->AdvGrid1, row));
-  // Hidden rows too: they hold what ShowSettings put there.
-  for (int row = 1; row <= kLayoutRows; ++row)
-    LayoutRowField(CardLayout, LayoutGrade, LayoutPeriod, row) = ParseIntText(CellText(ui_->AdvGrid2, row));
+  CardLayout = layout;
   WriteSettings(Work.OmrSetupIniPath, LayoutGrade, LayoutPeriod);
   Work.Modified = 0;
+  return true;
 }
 
 void TFormNsInit::FormShow() {
@@ -232,7 +245,10 @@ void TFormNsInit::FormShow() {
 // A failed save keeps the form open with its edits; a failed date write has
 // been shown and the form closes.
 bool TFormNsInit::FormClose() {
-  if (ConfirmSaveChanges() == ui::kAnswerYes && !RunGuarded([this] { SaveSettings(); })) return false;
+  if (ConfirmSaveChanges() == ui::kAnswerYes) {
+    bool saved = false;
+    if (!RunGuarded([&] { saved = SaveSettings(); }) || !saved) return false;
+  }
   RunGuarded([this] { WriteConfigString(Work.OmrSetupIniPath, "time_dap", ui_->Edit1->text().toStdString()); });
   return true;
 }
@@ -244,8 +260,14 @@ void TFormNsInit::done(int result) {
 }
 
 void TFormNsInit::RzComboBox1Change() {
-  // The grids still hold the grade and period left.
-  if (ConfirmSaveChanges() == ui::kAnswerYes) SaveSettings();
+  // The grids still hold the grade and period left; a refused save stays on them.
+  if (ConfirmSaveChanges() == ui::kAnswerYes && !SaveSettings()) {
+    loading_ = true;
+    ui_->RzComboBox1->setCurrentIndex(LayoutGrade);
+    ui_->RzComboBox2->setCurrentIndex(LayoutPeriod);
+    loading_ = false;
+    return;
+  }
   LayoutGrade = ui_->RzComboBox1->currentIndex();
   LayoutPeriod = ui_->RzComboBox2->currentIndex();
   if (LayoutGrade < 0) LayoutGrade = 0;
@@ -264,7 +286,7 @@ Qt::Alignment TFormNsInit::AdvGrid1GetAlignment(int row, int column) {
 QColor TFormNsInit::AdvGrid1GetCellColor(int, int column) { return column == 0 ? QColor(0, 128, 0) : QColor(); }
 
 void TFormNsInit::AdvGlowButton2Click() {
-  SaveSettings();
+  if (!SaveSettings()) return;
   ShowNotice("보관완료");
   Work.Modified = 0;
 }
@@ -279,7 +301,7 @@ std::string WithIniExtension(const std::string& path) {
 }  // namespace
 
 void TFormNsInit::AdvGlowButton6Click() {
-  if (ConfirmSaveChanges() == ui::kAnswerYes) SaveSettings();
+  if (ConfirmSaveChanges() == ui::kAnswerYes && !SaveSettings()) return;
   const std::string chosen = ui::FileDialog("환경설정 내보내기", kIniFilter, Work.ProgramFolder, true);
   if (chosen.empty()) return;
   ExportCardLayout(WithIniExtension(chosen));
@@ -299,13 +321,13 @@ void TFormNsInit::AdvGlowButton5Click() {
 
 void TFormNsInit::AdvGlowButton3Click() {
   if (testing_) return;
-  if (ConfirmSaveChanges() == ui::kAnswerYes) SaveSettings();
+  if (ConfirmSaveChanges() == ui::kAnswerYes && !SaveSettings()) return;
   ScanTestCards(0);
 }
 
 void TFormNsInit::AdvGlowButton4Click() {
   if (testing_) return;
-  if (ConfirmSaveChanges() == ui::kAnswerYes) SaveSettings();
+  if (ConfirmSaveChanges() == ui::kAnswerYes && !SaveSettings()) return;
   ScanTestCards(1);
 }
 

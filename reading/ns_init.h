@@ -26,7 +26,10 @@ class TFormNsInit : public QDialog {
   int32_t LayoutPeriod = 0;
 
   void ShowSettings();
-  void SaveSettings();
+  // False when a layout value the engine cannot use was refused (the user has
+  // been told): nothing in memory or on disk has changed. Throws when a file
+  // cannot be written.
+  bool SaveSettings();
   void ScanTestCards(uint8_t setupFlag);
 
   // Handlers, public so tests drive them.

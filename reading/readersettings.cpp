@@ -131,30 +131,6 @@ void ForEachLayoutValue(Layout& layout, Visit visit) {
   }
 }
 
-// The values of a kind that the engine can use.
-std::pair<int32_t, int32_t> UsableRange(LayoutValueKind kind) {
-  const int32_t lines = GridLineCount();
-  switch (kind) {
-    case LayoutValueKind::MarkCount:
-      return {1, kMaxMarks};
-    case LayoutValueKind::Column:
-      return {0, kMaxMarks};
-    case LayoutValueKind::Line:
-      return {0, lines};
-    case LayoutValueKind::ColumnSkip:
-      return {0, kMaxMarks - 1};
-    case LayoutValueKind::LineSkip:
-      return {0, std::max(lines - 1, 0)};
-    case LayoutValueKind::Questions:
-      return {0, kAnswerSlots};
-    case LayoutValueKind::Choices:
-      return {0, 99};
-    case LayoutValueKind::Digits:
-      return {0, 2};
-  }
-  return {0, 0};
-}
-
 }  // namespace
 
 int ReadCardLayout(const IniSnapshot& keys, CardLayoutRecord& layout, std::string* firstMissing) {
@@ -179,11 +155,33 @@ int ReadCardLayout(const std::string& path, CardLayoutRecord& layout, std::strin
 
 void LoadCardLayoutFrom(const std::string& path) { ReadCardLayout(IniReader(path).keys, CardLayout); }
 
+std::pair<int32_t, int32_t> UsableLayoutRange(LayoutValueKind kind, bool unsetPeriods) {
+  const int32_t lines = GridLineCount();
+  switch (kind) {
+    case LayoutValueKind::MarkCount:
+      return {unsetPeriods ? 0 : 1, kMaxMarks};
+    case LayoutValueKind::Column:
+      return {0, kMaxMarks};
+    case LayoutValueKind::Line:
+      return {0, lines};
+    case LayoutValueKind::ColumnSkip:
+      return {0, kMaxMarks - 1};
+    case LayoutValueKind::LineSkip:
+      return {0, std::max(lines - 1, 0)};
+    case LayoutValueKind::Questions:
+      return {0, kAnswerSlots};
+    case LayoutValueKind::Choices:
+      return {0, 99};
+    case LayoutValueKind::Digits:
+      return {0, 2};
+  }
+  return {0, 0};
+}
+
 std::string CardLayoutRangeFault(const CardLayoutRecord& layout, bool unsetPeriods) {
   std::string fault;
   ForEachLayoutValue(layout, [&](const std::string& key, const int32_t& value, LayoutValueKind kind) {
-    auto [low, high] = UsableRange(kind);
-    if (kind == LayoutValueKind::MarkCount && unsetPeriods) low = 0;
+    const auto [low, high] = UsableLayoutRange(kind, unsetPeriods);
     if (fault.empty() && (value < low || value > high))
       fault = key + "=" + std::to_string(value) + " (" + std::to_string(low) + "~" + std::to_string(high) + ")";
   });
@@ -192,26 +190,47 @@ std::string CardLayoutRangeFault(const CardLayoutRecord& layout, bool unsetPerio
 
 void SaveReaderSettingsTo(const std::string& path) {
   const ReaderSettingsRecord& s = ReaderSettings;
-  const std::pair<const char*, int32_t> before[] = {{"side", s.side},           {"dpi", s.dpi},
-                                                    {"time_sen", s.time_sen},   {"mark_sen", s.mark_sen},
-                                                    {"time_start", s.time_start}, {"time_last", s.time_last},
-                                                    {"time_left", s.time_left}, {"time_right", s.time_right}};
-  for (const auto& [key, value] : before) WriteConfigString(path, key, std::to_string(value));
-  WriteConfigString(path, "start_line", FormatRealText(s.start_line));
-  WriteConfigString(path, "line_height", FormatRealText(s.line_height));
-  WriteConfigString(path, "mark_width", std::to_string(s.mark_width));
-  WriteConfigString(path, "mark_height", std::to_string(s.mark_height));
-  WriteConfigString(path, "mark_num", std::to_string(s.mark_num));
+  WriteConfigStrings(path, {{"side", std::to_string(s.side)},
+                            {"dpi", std::to_string(s.dpi)},
+                            {"time_sen", std::to_string(s.time_sen)},
+                            {"mark_sen", std::to_string(s.mark_sen)},
+                            {"time_start", std::to_string(s.time_start)},
+                            {"time_last", std::to_string(s.time_last)},
+                            {"time_left", std::to_string(s.time_left)},
+                            {"time_right", std::to_string(s.time_right)},
+                            {"start_line", FormatRealText(s.start_line)},
+                            {"line_height", FormatRealText(s.line_height)},
+                            {"mark_width", std::to_string(s.mark_width)},
+                            {"mark_height", std::to_string(s.mark_height)},
+                            {"mark_num", std::to_string(s.mark_num)}});
 }
 
-void SaveCardLayoutTo(const std::string& path, int grade, int period) {
+namespace {
+
+// The keys of one grade and period in the order the settings form saves them.
+void AddCardLayoutEntries(ConfigEntries& entries, int grade, int period) {
   const GradeLayout& gl = CardLayout.grades[grade - 1];
   for (const PeriodField& f : kPeriodFieldTable)
-    WriteConfigString(path, Key(f.key, grade, period), std::to_string(CardLayout.at(grade, period).*f.member));
+    entries.emplace_back(Key(f.key, grade, period), std::to_string(CardLayout.at(grade, period).*f.member));
   for (int n = 1; n <= kShortAnswers; ++n) {
-    WriteConfigString(path, Key("ju_col", grade, n), std::to_string(gl.ju_col[n - 1]));
-    WriteConfigString(path, Key("ju_lin", grade, n), std::to_string(gl.ju_lin[n - 1]));
+    entries.emplace_back(Key("ju_col", grade, n), std::to_string(gl.ju_col[n - 1]));
+    entries.emplace_back(Key("ju_lin", grade, n), std::to_string(gl.ju_lin[n - 1]));
   }
-  WriteConfigString(path, Key("skip_ju_col", grade), std::to_string(gl.skip_ju_col));
-  WriteConfigString(path, Key("skip_ju_lin", grade), std::to_string(gl.skip_ju_lin));
+  entries.emplace_back(Key("skip_ju_col", grade), std::to_string(gl.skip_ju_col));
+  entries.emplace_back(Key("skip_ju_lin", grade), std::to_string(gl.skip_ju_lin));
+}
+
+}  // namespace
+
+void SaveCardLayoutTo(const std::string& path, int grade, int period) {
+  ConfigEntries entries;
+  AddCardLayoutEntries(entries, grade, period);
+  WriteConfigStrings(path, entries);
+}
+
+void SaveWholeCardLayoutTo(const std::string& path) {
+  ConfigEntries entries;
+  for (int g = 1; g <= kGrades; ++g)
+    for (int p = 1; p <= kPeriods; ++p) AddCardLayoutEntries(entries, g, p);
+  WriteConfigStrings(path, entries);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/inifile.h"
 #include "reading/engine/settings.h"
@@ -110,16 +111,23 @@ void LoadCardLayoutFrom(const std::string& path);
 int ReadCardLayout(const IniSnapshot& keys, CardLayoutRecord& layout, std::string* firstMissing = nullptr);
 // The same from the file at path; one that cannot be read lacks every key.
 int ReadCardLayout(const std::string& path, CardLayoutRecord& layout, std::string* firstMissing = nullptr);
+// The values of a kind that the engine can use, lowest and highest. A period
+// without timing marks (time_col 0) reads no card: 0 is a usable mark count
+// only when unsetPeriods allows it.
+std::pair<int32_t, int32_t> UsableLayoutRange(LayoutValueKind kind, bool unsetPeriods = false);
 // The first value of the layout the engine cannot use (a count, column, line
 // or skip outside what a page holds), as "key=value (low~high)"; empty when
 // every value is usable. A period without timing marks (time_col 0) reads no
 // card: it counts as usable only when unsetPeriods allows it.
 std::string CardLayoutRangeFault(const CardLayoutRecord& layout, bool unsetPeriods = false);
 
+// Each save below sets its keys in one replace of the file: a failure throws
+// std::runtime_error and leaves the file as it was.
 // Writes every ReaderSettings key but scaner to the ini file at path, in the
-// order the settings form saves them. Throws std::runtime_error when the file
-// cannot be written.
+// order the settings form saves them.
 void SaveReaderSettingsTo(const std::string& path);
 // Writes the 32 keys of one grade and period, then the grade's 20 short-answer
-// keys. Throws std::runtime_error when the file cannot be written.
+// keys.
 void SaveCardLayoutTo(const std::string& path, int grade, int period);
+// SaveCardLayoutTo for every grade and, within it, every period, in that order.
+void SaveWholeCardLayoutTo(const std::string& path);

@@ -83,6 +83,21 @@ int32_t& LayoutRowField(CardLayoutRecord& layout, int gradeIndex, int periodInde
   return row == kSkipShortColumnRow ? g.skip_ju_col : g.skip_ju_lin;
 }
 
+std::string LayoutRowRangeFault(int row, int32_t value) {
+  if (row < 1 || row > kLayoutRows) throw std::out_of_range("layout grid row out of range");
+  LayoutValueKind kind;
+  if (row <= kPeriodFields)
+    kind = kPeriodFieldTable[row - 1].kind;
+  else if (row < kSkipShortColumnRow)
+    kind = (row - kFirstShortAnswerRow) % 2 == 0 ? LayoutValueKind::Column : LayoutValueKind::Line;
+  else
+    kind = row == kSkipShortColumnRow ? LayoutValueKind::ColumnSkip : LayoutValueKind::LineSkip;
+  const auto [low, high] = UsableLayoutRange(kind, true);
+  if (value >= low && value <= high) return {};
+  return LayoutRowLabel(row) + "에는 " + std::to_string(low) + "~" + std::to_string(high) +
+         " 사이의 값만 넣을 수 있습니다 (넣은 값: " + std::to_string(value) + ").\n\n보관하지 않았습니다.";
+}
+
 bool LayoutRowHidden(int periodIndex, int row) {
   const bool electiveRows = row >= 10 && row <= 13;  // used by periods 1 and 2
   const bool subjectRows = row >= 14 && row <= 21;   // used by period 5
@@ -109,8 +124,7 @@ void WriteSettings(const std::string& setupPath, int gradeIndex, int periodIndex
 
 void ExportCardLayout(const std::string& path) {
   SaveReaderSettingsTo(Work.OmrIniPath);
-  for (int g = 1; g <= kGrades; ++g)
-    for (int p = 1; p <= kPeriods; ++p) SaveCardLayoutTo(path, g, p);
+  SaveWholeCardLayoutTo(path);
 }
 
 bool ImportCardLayout(const std::string& path) {

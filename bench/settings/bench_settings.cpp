@@ -1,5 +1,6 @@
 // Times the settings form's file work on the test layout: the start-up's load
-// of the reader settings and the card layout, one save of a grade and period,
+// of the reader settings and the card layout, the save of the reader settings
+// alone and of one grade and period's layout alone, the form's save of both,
 // an export of the whole layout and its import back.
 //   build/bench/bench_settings [rounds] [padding KB]
 // The padding (comment lines before the section) shows how the load grows with
@@ -53,11 +54,15 @@ int main(int argc, char** argv) {
     std::printf("omr_setup.ini over %zu bytes: refused, nothing written\n", kMaxIniBytes);
     return 0;
   }
+  const double reader = Milliseconds(rounds, [] { SaveReaderSettingsTo(Work.OmrIniPath); });
+  const double layout = Milliseconds(rounds, [] { SaveCardLayoutTo(Work.OmrSetupIniPath, 2, 2); });
   const double save = Milliseconds(rounds, [] { WriteSettings(Work.OmrSetupIniPath, 1, 1); });
   const double exportMs = Milliseconds(rounds, [&] { ExportCardLayout(exported); });
   const double importMs = Milliseconds(rounds, [&] { ImportCardLayout(exported); });
+  std::printf("save reader settings (13 keys): %.1f ms\n", reader);
+  std::printf("save one grade and period's layout (52 keys): %.1f ms\n", layout);
   std::printf("save one grade and period (65 keys): %.1f ms\n", save);
-  std::printf("export whole layout (780 key writes): %.1f ms\n", exportMs);
-  std::printf("import whole layout (540 reads, 793 writes): %.1f ms\n", importMs);
+  std::printf("export whole layout (780 key writes, one file replace): %.1f ms\n", exportMs);
+  std::printf("import whole layout (540 reads, 793 key writes): %.1f ms\n", importMs);
   return 0;
 }

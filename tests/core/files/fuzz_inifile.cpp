@@ -1,22 +1,32 @@
-// Any bytes as an ini file: reads never fail or hang, and a write sets its key
-// while every key it does not touch reads back as before.
+// Any bytes as an ini file: reads never fail or hang, a write sets its key
+// while every key it does not touch reads back as before, and many keys set in
+// one write give the bytes that one write per key gives.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "core/inifile.h"
 
 namespace {
-const std::string& Path() {
-  static const std::string path = [] {
+const std::string& Folder() {
+  static const std::string folder = [] {
     char dir[] = "/tmp/fuzz_inifileXXXXXX";
-    return std::string(::mkdtemp(dir)) + "/f.ini";
+    return std::string(::mkdtemp(dir));
   }();
+  return folder;
+}
+const std::string& Path() {
+  static const std::string path = Folder() + "/f.ini";
   return path;
+}
+std::string Bytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
 }
 }  // namespace
 
@@ -30,5 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ReadConfigString(path, "a", "") != "value 1") std::abort();
   for (int i = 0; i < 4; ++i)
     if (i != 1 && ReadConfigString(path, keys[i], "<none>") != before[i]) std::abort();
+
+  const ConfigEntries entries = {{"a", "1"}, {"Menu_Year", "2"}, {"new", "3\r4"}, {"A", "5"}, {"new", "6"}};
+  const std::string one = Folder() + "/one.ini";
+  for (const std::string* p : {&path, &one})
+    std::ofstream(*p, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), size);
+  for (const auto& [key, value] : entries) WriteConfigString(one, key, value);
+  WriteConfigStrings(path, entries);
+  if (Bytes(path) != Bytes(one)) std::abort();
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "core/cp949.h"
 #include "core/inifile.h"
+#include "tests/support/filesizelimit.h"
 
 namespace {
 std::string Slurp(const std::string& path) {
@@ -129,6 +130,74 @@ class TestIniFile : public QObject {
       QCOMPARE(ReadConfigString(path_, "menu_gosa_text", ""), std::string("중간고사"));
       QCOMPARE(ReadConfigString(path_, key, ""), std::string("2022"));
     }
+  }
+
+  // Many keys set in one write give the very bytes that one write per key gives.
+  void manyKeysInOneWrite_data() {
+    QTest::addColumn<QByteArray>("before");  // "<none>": no file
+    QTest::addColumn<QStringList>("entries");  // key, value, key, value, ...
+    QTest::newRow("new file") << QByteArray("<none>") << QStringList{"b", "2", "a", "1", "B", "3"};
+    QTest::newRow("nothing to write") << QByteArray("<none>") << QStringList{};
+    QTest::newRow("file lacking some keys, other sections")
+        << QByteArray("; note\r\n[X]\r\nk=0\r\n[CONFIG]\r\na=1\r\nTIME_COL_1_1 = 40\r\n\r\n[Y]\r\nk=9\r\n")
+        << QStringList{"time_col_1_1", "41", "k", "5", "a", "2", "new", "x", "K", "6", "new", "y"};
+    QTest::newRow("lone CR line ends")
+        << QByteArray("[CONFIG]\ra=1\rb=2\r") << QStringList{"a", "3", "c", "4", "d", "5", "c", "6"};
+    QTest::newRow("last line ending in a lone CR")
+        << QByteArray("[CONFIG]\r\na=1\r") << QStringList{"b", "2", "a", "0", "c", "3"};
+    QTest::newRow("last line without end") << QByteArray("[CONFIG]\na=1") << QStringList{"b", "2", "a", "0"};
+    QTest::newRow("no CONFIG section")
+        << QByteArray("[X]\nc=3") << QStringList{"b", "2", "c", "4", "b", "5"};
+    QTest::newRow("section header without line end") << QByteArray("[CONFIG]") << QStringList{"a", "1", "b", "2"};
+    QTest::newRow("byte-order mark, section in lower case")
+        << QByteArray("\xEF\xBB\xBF[config]\nK=1\n") << QStringList{"k", "2", "j", "3"};
+    QTest::newRow("first of two equal keys")
+        << QByteArray("[CONFIG]\nk=1\nk=2\n") << QStringList{"k", "3", "K", "4"};
+    QTest::newRow("cp949 values, line breaks in a value")
+        << QByteArray("[CONFIG]\n") << QStringList{"menu_gosa_text", "모의고사", "k", "a\r\nx=1", "x", "2"};
+    QTest::newRow("keys that change the file's lines")
+        << QByteArray("[CONFIG]\na=1\n")
+        << QStringList{"k\nb", "1", "b", "2", "[X]", "3", "c", "4", ";a", "5", "a", "6"};
+  }
+  void manyKeysInOneWrite() {
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, entries);
+    QTemporaryDir other;
+    const std::string one = other.filePath("t.ini").toStdString();
+    if (before != "<none>") {
+      Spit(path_, before.toStdString());
+      Spit(one, before.toStdString());
+    }
+    ConfigEntries all;
+    for (int i = 0; i + 1 < entries.size(); i += 2) {
+      all.emplace_back(entries[i].toStdString(), entries[i + 1].toStdString());
+      WriteConfigString(one, all.back().first, all.back().second);
+    }
+    WriteConfigStrings(path_, all);
+    QCOMPARE(QFileInfo::exists(QString::fromStdString(path_)), QFileInfo::exists(QString::fromStdString(one)));
+    QCOMPARE(QByteArray::fromStdString(Slurp(path_)), QByteArray::fromStdString(Slurp(one)));
+  }
+
+  // A full disk during the write keeps the old file whole: none of the keys is set.
+  void failedWriteOfManyKeysKeepsTheFile() {
+    const std::string before = "[CONFIG]\r\na=1\r\n";
+    Spit(path_, before);
+    ConfigEntries all;
+    for (int i = 0; i < 300; ++i) all.emplace_back("key_" + std::to_string(i), std::to_string(i));
+    all.emplace_back("a", "2");
+    std::string message;
+    {
+      FileSizeLimit limit(1024);
+      QVERIFY(limit.ok());
+      try {
+        WriteConfigStrings(path_, all);
+      } catch (const std::runtime_error& e) {
+        message = e.what();
+      }
+    }
+    QCOMPARE(QString::fromStdString(message), QString::fromStdString(path_) + " 파일 쓰기 실패: 파일 크기 제한을 넘었습니다");
+    QCOMPARE(Slurp(path_), before);
+    QCOMPARE(QDir(dir_.path()).entryList(QDir::Files), QStringList{"t.ini"});
   }
 
   void oversizedFileIsRefusedAndKept() {

@@ -12,6 +12,7 @@
 #include <map>
 
 #include "core/inifile.h"
+#include "core/messages.h"
 #include "core/workcontext.h"
 #include "reading/engine/engine.h"
 #include "reading/ns_init.h"
@@ -21,6 +22,7 @@
 #include "tests/reading/scan/scanfixture.h"
 #include "tests/support/cardgen.h"
 #include "tests/support/filebytes.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/responder.h"
 #include "ui_ns_init.h"
 
@@ -289,20 +291,117 @@ class SettingsFormTest : public QObject {
     const int other = CardLayout.at(2, 2).munhang1_num;
     TFormNsInit form;
     form.FormShow();
-    Edit(form.ui()->AdvGrid2, 22, "77");  // munhang1_num of grade 2, period 1
+    Edit(form.ui()->AdvGrid2, 22, "57");  // munhang1_num of grade 2, period 1
     Edit(form.ui()->AdvGrid1, 9, "33");   // mark_num
     QCOMPARE(int(Work.Modified), 1);
     responder_->answer(answer);
     form.ui()->RzComboBox2->setCurrentIndex(1);
     QCOMPARE(responder_->last()->caption, std::string("정답 내용이 수정되었습니다"));
     const bool yes = answer == 6;
-    QCOMPARE(CardLayout.at(2, 1).munhang1_num, yes ? 77 : before);
+    QCOMPARE(CardLayout.at(2, 1).munhang1_num, yes ? 57 : before);
     QCOMPARE(CardLayout.at(2, 2).munhang1_num, other);
-    QCOMPARE(ReadConfigString(SetupIni(), "munhang1_num_2_1", ""), std::to_string(yes ? 77 : before));
+    QCOMPARE(ReadConfigString(SetupIni(), "munhang1_num_2_1", ""), std::to_string(yes ? 57 : before));
     QCOMPARE(ReaderSettings.mark_num, yes ? 33 : 10);
     QCOMPARE(form.ui()->AdvGrid2->item(21, 2)->text(), QString::number(other));
     QCOMPARE(form.ui()->AdvGrid1->item(8, 2)->text(), QString::number(ReaderSettings.mark_num));
     QCOMPARE(int(Work.Modified), 0);
+  }
+
+  // A layout value the engine cannot use is refused by every way of saving
+  // (보관, the prompt on switching the period, on closing), naming its row and
+  // range; nothing of that save is written or kept. Usable values, a period
+  // without timing marks among them, are stored.
+  void layoutValuesOnSave_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("key");      // of grade 2, period 1
+    QTest::addColumn<QString>("refusal");  // empty: stored
+    QTest::newRow("largest integer") << 2 << "2147483647" << "ban_col_2_1"
+                                     << "[반] 시작칼럼에는 0~200 사이의 값만 넣을 수 있습니다 (넣은 값: 2147483647).";
+    QTest::newRow("negative line") << 3 << "-7" << "ban_lin_2_1"
+                                   << "[반] 시작라인에는 0~100 사이의 값만 넣을 수 있습니다 (넣은 값: -7).";
+    QTest::newRow("more timing marks than a page holds")
+        << 1 << "201" << "time_col_2_1" << "카드 전체칼럼수에는 0~200 사이의 값만 넣을 수 있습니다 (넣은 값: 201).";
+    QTest::newRow("more questions than answer slots")
+        << 22 << "61" << "munhang1_num_2_1"
+        << "[객관식블럭1] 문항개수에는 0~60 사이의 값만 넣을 수 있습니다 (넣은 값: 61).";
+    QTest::newRow("period without timing marks") << 1 << "0" << "time_col_2_1" << "";
+    QTest::newRow("last column") << 2 << "200" << "ban_col_2_1" << "";
+    QTest::newRow("largest line skip") << 32 << "99" << "skip_munhang_lin_2_1" << "";
+  }
+  void layoutValuesOnSave() {
+    QFETCH(int, row);
+    QFETCH(QString, text);
+    QFETCH(QString, key);
+    QFETCH(QString, refusal);
+    const std::string omr = ReadBytes(OmrIni());
+    const std::string setup = ReadBytes(SetupIni());
+    const CardLayoutRecord layout = CardLayout;
+    const ReaderSettingsRecord settings = ReaderSettings;
+    TFormNsInit form;
+    form.FormShow();
+    Edit(form.ui()->AdvGrid2, row, text);
+    Edit(form.ui()->AdvGrid1, 9, "33");  // mark_num
+    if (!refusal.isEmpty()) {
+      const std::string message = refusal.toStdString() + "\n\n보관하지 않았습니다.";
+      form.AdvGlowButton2Click();
+      responder_->answer(6);
+      form.ui()->RzComboBox2->setCurrentIndex(1);
+      QCOMPARE(form.LayoutPeriod, 0);
+      QCOMPARE(form.ui()->RzComboBox2->currentIndex(), 0);
+      responder_->answer(6);
+      QVERIFY(!form.FormClose());
+      QCOMPARE(responder_->shown.size(), size_t(5));  // three refusals, two questions
+      for (size_t i : {0, 2, 4}) {
+        QCOMPARE(responder_->shown[i].text, message);
+        QCOMPARE(responder_->shown[i].caption, std::string("알림"));
+      }
+      QCOMPARE(form.ui()->AdvGrid2->item(row - 1, 2)->text(), text);  // the edit stays to be mended
+      QCOMPARE(int(Work.Modified), 1);
+      QCOMPARE(ReadBytes(OmrIni()), omr);
+      QCOMPARE(ReadBytes(SetupIni()), setup);
+      QCOMPARE(CardLayout, layout);
+      QCOMPARE(ReaderSettings, settings);
+    } else {
+      form.AdvGlowButton2Click();
+      QCOMPARE(responder_->last()->text, std::string("보관완료"));
+      QCOMPARE(ReadConfigString(SetupIni(), key.toStdString(), ""), text.toStdString());
+      QCOMPARE(ReadConfigString(OmrIni(), "mark_num", ""), std::string("33"));
+    }
+  }
+
+  // A stored value in a row the period hides cannot be mended there: it does
+  // not stop the period's save and is written back as it was.
+  void hiddenStoredValueDoesNotBlockTheSave() {
+    CardLayout.at(2, 1).gwa1_col = 500;  // row 14, hidden in period 1
+    TFormNsInit form;
+    form.FormShow();
+    Edit(form.ui()->AdvGrid2, 2, "7");
+    form.AdvGlowButton2Click();
+    QCOMPARE(responder_->last()->text, std::string("보관완료"));
+    QCOMPARE(ReadConfigString(SetupIni(), "gwa1_col_2_1", ""), std::string("500"));
+    QCOMPARE(ReadConfigString(SetupIni(), "ban_col_2_1", ""), std::string("7"));
+  }
+
+  // A full disk during the export leaves the chosen file as it was, not half
+  // written, and says so.
+  void failedExportKeepsTheChosenFile() {
+    const std::string chosen = Work.ProgramFolder + "chosen.ini";
+    const std::string old = "[CONFIG]\r\ntime_col_1_1=40\r\n";
+    WriteBytes(chosen, old);
+    const QStringList files = QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden);
+    TFormNsInit form;
+    form.FormShow();
+    responder_->choose(chosen);
+    {
+      FileSizeLimit limit(4096);  // omr.ini fits, the whole layout does not
+      QVERIFY(limit.ok());
+      RunGuarded([&] { form.AdvGlowButton6Click(); });
+    }
+    QCOMPARE(responder_->last()->caption, std::string("오류"));
+    QCOMPARE(responder_->last()->text, chosen + " 파일 쓰기 실패: 파일 크기 제한을 넘었습니다");
+    QCOMPARE(ReadBytes(chosen), old);
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), files);
   }
 
   // Period 2 shows the grade's short answers; a save there stores them for

@@ -133,10 +133,10 @@ void TFormNsMenu::FormDestroy() {
   TableEngineEnd();
   // Until the window was shown there is no context of the user's to keep.
   if (Work.OmrIniPath.empty()) return;
-  WriteConfigString(Work.OmrIniPath, "menu_year", std::to_string(ui_->YearEdit->value()));
-  WriteConfigString(Work.OmrIniPath, "menu_hak", std::to_string(ui_->HakCombo->currentIndex()));
-  WriteConfigString(Work.OmrIniPath, "menu_gosa", std::to_string(ui_->GosaCombo->currentIndex()));
-  WriteConfigString(Work.OmrIniPath, "menu_gosa_text", ui_->GosaCombo->currentText().toStdString());
+  WriteConfigStrings(Work.OmrIniPath, {{"menu_year", std::to_string(ui_->YearEdit->value())},
+                                       {"menu_hak", std::to_string(ui_->HakCombo->currentIndex())},
+                                       {"menu_gosa", std::to_string(ui_->GosaCombo->currentIndex())},
+                                       {"menu_gosa_text", ui_->GosaCombo->currentText().toStdString()}});
 }
 
 int TFormNsMenu::LoadExamList() {

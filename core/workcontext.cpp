@@ -28,10 +28,10 @@ void MakeFolder(const std::string& path) {
 
 int BuildWorkPaths() {
   if (Work.ContextReady == 0) return -1;
-  WriteConfigString(Work.OmrIniPath, "menu_year", std::to_string(Work.SchoolYear));
-  WriteConfigString(Work.OmrIniPath, "menu_hak", std::to_string(Work.Grade - 1));
-  WriteConfigString(Work.OmrIniPath, "menu_gosa", std::to_string(Work.ExamIndex));
-  WriteConfigString(Work.OmrIniPath, "menu_gosa_text", Work.ExamName);
+  WriteConfigStrings(Work.OmrIniPath, {{"menu_year", std::to_string(Work.SchoolYear)},
+                                       {"menu_hak", std::to_string(Work.Grade - 1)},
+                                       {"menu_gosa", std::to_string(Work.ExamIndex)},
+                                       {"menu_gosa_text", Work.ExamName}});
 
   char year[16];
   std::snprintf(year, sizeof year, "%04d", Work.SchoolYear);

@@ -227,9 +227,9 @@ void TFormImReading::FormShow() {
 
 void TFormImReading::FormClose() {
   const std::string& ini = Work.OmrIniPath;
-  WriteConfigString(ini, "menu_kyosi", std::to_string(ui_->KyosiCombo->currentIndex()));
-  WriteConfigString(ini, "imcard_space", ui_->SpaceCheck->isChecked() ? "1" : "0");
-  WriteConfigString(ini, "imcard_double", ui_->DoubleCheck->isChecked() ? "1" : "0");
+  WriteConfigStrings(ini, {{"menu_kyosi", std::to_string(ui_->KyosiCombo->currentIndex())},
+                           {"imcard_space", ui_->SpaceCheck->isChecked() ? "1" : "0"},
+                           {"imcard_double", ui_->DoubleCheck->isChecked() ? "1" : "0"}});
 }
 
 void TFormImReading::UpdateCardLayout() {

@@ -21,4 +21,6 @@ cmake --build "$SAN_DIR" --target test_core_cp949
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 "$SAN_DIR/tests/test_core_cp949" -silent
 
 # Every test; its summary is the run's last line.
-(cd "$BUILD_DIR" && ctest --output-on-failure --parallel "$(nproc)" "$@")
+# A test that times out runs once more (SANE's test backend can hang; see
+# tests/platform/scan); one that fails is not retried.
+(cd "$BUILD_DIR" && ctest --output-on-failure --parallel "$(nproc)" --repeat after-timeout:2 "$@")

@@ -51,13 +51,10 @@ void RunModal(QWidget* parent, Form*& global) {
 TFormNsMenu::TFormNsMenu(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::TFormNsMenu>()) {
   ui_->setupUi(this);
 
-  auto guarded = [this](void (TFormNsMenu::*handler)()) {
-    return [this, handler] { RunGuarded([&] { (this->*handler)(); }); };
-  };
-  connect(ui_->YearEdit, &QSpinBox::valueChanged, this, guarded(&TFormNsMenu::HakComboChange));
-  connect(ui_->HakCombo, &QComboBox::currentIndexChanged, this, guarded(&TFormNsMenu::HakComboChange));
+  connect(ui_->YearEdit, &QSpinBox::valueChanged, this, Guarded(this, &TFormNsMenu::HakComboChange));
+  connect(ui_->HakCombo, &QComboBox::currentIndexChanged, this, Guarded(this, &TFormNsMenu::HakComboChange));
   // Only the user's choice: filling the list must not overwrite ExamName.
-  connect(ui_->GosaCombo, &QComboBox::activated, this, guarded(&TFormNsMenu::GosaComboChange));
+  connect(ui_->GosaCombo, &QComboBox::activated, this, Guarded(this, &TFormNsMenu::GosaComboChange));
 
   const std::pair<QAction*, void (TFormNsMenu::*)()> commands[] = {
       {ui_->Ninit, &TFormNsMenu::NinitClick}, {ui_->N7, &TFormNsMenu::N7Click},
@@ -66,7 +63,7 @@ TFormNsMenu::TFormNsMenu(QWidget* parent) : QMainWindow(parent), ui_(std::make_u
       {ui_->N14, &TFormNsMenu::N14Click},     {ui_->N3, &TFormNsMenu::N3Click},
       {ui_->N15, &TFormNsMenu::N15Click},     {ui_->N13, &TFormNsMenu::N13Click},
   };
-  for (const auto& [action, handler] : commands) connect(action, &QAction::triggered, this, guarded(handler));
+  for (const auto& [action, handler] : commands) connect(action, &QAction::triggered, this, Guarded(this, handler));
 
   // A report command is offered only when its writer is part of the program.
   for (const auto& [action, mode] : {std::pair{ui_->N14, 1}, {ui_->N3, 3}, {ui_->N15, 4}, {ui_->N13, 2}})

@@ -46,3 +46,9 @@ bool RunGuarded(F&& handler) {
   }
   return false;
 }
+
+// A slot that runs form's handler through RunGuarded.
+template <class T>
+auto Guarded(T* form, void (T::*handler)()) {
+  return [form, handler] { RunGuarded([&] { (form->*handler)(); }); };
+}

@@ -40,11 +40,8 @@ TFormNsDung::TFormNsDung(QWidget* parent) : QDialog(parent), Download(DungLog), 
   connect(ui->AdvGrid1, &QTableWidget::itemChanged, this, [this] {
     if (!loading_) AdvGrid1EditChange();
   });
-  auto guarded = [this](void (TFormNsDung::*handler)()) {
-    return [this, handler] { RunGuarded([&] { (this->*handler)(); }); };
-  };
-  connect(ui->AdvGlowButton2, &QPushButton::clicked, this, guarded(&TFormNsDung::AdvGlowButton2Click));
-  connect(ui->AdvGlowButton1, &QPushButton::clicked, this, guarded(&TFormNsDung::AdvGlowButton1Click));
+  connect(ui->AdvGlowButton2, &QPushButton::clicked, this, Guarded(this, &TFormNsDung::AdvGlowButton2Click));
+  connect(ui->AdvGlowButton1, &QPushButton::clicked, this, Guarded(this, &TFormNsDung::AdvGlowButton1Click));
   FormCreate();
 }
 

@@ -54,13 +54,10 @@ TFormNsName::TFormNsName(QWidget* parent) : QDialog(parent), ui(new Ui::TFormNsN
   connect(ui->AdvGrid1, &QTableWidget::itemChanged, this, [this] {
     if (!loading_) AdvGrid1CellsChanged();
   });
-  auto guarded = [this](void (TFormNsName::*handler)()) {
-    return [this, handler] { RunGuarded([&] { (this->*handler)(); }); };
-  };
-  connect(ui->HakCombo, &QComboBox::currentIndexChanged, this, guarded(&TFormNsName::HakComboChange));
-  connect(ui->RzComboBox1, &QComboBox::currentIndexChanged, this, guarded(&TFormNsName::HakComboChange));
-  connect(ui->AdvGlowButton4, &QPushButton::clicked, this, guarded(&TFormNsName::AdvGlowButton4Click));
-  connect(ui->AdvGlowButton1, &QPushButton::clicked, this, guarded(&TFormNsName::AdvGlowButton1Click));
+  connect(ui->HakCombo, &QComboBox::currentIndexChanged, this, Guarded(this, &TFormNsName::HakComboChange));
+  connect(ui->RzComboBox1, &QComboBox::currentIndexChanged, this, Guarded(this, &TFormNsName::HakComboChange));
+  connect(ui->AdvGlowButton4, &QPushButton::clicked, this, Guarded(this, &TFormNsName::AdvGlowButton4Click));
+  connect(ui->AdvGlowButton1, &QPushButton::clicked, this, Guarded(this, &TFormNsName::AdvGlowButton1Click));
   FormCreate();
 }
 

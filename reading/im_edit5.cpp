@@ -111,14 +111,11 @@ TFormImEdit5::TFormImEdit5(QWidget* parent) : QDialog(parent), ui_(new Ui::TForm
   grid_ = std::make_unique<AnswerGrid>(ui_->AdvGrid1);
   ui_->AdvGlowButton2->hide();  // made visible on every show
   ui_->Image3->hide();
-  auto guarded = [this](void (TFormImEdit5::*handler)()) {
-    return [this, handler] { RunGuarded([&] { (this->*handler)(); }); };
-  };
-  connect(ui_->AdvGlowButton2, &QPushButton::clicked, this, guarded(&TFormImEdit5::AdvGlowButton2Click));
-  connect(ui_->AdvGlowButton3, &QPushButton::clicked, this, guarded(&TFormImEdit5::AdvGlowButton3Click));
-  connect(ui_->RzButton2, &QPushButton::clicked, this, guarded(&TFormImEdit5::RzButton2Click));
-  connect(ui_->RzButton1, &QPushButton::clicked, this, guarded(&TFormImEdit5::RzButton1Click));
-  connect(ui_->Edit99, &QLineEdit::textChanged, this, guarded(&TFormImEdit5::Edit99Change));
+  connect(ui_->AdvGlowButton2, &QPushButton::clicked, this, Guarded(this, &TFormImEdit5::AdvGlowButton2Click));
+  connect(ui_->AdvGlowButton3, &QPushButton::clicked, this, Guarded(this, &TFormImEdit5::AdvGlowButton3Click));
+  connect(ui_->RzButton2, &QPushButton::clicked, this, Guarded(this, &TFormImEdit5::RzButton2Click));
+  connect(ui_->RzButton1, &QPushButton::clicked, this, Guarded(this, &TFormImEdit5::RzButton1Click));
+  connect(ui_->Edit99, &QLineEdit::textChanged, this, Guarded(this, &TFormImEdit5::Edit99Change));
 }
 
 TFormImEdit5::~TFormImEdit5() { delete ui_; }

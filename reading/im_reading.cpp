@@ -166,22 +166,19 @@ TFormImReading::TFormImReading(QWidget* parent)
     edit->setGeometry(left + 2, edit->y(), std::max(blanks - 4, 30), edit->height());
   }
 
-  auto guarded = [this](void (TFormImReading::*handler)()) {
-    return [this, handler] { RunGuarded([&] { (this->*handler)(); }); };
-  };
   // Only the user's choice: setting the index while showing loads nothing twice.
-  connect(ui_->KyosiCombo, &QComboBox::activated, this, guarded(&TFormImReading::KyosiComboChange));
-  connect(ui_->BanCombo, &QComboBox::activated, this, guarded(&TFormImReading::KyosiComboChange));
-  connect(ui_->AdvGlowButton2, &QPushButton::clicked, this, guarded(&TFormImReading::AdvGlowButton2Click));
-  connect(ui_->AdvGlowButton3, &QPushButton::clicked, this, guarded(&TFormImReading::AdvGlowButton3Click));
-  connect(ui_->AdvGlowButton6, &QPushButton::clicked, this, guarded(&TFormImReading::AdvGlowButton6Click));
-  connect(ui_->AdvGlowButton1, &QPushButton::clicked, this, guarded(&TFormImReading::AdvGlowButton1Click));
-  connect(ui_->AdvGlowButton4, &QPushButton::clicked, this, guarded(&TFormImReading::AdvGlowButton4Click));
-  connect(ui_->AdvGrid1, &QTableWidget::cellClicked, this, guarded(&TFormImReading::AdvGrid1Click));
-  connect(ui_->AdvGrid1, &QTableWidget::cellDoubleClicked, this, guarded(&TFormImReading::AdvGrid1DblClick));
+  connect(ui_->KyosiCombo, &QComboBox::activated, this, Guarded(this, &TFormImReading::KyosiComboChange));
+  connect(ui_->BanCombo, &QComboBox::activated, this, Guarded(this, &TFormImReading::KyosiComboChange));
+  connect(ui_->AdvGlowButton2, &QPushButton::clicked, this, Guarded(this, &TFormImReading::AdvGlowButton2Click));
+  connect(ui_->AdvGlowButton3, &QPushButton::clicked, this, Guarded(this, &TFormImReading::AdvGlowButton3Click));
+  connect(ui_->AdvGlowButton6, &QPushButton::clicked, this, Guarded(this, &TFormImReading::AdvGlowButton6Click));
+  connect(ui_->AdvGlowButton1, &QPushButton::clicked, this, Guarded(this, &TFormImReading::AdvGlowButton1Click));
+  connect(ui_->AdvGlowButton4, &QPushButton::clicked, this, Guarded(this, &TFormImReading::AdvGlowButton4Click));
+  connect(ui_->AdvGrid1, &QTableWidget::cellClicked, this, Guarded(this, &TFormImReading::AdvGrid1Click));
+  connect(ui_->AdvGrid1, &QTableWidget::cellDoubleClicked, this, Guarded(this, &TFormImReading::AdvGrid1DblClick));
   // The fixed columns answer clicks as the grid does.
-  connect(frozen_->view(), &QTableView::clicked, this, guarded(&TFormImReading::AdvGrid1Click));
-  connect(frozen_->view(), &QTableView::doubleClicked, this, guarded(&TFormImReading::AdvGrid1DblClick));
+  connect(frozen_->view(), &QTableView::clicked, this, Guarded(this, &TFormImReading::AdvGrid1Click));
+  connect(frozen_->view(), &QTableView::doubleClicked, this, Guarded(this, &TFormImReading::AdvGrid1DblClick));
 }
 
 TFormImReading::~TFormImReading() {

@@ -94,15 +94,12 @@ TFormNsInit::TFormNsInit(QWidget* parent) : QDialog(parent), ui_(new Ui::TFormNs
     connect(combo, &QComboBox::currentIndexChanged, this, [this] {
       if (!loading_) RunGuarded([this] { RzComboBox1Change(); });
     });
-  auto guarded = [this](void (TFormNsInit::*handler)()) {
-    return [this, handler] { RunGuarded([&] { (this->*handler)(); }); };
-  };
-  connect(ui_->AdvGlowButton1, &QPushButton::clicked, this, guarded(&TFormNsInit::AdvGlowButton2Click));
-  connect(ui_->AdvGlowButton2, &QPushButton::clicked, this, guarded(&TFormNsInit::AdvGlowButton2Click));
-  connect(ui_->AdvGlowButton3, &QPushButton::clicked, this, guarded(&TFormNsInit::AdvGlowButton3Click));
-  connect(ui_->AdvGlowButton4, &QPushButton::clicked, this, guarded(&TFormNsInit::AdvGlowButton4Click));
-  connect(ui_->AdvGlowButton5, &QPushButton::clicked, this, guarded(&TFormNsInit::AdvGlowButton5Click));
-  connect(ui_->AdvGlowButton6, &QPushButton::clicked, this, guarded(&TFormNsInit::AdvGlowButton6Click));
+  connect(ui_->AdvGlowButton1, &QPushButton::clicked, this, Guarded(this, &TFormNsInit::AdvGlowButton2Click));
+  connect(ui_->AdvGlowButton2, &QPushButton::clicked, this, Guarded(this, &TFormNsInit::AdvGlowButton2Click));
+  connect(ui_->AdvGlowButton3, &QPushButton::clicked, this, Guarded(this, &TFormNsInit::AdvGlowButton3Click));
+  connect(ui_->AdvGlowButton4, &QPushButton::clicked, this, Guarded(this, &TFormNsInit::AdvGlowButton4Click));
+  connect(ui_->AdvGlowButton5, &QPushButton::clicked, this, Guarded(this, &TFormNsInit::AdvGlowButton5Click));
+  connect(ui_->AdvGlowButton6, &QPushButton::clicked, this, Guarded(this, &TFormNsInit::AdvGlowButton6Click));
   ui_->RzPageControl1->setCurrentWidget(ui_->TabSheet1);
 }
 

@@ -18,18 +18,7 @@
 #include "platform/xl/xl.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/httpserver.h"
-
-namespace {
-
-template <class F>
-double MeanMillis(int rounds, F&& f) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < rounds; ++i) f();
-  const std::chrono::duration<double, std::milli> d = std::chrono::steady_clock::now() - start;
-  return d.count() / rounds;
-}
-
-}  // namespace
+#include "bench/timing.h"
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;

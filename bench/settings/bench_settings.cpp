@@ -17,17 +17,7 @@
 #include "reading/settingsgrids.h"
 #include "tests/support/cardgen.h"
 #include "tests/support/filebytes.h"
-
-namespace {
-
-template <class F>
-double Milliseconds(int rounds, F&& work) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < rounds; ++i) work();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / rounds;
-}
-
-}  // namespace
+#include "bench/timing.h"
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
@@ -45,7 +35,7 @@ int main(int argc, char** argv) {
   LoadCardLayoutFrom(Work.OmrSetupIniPath);
   const std::string exported = Work.ProgramFolder + "export.ini";
 
-  const double load = Milliseconds(rounds, [] {
+  const double load = MeanMillis(rounds, [] {
     LoadReaderSettings();
     LoadCardLayoutFrom(Work.OmrSetupIniPath);
   });
@@ -54,11 +44,11 @@ int main(int argc, char** argv) {
     std::printf("omr_setup.ini over %zu bytes: refused, nothing written\n", kMaxIniBytes);
     return 0;
   }
-  const double reader = Milliseconds(rounds, [] { SaveReaderSettingsTo(Work.OmrIniPath); });
-  const double layout = Milliseconds(rounds, [] { SaveCardLayoutTo(Work.OmrSetupIniPath, 2, 2); });
-  const double save = Milliseconds(rounds, [] { WriteSettings(Work.OmrSetupIniPath, 1, 1); });
-  const double exportMs = Milliseconds(rounds, [&] { ExportCardLayout(exported); });
-  const double importMs = Milliseconds(rounds, [&] { ImportCardLayout(exported); });
+  const double reader = MeanMillis(rounds, [] { SaveReaderSettingsTo(Work.OmrIniPath); });
+  const double layout = MeanMillis(rounds, [] { SaveCardLayoutTo(Work.OmrSetupIniPath, 2, 2); });
+  const double save = MeanMillis(rounds, [] { WriteSettings(Work.OmrSetupIniPath, 1, 1); });
+  const double exportMs = MeanMillis(rounds, [&] { ExportCardLayout(exported); });
+  const double importMs = MeanMillis(rounds, [&] { ImportCardLayout(exported); });
   std::printf("save reader settings (13 keys): %.1f ms\n", reader);
   std::printf("save one grade and period's layout (52 keys): %.1f ms\n", layout);
   std::printf("save one grade and period (65 keys): %.1f ms\n", save);

@@ -117,6 +117,8 @@ XlsCell XlsSheet::valueOf(const XlsCell& c) const {
   } else if (d[6] == 2) {
     v.kind = XlsCell::Err;
     v.aux = d[8];
+  } else if (d[6] == 3) {
+    v.kind = XlsCell::Blank;  // the formula gave an empty text
   } else {
     std::u16string text;
     if (d[6] == 0)
@@ -273,10 +275,12 @@ bool XlsSheet::storesValue(int row, int col) const {
   switch (d[6]) {
     case 0:  // a text, held by the STRING record that follows the formula
       return std::any_of(blob.begin(), blob.end(), [](const Record& r) { return r.type == biff::kString; });
-    case 3:  // "blank": what programs that write formulas without computing them put there
-      return false;
-    default:  // a truth value or an error
+    case 1:  // a truth value
+    case 2:  // an error
+    case 3:  // an empty text, as Excel and LibreOffice store ""
       return true;
+    default:
+      return false;
   }
 }
 

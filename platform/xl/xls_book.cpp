@@ -117,6 +117,8 @@ XlsCell XlsSheet::valueOf(const XlsCell& c) const {
   } else if (d[6] == 2) {
     v.kind = XlsCell::Err;
     v.aux = d[8];
+  } else if (d[6] == 3) {
+    v.kind = XlsCell::Blank;  // the formula gave an empty text
   } else {
     std::u16string text;
     if (d[6] == 0)
@@ -273,10 +275,12 @@ bool XlsSheet::storesValue(int row, int col) const {
   switch (d[6]) {
     case 0:  // a text, held by the STRING record that follows the formula
       return std::any_of(blob.begin(), blob.end(), [](const Record& r) { return r.type == biff::kString; });
-    case 3:  // "blank": what programs that write formulas without computing them put there
-      return false;
-    default:  // a truth value or an error
+    case 1:  // a truth value
+    case 2:  // an error
+    case 3:  // an empty text, as Excel and LibreOffice store ""
       return true;
+    default:
+      return false;
   }
 }
 
@@ -977,7 +981,7 @@ namespace {
 
 // Offsets of the sheet indexes (ixti) in a defined name's formula, when it
 // holds only what print ranges and print titles use: 3-D references and areas,
-// their union and the wrapper around them. nullopt for anything else.
+// their union, parentheses and the wrapper around them. nullopt for anything else.
 std::optional<std::vector<size_t>> SheetRefsOfName(const Bytes& d, size_t& rgceAt) {
   if (d.size() < 15) return std::nullopt;
   size_t cch = d[3], cce = Get16(&d[4]);
@@ -989,7 +993,7 @@ std::optional<std::vector<size_t>> SheetRefsOfName(const Bytes& d, size_t& rgceA
     uint8_t t = d[i];
     uint8_t base = t & 0x1F;  // the token without its class bits
     size_t n;
-    if (t == 0x10) n = 1;                                  // union
+    if (t == 0x10 || t == 0x15) n = 1;                     // union, parentheses
     else if (base == 0x09 && t != 0x09) n = 3;             // memory function wrapper
     else if (base == 0x1A || base == 0x1C) n = 7;          // 3-D reference, or its error form
     else if (base == 0x1B || base == 0x1D) n = 11;         // 3-D area, or its error form

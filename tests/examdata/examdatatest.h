@@ -12,12 +12,26 @@
 #include "tests/support/httpserver.h"
 #include "tests/support/omrlog.h"
 #include "tests/support/responder.h"
+#include "tests/support/xlsxfile.h"
 
 Q_DECLARE_METATYPE(std::vector<HttpReply>)
 
 namespace examdatatest {
 
 inline bool Exists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); }
+
+// A workbook of tests/examdata/fixtures, as the source tree holds it.
+inline QString Fixture(const QString& name) {
+  return qEnvironmentVariable("OMR_SOURCE_DIR", OMR_SOURCE_DIR) + "/tests/examdata/fixtures/" + name;
+}
+
+// Puts the sheet at path: the fixture workbook when one is named, else the
+// rows written as an .xlsx (tests/support/xlsxfile.h).
+inline bool PlaceSheet(const QString& path, const QString& fixture, const QStringList& rows) {
+  if (fixture.isEmpty()) return WriteXlsx(path, rows);
+  QFile::remove(path);
+  return QFile::copy(Fixture(fixture), path);
+}
 
 // How many messages with this text were shown.
 inline int Shown(const ScriptedResponder& r, const std::string& text) {

@@ -41,11 +41,14 @@ inline QJsonObject Dump(const std::string& path) {
   return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
 }
 
-// True when a dumped workbook holds no defined names, formulas, objects or
-// drawn shapes: only values and formats.
+// True when a dumped workbook holds no formulas, objects, drawn shapes or
+// defined names other than print titles: only values, formats and how the
+// sheets print.
 inline bool OnlyValuesAndFormats(const QJsonObject& book) {
-  return book["names"].isArray() && book["names"].toArray().isEmpty() && book["formulas"].toInt(-1) == 0 &&
-         book["objects"].toInt(-1) == 0 && book["shapes"].toInt(-1) == 0;
+  if (!book["names"].isArray()) return false;
+  for (const QJsonValue& n : book["names"].toArray())
+    if (n.toString() != "Print_Titles") return false;
+  return book["formulas"].toInt(-1) == 0 && book["objects"].toInt(-1) == 0 && book["shapes"].toInt(-1) == 0;
 }
 
 // Points the working context at the exam (year 2026, spec's grade) below the

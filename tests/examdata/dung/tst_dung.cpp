@@ -409,6 +409,21 @@ class TestDung : public QObject {
     QCOMPARE(r.shown.size(), size_t(0));
   }
 
+  // A cut a formula left empty, stored as an empty text result the way
+  // LibreOffice saves it in an .xls, is an empty cut: the workbook is taken.
+  void serverLoadTakesAnEmptyTextResult() {
+    UseServer();
+    server_->serve(kUpdatePrefix + "dungcut1.xlsx", ReadBytes(Fixture("empty-formula-cuts.xls").toStdString()));
+    ScriptedResponder r;
+    TFormNsDung form;
+    form.FormShow();
+    form.AdvGlowButton2Click();
+    QVERIFY(r.shown.empty());
+    QCOMPARE(ReadBytes(Work.GradeCutPath),
+             Cp(kHeaderLine + Line("101", "국어", {"88", "80", "70", "60", "50", "40", "30", "20"})));
+    QCOMPARE(int(Work.Modified), 0);
+  }
+
   void serverLoadThatFailsKeepsGridAndFile_data() {
     QTest::addColumn<std::vector<HttpReply>>("replies");
     QTest::addColumn<bool>("told");

@@ -444,18 +444,22 @@ class TestJungdap : public QObject {
   // is no hindrance.
   void importRefusesFormulasWithoutTheirValue_data() {
     QTest::addColumn<QStringList>("sheet");
+    QTest::addColumn<QString>("fixture");  // a saved workbook in place of the sheet
     QTest::addColumn<QString>("cell");  // named in the refusal; empty: imported
-    QTest::newRow("answer") << QStringList{"국어\t#1\t=\"3\""} << "C1";
-    QTest::newRow("points") << QStringList{"국어\t#1\t3\t=1+1"} << "D1";
-    QTest::newRow("question, second row") << QStringList{"국어\t#1\t3\t#2", "국어\t=1+1\t4\t#2"} << "B2";
-    QTest::newRow("a column not read") << QStringList{"국어\t#1\t3\t#2\t\t=A1"} << "";
+    QTest::newRow("answer") << QStringList{"국어\t#1\t=\"3\""} << "" << "C1";
+    QTest::newRow("points") << QStringList{"국어\t#1\t3\t=1+1"} << "" << "D1";
+    QTest::newRow("question, second row") << QStringList{"국어\t#1\t3\t#2", "국어\t=1+1\t4\t#2"} << "" << "B2";
+    QTest::newRow("a column not read") << QStringList{"국어\t#1\t3\t#2\t\t=A1"} << "" << "";
+    QTest::newRow("points an empty text result, saved by LibreOffice as .xls")
+        << QStringList{} << "empty-formula-keys.xls" << "";
   }
   void importRefusesFormulasWithoutTheirValue() {
     QFETCH(QStringList, sheet);
+    QFETCH(QString, fixture);
     QFETCH(QString, cell);
     StoreKey(101, 1, "5", 300, kMethodAnd);
-    const QString path = QString::fromStdString(Work.ProgramFolder) + "keys.xlsx";
-    QVERIFY(WriteXlsx(path, sheet));
+    const QString path = QString::fromStdString(Work.ProgramFolder) + (fixture.isEmpty() ? "keys.xlsx" : "keys.xls");
+    QVERIFY(PlaceSheet(path, fixture, sheet));
     ScriptedResponder r;
     TFormNsJungdap form;
     form.FormShow();

@@ -346,20 +346,25 @@ class TestName : public QObject {
   }
 
   // A formula without its value in a column the import reads refuses the
-  // workbook: a stored name is never overwritten with nothing.
+  // workbook: a stored name is never overwritten with nothing. A formula
+  // whose stored result is an empty text is an empty cell.
   void importRefusesFormulasWithoutTheirValue_data() {
     QTest::addColumn<QStringList>("sheet");
+    QTest::addColumn<QString>("fixture");  // a saved workbook in place of the sheet
     QTest::addColumn<QString>("cell");  // named in the refusal; empty: imported
-    QTest::newRow("name") << QStringList{"#1\t#1\t=\"새\"&\"이름\""} << "C1";
-    QTest::newRow("class, second row") << QStringList{"#1\t#1\t새이름", "=1\t#2\t다른"} << "A2";
-    QTest::newRow("a column not read") << QStringList{"#1\t#1\t새이름\t=C1"} << "";
+    QTest::newRow("name") << QStringList{"#1\t#1\t=\"새\"&\"이름\""} << "" << "C1";
+    QTest::newRow("class, second row") << QStringList{"#1\t#1\t새이름", "=1\t#2\t다른"} << "" << "A2";
+    QTest::newRow("a column not read") << QStringList{"#1\t#1\t새이름\t=C1"} << "" << "";
+    QTest::newRow("empty text results, saved by LibreOffice as .xls")
+        << QStringList{} << "empty-formula-roster.xls" << "";
   }
   void importRefusesFormulasWithoutTheirValue() {
     QFETCH(QStringList, sheet);
+    QFETCH(QString, fixture);
     QFETCH(QString, cell);
     Seed({{"01", "1", "1", "옛이름"}});
-    const QString path = dir_.path() + "/명단.xlsx";
-    QVERIFY(WriteXlsx(path, sheet));
+    const QString path = dir_.path() + (fixture.isEmpty() ? "/명단.xlsx" : "/명단.xls");
+    QVERIFY(examdatatest::PlaceSheet(path, fixture, sheet));
     ScriptedResponder r;
     TFormNsName form;
     form.FormShow();

@@ -542,9 +542,11 @@ class TestXl : public QObject {
     QTest::addColumn<int>("result");  // .xls: the kind of result the formula record gives (-1: as stored)
     QTest::addColumn<QStringList>("cells");
     QTest::newRow("xls with its results") << "fixture.xls" << -1 << QStringList{};
-    QTest::newRow("xls result left blank by a script") << "fixture.xls" << 3 << QStringList{"G3"};
+    QTest::newRow("xls empty text result, as Excel and LibreOffice store \"\"") << "fixture.xls" << 3 << QStringList{};
     QTest::newRow("xls text result without its text") << "fixture.xls" << 0 << QStringList{"G3"};
     QTest::newRow("xls truth value") << "fixture.xls" << 1 << QStringList{};
+    QTest::newRow("xls error") << "fixture.xls" << 2 << QStringList{};
+    QTest::newRow("xls result of no known kind") << "fixture.xls" << 7 << QStringList{"G3"};
     QTest::newRow("xlsx with its results") << "fixture.xlsx" << -1 << QStringList{};
     QTest::newRow("xlsx saved after a change") << "fixture.xlsx" << -2 << QStringList{"G3"};
     QTest::newRow("xlsx empty text result") << "fixture.xlsx" << -3 << QStringList{};
@@ -612,6 +614,8 @@ class TestXl : public QObject {
       QCOMPARE(t.rows[size_t(r)][size_t(c)], std::string());
     }
     QCOMPARE(named, cells);
+    // An empty text result is an empty cell.
+    if (result == 3) QCOMPARE(t.rows[size_t(2 - t.firstRow)][size_t(6 - t.firstColumn)], std::string());
   }
 
   void cellNamesAreTheSpreadsheets_data() {

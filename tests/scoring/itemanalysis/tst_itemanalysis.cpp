@@ -58,10 +58,11 @@ class TestItemAnalysis : public QObject {
   }
   void cleanupTestCase() { TableEngineEnd(); }
 
-  // Values and formats only (no names, formulas or drawings); the template's question rows stand where the
-  // writer fills them: row 3 + 3q for question q + 1, 45 questions.
+  // Values and formats only (no formulas or drawings), the title and header rows printed on every page; the
+  // template's question rows stand where the writer fills them: row 3 + 3q for question q + 1, 45 questions.
   void templateShape() {
     QVERIFY(reporttest::OnlyValuesAndFormats(template_));
+    QCOMPARE(template_["titles"].toObject(), (QJsonObject{{template_["sheets"][0]["name"].toString(), "$1:$3"}}));
     const QJsonArray rows = template_["sheets"][0]["cells"].toArray();
     QCOMPARE(rows.size(), 3 + 3 * kQuestions);
     for (int q = 0; q < kQuestions; ++q) {
@@ -270,6 +271,9 @@ class TestItemAnalysis : public QObject {
     QVERIFY(reporttest::OnlyValuesAndFormats(book));
     const QJsonArray sheets = book["sheets"].toArray();
     QCOMPARE(sheets.size(), qsizetype(codes.size()));
+    // Every subject's printed pages repeat its title and header rows.
+    QCOMPARE(book["titles"].toObject().size(), sheets.size());
+    for (const QJsonValue& sheet : sheets) QCOMPARE(book["titles"][sheet["name"].toString()].toString(), QString("$1:$3"));
     const QJsonObject tpl = template_["sheets"][0].toObject();
     const QJsonArray tplRows = tpl["cells"].toArray();
 

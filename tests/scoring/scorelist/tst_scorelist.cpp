@@ -72,15 +72,20 @@ class TestScoreList : public QObject {
   QTemporaryDir dir_;
   QJsonObject template_;
 
-  // Every sheet prints landscape, one page wide and as many tall as needed,
-  // with its two header rows on every page.
+  // Every sheet prints landscape on A4 at a scale a teacher can read, as
+  // many pages across and down as it takes rather than fitted to one page,
+  // with its two header rows and the class, number and name columns on every
+  // page.
   void CheckPrinting(const QJsonObject& book) {
     const QJsonArray sheets = book["sheets"].toArray(), pages = book["pages"].toArray();
     QCOMPARE(pages.size(), sheets.size());
     QCOMPARE(book["titles"].toObject().size(), sheets.size());
     for (qsizetype k = 0; k < sheets.size(); ++k) {
-      QCOMPARE(pages[k], QJsonValue(QJsonObject{{"landscape", true}, {"wide", 1}, {"tall", 0}, {"fit", true}}));
-      QCOMPARE(book["titles"][sheets[k]["name"].toString()].toString(), QString("$A$1:$IV$2"));
+      const QString name = sheets[k]["name"].toString();
+      const QJsonObject page = pages[k].toObject();
+      QVERIFY2(page["landscape"].toBool() && page["paper"].toInt() == 9 && !page["fit"].toBool(), qPrintable(name));
+      QVERIFY2(page["scale"].toInt() >= 60 && page["scale"].toInt() <= 100, qPrintable(name));
+      QCOMPARE(book["titles"][name].toString(), QString("$B:$D,$1:$2"));
     }
   }
 
@@ -90,6 +95,10 @@ class TestScoreList : public QObject {
     const QJsonArray rows = Rows(got), tplRows = Rows(tpl);
     QCOMPARE(got["widths"], tpl["widths"]);
     QCOMPARE(got["merges"], tpl["merges"]);
+    // Every name cell shrinks its text to fit, the row left below included.
+    QJsonArray names;
+    for (size_t i = 0; i <= expected.size(); ++i) names.append(QJsonArray{qint64(2 + i), 3});
+    QCOMPARE(got["shrink"].toArray(), names);
     // The headers stay as the template has them; one formatted row follows the last student.
     QCOMPARE(rows.size(), qsizetype(2 + expected.size() + 1));
     QCOMPARE(rows[0], tplRows[0]);
@@ -136,6 +145,8 @@ class TestScoreList : public QObject {
       for (const QJsonValue& cell : rows[2].toArray()) QCOMPARE(cell[0].toInt(), 6);  // formatted, empty
       QCOMPARE(rows[2].toArray().size(), width[k]);
       QCOMPARE(rows[1].toArray().size(), width[k]);
+      // Only the name cell of the data row shrinks to fit: a ten-syllable name is not cut off.
+      QCOMPARE(sheets[k]["shrink"].toArray(), (QJsonArray{QJsonArray{2, 3}}));
     }
   }
 

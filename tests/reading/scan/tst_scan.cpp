@@ -51,6 +51,22 @@ std::string Ppm(const PageImage& page) {
   return out;
 }
 
+// The reading screen on 1교시, class 03, both question checks off: every
+// card that reads is stored, every dialog skips its card.
+struct StoringHost : CardReadingHost {
+  std::vector<AnswerCard> stored;
+  int PeriodIndex() const override { return 0; }
+  int SelectedClass() const override { return 3; }
+  bool SpaceChecked() const override { return false; }
+  bool DoubleChecked() const override { return false; }
+  int ShowFaultyCardDialog() override { return 1; }
+  int ShowTimingMarkDialog() override { return 1; }
+  int StoreCard() override {
+    stored.push_back(CurrentCard);
+    return 0;
+  }
+};
+
 // A card of the fixture layout (class 03, 1교시) as the program stores its
 // card images: JPEG at quality 75.
 std::string CardJpeg(const QString& path, uint32_t seed, cardgen::CardContent* content = nullptr) {
@@ -489,19 +505,7 @@ class ScanTest : public QObject {
     ReaderSettings.dpi = 1;
     Work.Grade = 1;
     QuestionCount = 45;
-    struct Host : CardReadingHost {
-      std::vector<AnswerCard> stored;
-      int PeriodIndex() const override { return 0; }
-      int SelectedClass() const override { return 3; }
-      bool SpaceChecked() const override { return false; }
-      bool DoubleChecked() const override { return false; }
-      int ShowFaultyCardDialog() override { return 1; }
-      int ShowTimingMarkDialog() override { return 1; }
-      int StoreCard() override {
-        stored.push_back(CurrentCard);
-        return 0;
-      }
-    } host;
+    StoringHost host;
     const QString folder = dir_->filePath("cards");
     QDir().mkpath(folder);
     std::vector<cardgen::CardContent> contents;
@@ -673,19 +677,7 @@ class ScanTest : public QObject {
     cardgen::LoadFixture();
     Work.Grade = 1;
     QuestionCount = 45;
-    struct Host : CardReadingHost {
-      std::vector<AnswerCard> stored;
-      int PeriodIndex() const override { return 0; }
-      int SelectedClass() const override { return 3; }
-      bool SpaceChecked() const override { return false; }
-      bool DoubleChecked() const override { return false; }
-      int ShowFaultyCardDialog() override { return 1; }
-      int ShowTimingMarkDialog() override { return 1; }
-      int StoreCard() override {
-        stored.push_back(CurrentCard);
-        return 0;
-      }
-    } host;
+    StoringHost host;
     const QString folder = dir_->filePath("cards");
     QDir().mkpath(folder);
     cardgen::CardContent first, last;

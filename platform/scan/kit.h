@@ -53,7 +53,8 @@ class Kit {
   bool ShowSettingsOnly(void* parent);
   bool SaveSettings(const std::string& path);
   bool LoadSettings(const std::string& path);
-  // Acquires the next page; false when there is none (the run ends).
+  // Acquires the next page; false when there is none (the run ends). Pages the
+  // source skips are passed over and told as SetSkippedPageNotice says.
   bool AcquireImage(void* parent, Image& page);
   bool BatchOver() const { return batchOver_; }
   // Closes the source.

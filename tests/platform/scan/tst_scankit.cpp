@@ -457,7 +457,7 @@ void ScanKitTest::filesThatHoldNoPageAreRefusedUnread() {
   QCOMPARE(scan::DecodeImageFile(path.toStdString(), folderPage).error, want);
   jpeg::Image viewerPage;
   QCOMPARE(jpeg::ReadFile(path.toStdString(), viewerPage).error, want);
-  if (error.isEmpty()) QCOMPARE(folderPage.width * viewerPage.height, 3 * 2);
+  if (error.isEmpty()) QVERIFY(folderPage.width == 3 && viewerPage.height == 2);
 }
 
 // A header that declares more than the largest page is refused as soon as it

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <utility>
 
-#include "core/fileutil.h"
 #include "core/textutil.h"
 #include "platform/jpeg/jpeg.h"
 
@@ -42,7 +41,7 @@ QImage PageToImage(const PageView& page) {
 }
 
 QImage ReadJpegImage(const std::string& path) {
-  if (!CanReadFile(path)) return {};
+  // The decoder opens only a regular file, without waiting on a pipe.
   jpeg::Image decoded;
   if (!jpeg::ReadFile(path, decoded).ok()) return {};
   return PageToImage({decoded.bgr.data(), decoded.width, decoded.height, ptrdiff_t(decoded.width) * 3});

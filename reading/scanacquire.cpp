@@ -66,6 +66,8 @@ scan::Kit& ScanKit() {
   static scan::Kit* kit = [] {
     auto* k = new scan::Kit;
     k->SetSettingsDialog(ShowSourceSettingsDialog);
+    // A page that cannot be read is said at once, and the run goes on.
+    k->SetSkippedPageNotice([](const std::string& text) { ShowCaptionedMessage(text, kScanErrorCaption); });
     // Keep the windows painting while a page comes in; user input waits for
     // the page's end.
     auto timer = std::make_shared<QElapsedTimer>();

@@ -1,6 +1,7 @@
 // Times what stands between the scanner and the page callback: turning
 // frames into a 24-bit page, decoding the image files of a folder source,
-// and a whole page from SANE's test backend (its own drawing included).
+// from memory and from the disk, and a whole page from SANE's test backend
+// (its own drawing included).
 // Usage: bench_scan [pages]   (default 20; an A4 page at 200 dpi)
 #include <chrono>
 #include <cstdio>
@@ -8,6 +9,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <jpeglib.h>
 #include <png.h>
@@ -114,6 +117,23 @@ void Decode(const char* what, const std::vector<uint8_t>& file, int pages) {
   Report(what, pages, Clock::now() - t0);
 }
 
+// The same files read from the disk, as the folder source reads them.
+void DecodeFile(const char* what, const std::vector<uint8_t>& file, int pages) {
+  char folder[] = "/tmp/bench_scan_XXXXXX";
+  if (!mkdtemp(folder)) std::exit(1);
+  const std::string path = std::string(folder) + "/page";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f || std::fwrite(file.data(), 1, file.size(), f) != file.size() || std::fclose(f) != 0) std::exit(1);
+  const auto t0 = Clock::now();
+  for (int p = 0; p < pages; ++p) {
+    scan::Image page;
+    if (!scan::DecodeImageFile(path, page).ok() || page.height != kHeight) std::exit(1);
+  }
+  Report(what, pages, Clock::now() - t0);
+  std::remove(path.c_str());
+  rmdir(folder);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,6 +152,9 @@ int main(int argc, char** argv) {
   Decode("folder file: PPM", ppm, pages);
   Decode("folder file: JPEG q75", Jpeg(rgb), pages);
   Decode("folder file: PNG", Png(rgb), pages);
+  DecodeFile("folder file from disk: PPM", ppm, pages);
+  DecodeFile("folder file from disk: JPEG q75", Jpeg(rgb), pages);
+  DecodeFile("folder file from disk: PNG", Png(rgb), pages);
 
   // SANE's test backend draws its page as it goes: a bound, not our cost alone.
   setenv("SANE_CONFIG_DIR", OMR_SANE_TEST_CONFIG, 1);

@@ -3,6 +3,7 @@
 // over, and their error-as-value result.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,17 +36,20 @@ struct Status {
   static Status Fail(std::string text) { return Status{std::move(text)}; }
 };
 
-// The whole content of the file at path, for the decoders that work in memory.
-inline Status ReadFileBytes(const std::string& path, std::vector<uint8_t>& out) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return Status::Fail(path + " 파일을 열 수 없습니다.");
-  out.clear();
-  uint8_t chunk[65536];
-  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) out.insert(out.end(), chunk, chunk + n);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) return Status::Fail(path + " 파일을 읽을 수 없습니다.");
-  return {};
-}
+// The largest file an image within the page limits needs: the largest page
+// in 16-bit colour samples (PNM), with room for headers and metadata. A larger
+// file is refused before any of it is read.
+constexpr int64_t kMaxFileBytes = int64_t{kMaxWidth} * kMaxHeight * 6 + (int64_t{1} << 20);
+
+// An open image file; closed with its owner.
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens an image file for decoding as a stream, from its first byte: only a
+// regular file of at most kMaxFileBytes. A pipe, device or folder is refused
+// without waiting on it or reading from it. Errors name the path.
+Status OpenImageFile(const std::string& path, File& out);
 
 }  // namespace img

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include <jpeglib.h>
+// after jpeglib.h, which it needs
+#include <jerror.h>
 
 #include "platform/safefile/safefile.h"
 
@@ -25,10 +27,26 @@ struct ErrorManager {
 void JumpBack(j_common_ptr info) { longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1); }
 void Quiet(j_common_ptr, int) {}
 
-void InstallErrorManager(ErrorManager& err, jpeg_common_struct& info) {
+// A warning while decoding is libjpeg going on over missing or corrupt data
+// (a file cut short comes out grey below the cut, and grey bubbles read as
+// marked): such a file is damaged. Only warnings about metadata the page does
+// not need are let pass. Trace messages (level 0 and up) are ignored.
+void FailOnDamage(j_common_ptr info, int level) {
+  if (level >= 0) return;
+  switch (info->err->msg_code) {
+    case JWRN_ADOBE_XFORM:
+    case JWRN_JFIF_MAJOR:
+    case JWRN_BOGUS_ICC:
+      return;
+    default:
+      JumpBack(info);
+  }
+}
+
+void InstallErrorManager(ErrorManager& err, jpeg_common_struct& info, bool decoding) {
   info.err = jpeg_std_error(&err.mgr);
   err.mgr.error_exit = JumpBack;
-  err.mgr.emit_message = Quiet;
+  err.mgr.emit_message = decoding ? FailOnDamage : Quiet;
 }
 
 // Everything here lives outside the jump's reach: no object with a destructor
@@ -36,7 +54,7 @@ void InstallErrorManager(ErrorManager& err, jpeg_common_struct& info) {
 bool EncodeRaw(const PageRef& page, int quality, unsigned char*& buffer, unsigned long& size) {
   jpeg_compress_struct info;
   ErrorManager err;
-  InstallErrorManager(err, *reinterpret_cast<jpeg_common_struct*>(&info));
+  InstallErrorManager(err, *reinterpret_cast<jpeg_common_struct*>(&info), false);
   if (setjmp(err.jump)) {
     jpeg_destroy_compress(&info);
     return false;
@@ -59,16 +77,20 @@ bool EncodeRaw(const PageRef& page, int quality, unsigned char*& buffer, unsigne
   return true;
 }
 
-bool DecodeRaw(const uint8_t* data, size_t size, Image& image, bool& unsupported, bool& tooLarge) {
+// Reads from file when given, else from the bytes data to data + size.
+bool DecodeRaw(std::FILE* file, const uint8_t* data, size_t size, Image& image, bool& unsupported, bool& tooLarge) {
   jpeg_decompress_struct info;
   ErrorManager err;
-  InstallErrorManager(err, *reinterpret_cast<jpeg_common_struct*>(&info));
+  InstallErrorManager(err, *reinterpret_cast<jpeg_common_struct*>(&info), true);
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&info);
     return false;
   }
   jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+  if (file)
+    jpeg_stdio_src(&info, file);
+  else
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
   jpeg_read_header(&info, TRUE);
   if (img::TooLarge(info.image_width, info.image_height)) {
     tooLarge = true;
@@ -96,6 +118,15 @@ bool DecodeRaw(const uint8_t* data, size_t size, Image& image, bool& unsupported
   return true;
 }
 
+Status DecodeFrom(std::FILE* file, const uint8_t* data, size_t size, Image& out) {
+  Image image;
+  bool unsupported = false, tooLarge = false;
+  if (!DecodeRaw(file, data, size, image, unsupported, tooLarge))
+    return Status::Fail(tooLarge ? img::kTooLarge : unsupported ? "지원하지 않는 JPEG 색 형식입니다." : kBroken);
+  out = std::move(image);
+  return {};
+}
+
 }  // namespace
 
 Status Encode(const PageRef& page, int quality, std::vector<uint8_t>& out) {
@@ -118,18 +149,17 @@ Status WriteFile(const std::string& path, const PageRef& page, int quality) {
 
 Status Decode(const uint8_t* data, size_t size, Image& out) {
   if (!data || size < 3 || data[0] != 0xFF || data[1] != 0xD8) return Status::Fail(kBroken);
-  Image image;
-  bool unsupported = false, tooLarge = false;
-  if (!DecodeRaw(data, size, image, unsupported, tooLarge))
-    return Status::Fail(tooLarge ? img::kTooLarge : unsupported ? "지원하지 않는 JPEG 색 형식입니다." : kBroken);
-  out = std::move(image);
-  return {};
+  return DecodeFrom(nullptr, data, size, out);
 }
 
+Status Decode(std::FILE* file, Image& out) { return DecodeFrom(file, nullptr, 0, out); }
+
 Status ReadFile(const std::string& path, Image& out) {
-  std::vector<uint8_t> bytes;
-  if (Status s = img::ReadFileBytes(path, bytes); !s.ok()) return s;
-  return Decode(bytes.data(), bytes.size(), out);
+  img::File file;
+  if (Status s = img::OpenImageFile(path, file); !s.ok()) return s;
+  Status s = Decode(file.get(), out);
+  if (!s.ok()) s.error = path + ": " + s.error;
+  return s;
 }
 
 }  // namespace jpeg

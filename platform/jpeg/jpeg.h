@@ -4,6 +4,7 @@
 // error of the library comes back as a value and nothing is printed.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,14 @@ Status Encode(const PageRef& page, int quality, std::vector<uint8_t>& out);
 Status WriteFile(const std::string& path, const PageRef& page, int quality);
 
 // Grey, YCbCr and RGB JPEG files; anything else, a damaged stream or an image
-// above the page limits (img::kMaxWidth, img::kMaxHeight) fails and leaves out unchanged.
+// above the page limits (img::kMaxWidth, img::kMaxHeight) fails and leaves out
+// unchanged. A stream is damaged also where libjpeg would go on with a warning
+// (data cut short, corrupt or extraneous bytes): such a page is not whole.
 Status Decode(const uint8_t* data, size_t size, Image& out);
+// The same, reading file from where it stands, a buffer at a time.
+Status Decode(std::FILE* file, Image& out);
+// Opens the file as img::OpenImageFile does and decodes it from there; errors
+// name the path.
 Status ReadFile(const std::string& path, Image& out);
 
 }  // namespace jpeg

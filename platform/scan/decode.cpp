@@ -1,5 +1,6 @@
 #include "platform/scan/decode.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -16,44 +17,53 @@ const char kBroken[] = "이미지 파일이 손상되었습니다.";
 
 // --- PNM ----------------------------------------------------------------
 
+// Reads the header and the samples from the file as they come: nothing
+// beyond the header is read before its size has been checked.
 struct PnmCursor {
-  const uint8_t* p;
-  const uint8_t* end;
+  std::FILE* f;
 
+  int Get() { return getc_unlocked(f); }
+  void Unget(int c) {
+    if (c != EOF) ungetc(c, f);
+  }
+  static bool Space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
   void SkipSpaceAndComments() {
-    while (p < end) {
-      if (*p == '#') {
-        while (p < end && *p != '\n' && *p != '\r') ++p;
-      } else if (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f') {
-        ++p;
-      } else {
+    for (int c = Get(); c != EOF; c = Get()) {
+      if (c == '#') {
+        while (c != EOF && c != '\n' && c != '\r') c = Get();
+        if (c == EOF) return;
+      } else if (!Space(c)) {
+        Unget(c);
         return;
       }
     }
   }
   bool Number(int& out) {
     SkipSpaceAndComments();
-    if (p >= end || *p < '0' || *p > '9') return false;
+    int c = Get();
+    if (c < '0' || c > '9') return false;
     int64_t v = 0;
-    while (p < end && *p >= '0' && *p <= '9') {
-      v = v * 10 + (*p++ - '0');
+    for (; c >= '0' && c <= '9'; c = Get()) {
+      v = v * 10 + (c - '0');
       if (v > 1'000'000) return false;
     }
+    Unget(c);
     out = int(v);
     return true;
   }
   // P1 allows its bits without separators.
   bool Bit(int& out) {
     SkipSpaceAndComments();
-    if (p >= end || (*p != '0' && *p != '1')) return false;
-    out = *p++ - '0';
+    const int c = Get();
+    if (c != '0' && c != '1') return false;
+    out = c - '0';
     return true;
   }
 };
 
-Status DecodePnm(const uint8_t* data, size_t size, Image& out) {
-  PnmCursor c{data + 2, data + size};
-  const char type = char(data[1]);
+// file stands after the two magic bytes.
+Status DecodePnm(std::FILE* file, char type, Image& out) {
+  PnmCursor c{file};
   const bool bitmap = type == '1' || type == '4';
   const bool color = type == '3' || type == '6';
   const bool ascii = type <= '3';
@@ -62,11 +72,8 @@ Status DecodePnm(const uint8_t* data, size_t size, Image& out) {
     return Status::Fail(kBroken);
   if (maxval < 1 || maxval > 65535 || width < 1 || height < 1) return Status::Fail(kBroken);
   if (img::TooLarge(width, height)) return Status::Fail(img::kTooLarge);
-  if (!ascii) {
-    // Exactly one whitespace byte separates the header from the samples.
-    if (c.p >= c.end) return Status::Fail(kBroken);
-    ++c.p;
-  }
+  // Exactly one whitespace byte separates the header from raw samples.
+  if (!ascii && c.Get() == EOF) return Status::Fail(kBroken);
 
   const int channels = color ? 3 : 1;
   FrameFormat f;
@@ -87,9 +94,13 @@ Status DecodePnm(const uint8_t* data, size_t size, Image& out) {
   if (Status s = assembler.Begin(f); !s.ok()) return s;
 
   if (raw) {
-    const size_t need = size_t(f.bytesPerLine) * height;
-    if (size_t(c.end - c.p) < need) return Status::Fail(kBroken);
-    assembler.Feed(c.p, need);
+    std::vector<uint8_t> chunk(65536);
+    for (size_t left = size_t(f.bytesPerLine) * height; left > 0;) {
+      const size_t n = std::fread(chunk.data(), 1, std::min(left, chunk.size()), file);
+      if (n == 0) return Status::Fail(kBroken);
+      assembler.Feed(chunk.data(), n);
+      left -= n;
+    }
   } else {
     std::vector<uint8_t> row(size_t(width) * channels);
     const int bytesPerSample = maxval > 255 ? 2 : 1;
@@ -104,9 +115,11 @@ Status DecodePnm(const uint8_t* data, size_t size, Image& out) {
         if (ascii) {
           if (!c.Number(s)) return Status::Fail(kBroken);
         } else {
-          if (c.end - c.p < bytesPerSample) return Status::Fail(kBroken);
-          s = bytesPerSample == 2 ? (c.p[0] << 8 | c.p[1]) : c.p[0];
-          c.p += bytesPerSample;
+          for (int i = 0; i < bytesPerSample; ++i) {
+            const int byte = c.Get();
+            if (byte == EOF) return Status::Fail(kBroken);
+            s = s << 8 | byte;
+          }
         }
         if (s > maxval) s = maxval;
         v = uint8_t((s * 255 + maxval / 2) / maxval);
@@ -126,18 +139,6 @@ Status DecodePnm(const uint8_t* data, size_t size, Image& out) {
 // simplified reader would take it as linear light and brighten it), 16-bit
 // samples keep their high byte.
 
-struct PngSource {
-  const uint8_t* data;
-  size_t size;
-  size_t offset;
-};
-
-void ReadPngBytes(png_structp png, png_bytep out, png_size_t n) {
-  auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
-  if (n > src->size - src->offset) png_error(png, "cut");
-  std::memcpy(out, src->data + src->offset, n);
-  src->offset += n;
-}
 void PngFailed(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PngWarned(png_structp, png_const_charp) {}
 
@@ -145,7 +146,7 @@ void PngWarned(png_structp, png_const_charp) {}
 // between setjmp and the last libpng call; the buffers belong to the caller.
 // Rows come as B,G,R, or B,G,R,A into bgra when the page has transparency;
 // gives the error text, nullptr when the page was read.
-const char* DecodePngRaw(const uint8_t* data, size_t size, Image& image, std::vector<uint8_t>& bgra) {
+const char* DecodePngRaw(std::FILE* file, Image& image, std::vector<uint8_t>& bgra) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFailed, PngWarned);
   if (!png) return kBroken;
   png_infop info = png_create_info_struct(png);
@@ -153,12 +154,11 @@ const char* DecodePngRaw(const uint8_t* data, size_t size, Image& image, std::ve
     png_destroy_read_struct(&png, nullptr, nullptr);
     return kBroken;
   }
-  PngSource src{data, size, 0};
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
     return kBroken;
   }
-  png_set_read_fn(png, &src, ReadPngBytes);
+  png_init_io(png, file);
   png_read_info(png, info);
   const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
   if (img::TooLarge(width, height)) {
@@ -192,10 +192,10 @@ const char* DecodePngRaw(const uint8_t* data, size_t size, Image& image, std::ve
   return nullptr;
 }
 
-Status DecodePng(const uint8_t* data, size_t size, Image& out) {
+Status DecodePng(std::FILE* file, Image& out) {
   Image image;
   std::vector<uint8_t> bgra;
-  if (const char* error = DecodePngRaw(data, size, image, bgra)) return Status::Fail(error);
+  if (const char* error = DecodePngRaw(file, image, bgra)) return Status::Fail(error);
   // Transparent parts of a page are paper: compose them onto white.
   for (size_t i = 0, n = bgra.size() / 4; i < n; ++i)
     for (size_t c = 0; c < 3; ++c) {
@@ -206,19 +206,35 @@ Status DecodePng(const uint8_t* data, size_t size, Image& out) {
   return {};
 }
 
-}  // namespace
-
-Status DecodeImage(const uint8_t* data, size_t size, Image& out) {
-  if (size >= 3 && data[0] == 'P' && data[1] >= '1' && data[1] <= '6') return DecodePnm(data, size, out);
-  if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return jpeg::Decode(data, size, out);
-  if (size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0) return DecodePng(data, size, out);
+// The format is told by the first bytes; each decoder reads the file from its
+// start, as it needs it.
+Status DecodeStream(std::FILE* file, Image& out) {
+  uint8_t magic[8] = {};
+  const size_t size = std::fread(magic, 1, sizeof magic, file);
+  if (std::fseek(file, 0, SEEK_SET) != 0) return Status::Fail(kBroken);
+  if (size >= 3 && magic[0] == 'P' && magic[1] >= '1' && magic[1] <= '6') {
+    if (std::fseek(file, 2, SEEK_SET) != 0) return Status::Fail(kBroken);
+    return DecodePnm(file, char(magic[1]), out);
+  }
+  if (size >= 3 && magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF) return jpeg::Decode(file, out);
+  if (size >= 8 && std::memcmp(magic, "\x89PNG\r\n\x1a\n", 8) == 0) return DecodePng(file, out);
   return Status::Fail("지원하지 않는 이미지 형식입니다.");
 }
 
+}  // namespace
+
+Status DecodeImage(const uint8_t* data, size_t size, Image& out) {
+  if (size == 0) return Status::Fail("지원하지 않는 이미지 형식입니다.");
+  // The bytes as a read-only stream: one decoder for files and memory.
+  img::File file(fmemopen(const_cast<uint8_t*>(data), size, "rb"));
+  if (!file) return Status::Fail(kBroken);
+  return DecodeStream(file.get(), out);
+}
+
 Status DecodeImageFile(const std::string& path, Image& out) {
-  std::vector<uint8_t> bytes;
-  if (Status s = img::ReadFileBytes(path, bytes); !s.ok()) return s;
-  Status s = DecodeImage(bytes.data(), bytes.size(), out);
+  img::File file;
+  if (Status s = img::OpenImageFile(path, file); !s.ok()) return s;
+  Status s = DecodeStream(file.get(), out);
   if (!s.ok()) s.error = path + ": " + s.error;
   return s;
 }

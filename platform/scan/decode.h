@@ -10,6 +10,8 @@
 namespace scan {
 
 Status DecodeImage(const uint8_t* data, size_t size, Image& out);
+// Decodes the file as it reads it, never whole first: only a regular file of at
+// most img::kMaxFileBytes is read (img::OpenImageFile). Errors name the path.
 Status DecodeImageFile(const std::string& path, Image& out);
 // True for the file name endings the folder source delivers.
 bool IsImageFileName(const std::string& name);

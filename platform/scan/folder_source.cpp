@@ -51,10 +51,11 @@ class FolderSource : public Source {
       }
     }
     if (next_ >= files_.size()) return PageOutcome::NoMorePages;
+    // One file that cannot be read is no reason to leave the others unread.
     Status s = DecodeImageFile(files_[next_++], page);
     if (!s.ok()) {
-      error = s.error;
-      return PageOutcome::Failed;
+      error = s.error + " 이 파일은 건너뜁니다.";
+      return PageOutcome::Skipped;
     }
     return PageOutcome::Page;
   }

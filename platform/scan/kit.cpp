@@ -125,20 +125,27 @@ bool Kit::AcquireImage(void* parent, Image& page) {
     return false;
   }
   if (!hideDialog_ && !dialogShown_ && dialog_ && !RunDialog(parent)) return false;
-  std::string error;
-  switch (source_->NextPage(page, error, idle_)) {
-    case PageOutcome::Page:
-      batchOver_ = source_->BatchOver();
-      return true;
-    case PageOutcome::NoMorePages:
-      batchOver_ = true;
-      return false;
-    case PageOutcome::Failed:
-      batchOver_ = true;
-      error_ = error;
-      return false;
+  for (;;) {
+    std::string error;
+    switch (source_->NextPage(page, error, idle_)) {
+      case PageOutcome::Page:
+        batchOver_ = source_->BatchOver();
+        return true;
+      case PageOutcome::NoMorePages:
+        batchOver_ = true;
+        return false;
+      case PageOutcome::Failed:
+        batchOver_ = true;
+        error_ = error;
+        return false;
+      case PageOutcome::Skipped:
+        if (skipped_)
+          skipped_(error);
+        else
+          error_ += (error_.empty() ? "" : "\n") + error;
+        break;
+    }
   }
-  return false;
 }
 
 void Kit::EndAcquisition() {

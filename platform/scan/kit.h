@@ -38,6 +38,10 @@ class Kit {
   void SetFolderSourceListed(bool listed) { folderListed_ = listed; }
   void SetSettingsDialog(SettingsDialogFn dialog) { dialog_ = std::move(dialog); }
   void SetIdle(IdleFn idle) { idle_ = std::move(idle); }
+  // Told of every page the source skipped (its text names the page and says
+  // it is skipped) while the acquisition goes on. Without one, the texts are
+  // kept as the pending error.
+  void SetSkippedPageNotice(std::function<void(const std::string&)> notice) { skipped_ = std::move(notice); }
 
   // False when no source is installed; otherwise NextSourceName lists them.
   bool BeginSourceList();
@@ -49,7 +53,8 @@ class Kit {
   bool ShowSettingsOnly(void* parent);
   bool SaveSettings(const std::string& path);
   bool LoadSettings(const std::string& path);
-  // Acquires the next page; false when there is none (the run ends).
+  // Acquires the next page; false when there is none (the run ends). Pages the
+  // source skips are passed over and told as SetSkippedPageNotice says.
   bool AcquireImage(void* parent, Image& page);
   bool BatchOver() const { return batchOver_; }
   // Closes the source.
@@ -72,6 +77,7 @@ class Kit {
   size_t listPos_ = 0;
   SettingsDialogFn dialog_;
   IdleFn idle_;
+  std::function<void(const std::string&)> skipped_;
   std::string error_;
   bool hideDialog_ = false;
   bool folderListed_ = true;

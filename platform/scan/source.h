@@ -47,7 +47,9 @@ struct SetOutcome {
 // Called while a page is being read, so that the caller's window keeps painting.
 using IdleFn = std::function<void()>;
 
-enum class PageOutcome { Page, NoMorePages, Failed };
+// Skipped: this page could not be read (a damaged image file) but the batch
+// goes on; error says which page and why.
+enum class PageOutcome { Page, NoMorePages, Failed, Skipped };
 
 class Source {
  public:
@@ -59,7 +61,8 @@ class Source {
   virtual std::vector<OptionDesc> Options() = 0;
   virtual OptionValue Value(int index) = 0;
   virtual SetOutcome SetValue(int index, const OptionValue& value) = 0;
-  // Reads the next page. NoMorePages ends a batch quietly; Failed sets error.
+  // Reads the next page. NoMorePages ends a batch quietly; Failed and Skipped
+  // set error.
   virtual PageOutcome NextPage(Image& page, std::string& error, const IdleFn& idle) = 0;
   // True when the page just delivered was the last one of the batch.
   virtual bool BatchOver() const = 0;

@@ -6,7 +6,12 @@
 
 #include <cstring>
 #include <fstream>
+#include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/jpeg/jpeg.h"
 #include "platform/scan/decode.h"
 #include "platform/scan/frames.h"
 #include "platform/scan/kit.h"
@@ -111,6 +116,23 @@ QByteArray WithDeclaredSize(QByteArray file, uint32_t width, uint32_t height) {
   return file;
 }
 
+// The process's peak resident size since the last reset, in kB. Resetting it
+// needs /proc/self/clear_refs (Linux 4.0 and later); false when refused.
+bool ResetPeakMemory() {
+  std::ofstream f("/proc/self/clear_refs");
+  f << "5" << std::flush;
+  return bool(f);
+}
+long MemoryKb(const char* key) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
+  return -1;
+}
+
+// Grows the file to size bytes without writing them (a sparse file).
+void PadTo(const QString& path, int64_t size) { QVERIFY(::truncate(path.toLocal8Bit().constData(), off_t(size)) == 0); }
+
 }  // namespace
 
 class ScanKitTest : public QObject {
@@ -132,6 +154,10 @@ class ScanKitTest : public QObject {
   void brokenFilesAreErrors();
   void oversizedImagesAreRefused_data();
   void oversizedImagesAreRefused();
+  void filesThatHoldNoPageAreRefusedUnread_data();
+  void filesThatHoldNoPageAreRefusedUnread();
+  void declaredSizeIsRefusedBeforeTheFileIsRead_data();
+  void declaredSizeIsRefusedBeforeTheFileIsRead();
 
   // --- SANE ---------------------------------------------------------------
   void listsDevicesThenFolder();
@@ -396,6 +422,75 @@ void ScanKitTest::oversizedImagesAreRefused() {
     QVERIFY2(s.ok(), s.error.c_str());
     QCOMPARE(img.width * img.height, pixels);
   }
+}
+
+// Only a regular file is decoded, and only one no larger than the largest
+// page can take: a device or a pipe that never ends, or a folder, is refused
+// without waiting on it, and an oversized file before a byte of it is read.
+// The folder source and the stored-card viewer open files the same way.
+void ScanKitTest::filesThatHoldNoPageAreRefusedUnread_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<QString>("error");  // after "<path>: "; empty: the page decodes
+  const QString notAFile = "일반 파일이 아니어서 이미지로 읽지 않습니다.";
+  QTest::newRow("/dev/zero") << "device" << notAFile;
+  QTest::newRow("a pipe without a writer") << "fifo" << notAFile;
+  QTest::newRow("a folder") << "folder" << notAFile;
+  QTest::newRow("one byte over the largest file") << "over" << QString(img::kTooLarge);
+  QTest::newRow("the largest file") << "largest" << QString();
+}
+
+void ScanKitTest::filesThatHoldNoPageAreRefusedUnread() {
+  QFETCH(QString, kind);
+  QFETCH(QString, error);
+  QTemporaryDir dir;
+  QString path = dir.filePath("card.jpg");
+  if (kind == "device") path = "/dev/zero";
+  if (kind == "fifo") QVERIFY(::mkfifo(path.toLocal8Bit().constData(), 0600) == 0);
+  if (kind == "folder") QVERIFY(QDir(dir.path()).mkdir("card.jpg"));
+  if (kind == "over" || kind == "largest") {
+    // A small page, then nothing but the file's length.
+    WriteFile(path, Encode(Pattern(3, 2), "JPG"));
+    PadTo(path, img::kMaxFileBytes + (kind == "over"));
+  }
+  const std::string want = error.isEmpty() ? std::string() : path.toStdString() + ": " + error.toStdString();
+  Image folderPage;
+  QCOMPARE(scan::DecodeImageFile(path.toStdString(), folderPage).error, want);
+  jpeg::Image viewerPage;
+  QCOMPARE(jpeg::ReadFile(path.toStdString(), viewerPage).error, want);
+  if (error.isEmpty()) QVERIFY(folderPage.width == 3 && viewerPage.height == 2);
+}
+
+// A header that declares more than the largest page is refused as soon as it
+// is read: the rest of the file is not read, and no pixel memory is taken,
+// however long the file.
+void ScanKitTest::declaredSizeIsRefusedBeforeTheFileIsRead_data() {
+  QTest::addColumn<QByteArray>("head");
+  QTest::addColumn<qint64>("size");  // of the file; the head, then nothing written
+  const QByteArray png = WithDeclaredSize(Encode(Pattern(3, 2), "PNG"), 20000, 30000);
+  const QByteArray jpg = WithDeclaredSize(Encode(Pattern(3, 2), "JPG"), 20000, 30000);
+  const QByteArray pnm = "P6\n20000 30000\n255\n";
+  const qint64 long600MB = 600'000'000;
+  QTest::newRow("PNM, small file") << pnm << qint64(pnm.size());
+  QTest::newRow("PNM, 600 MB") << pnm << long600MB;
+  QTest::newRow("PNG, small file") << png << qint64(png.size());
+  QTest::newRow("PNG, 600 MB") << png << long600MB;
+  QTest::newRow("JPEG, small file") << jpg << qint64(jpg.size());
+  QTest::newRow("JPEG, 600 MB") << jpg << long600MB;
+}
+
+void ScanKitTest::declaredSizeIsRefusedBeforeTheFileIsRead() {
+  QFETCH(QByteArray, head);
+  QFETCH(qint64, size);
+  QTemporaryDir dir;
+  const QString path = dir.filePath("card.img");
+  WriteFile(path, head);
+  PadTo(path, size);
+  const bool measured = ResetPeakMemory();
+  const long before = MemoryKb("VmRSS:");
+  Image page;
+  QCOMPARE(scan::DecodeImageFile(path.toStdString(), page).error, path.toStdString() + ": " + img::kTooLarge);
+  QVERIFY(page.bgr.empty());
+  if (measured) QVERIFY2(MemoryKb("VmHWM:") - before < 64 * 1024, "the file was read or pixels were allocated");
 }
 
 void ScanKitTest::listsDevicesThenFolder() {

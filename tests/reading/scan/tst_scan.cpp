@@ -17,7 +17,9 @@
 #include "reading/currentcard.h"
 #include "reading/engine/engine.h"
 #include "reading/im_apis.h"
+#include "platform/jpeg/jpeg.h"
 #include "platform/scan/decode.h"
+#include "reading/dialogsupport.h"
 #include "reading/scanoptions.h"
 #include "tests/reading/scan/imagewriters.h"
 #include "tests/reading/scan/scanfixture.h"
@@ -47,6 +49,41 @@ std::string Ppm(const PageImage& page) {
       out += char(c.blue);
     }
   return out;
+}
+
+// The reading screen on 1교시, class 03, both question checks off: every
+// card that reads is stored, every dialog skips its card.
+struct StoringHost : CardReadingHost {
+  std::vector<AnswerCard> stored;
+  int PeriodIndex() const override { return 0; }
+  int SelectedClass() const override { return 3; }
+  bool SpaceChecked() const override { return false; }
+  bool DoubleChecked() const override { return false; }
+  int ShowFaultyCardDialog() override { return 1; }
+  int ShowTimingMarkDialog() override { return 1; }
+  int StoreCard() override {
+    stored.push_back(CurrentCard);
+    return 0;
+  }
+};
+
+// A card of the fixture layout (class 03, 1교시) as the program stores its
+// card images: JPEG at quality 75.
+std::string CardJpeg(const QString& path, uint32_t seed, cardgen::CardContent* content = nullptr) {
+  cardgen::CardContent c = cardgen::RandomContent(1, 1, seed);
+  c.classText = "03";
+  if (content) *content = c;
+  const auto card = cardgen::DrawCard(CardLayout, ReaderSettings, c, 100);
+  const PageView v = card.page.view();
+  jpeg::WriteFile(path.toStdString(), {v.bits, v.width, v.height, v.stride}, 75);
+  return ReadBytes(path.toStdString());
+}
+
+// Where the entropy-coded data of a baseline JPEG begins: after the start-of-
+// scan header.
+size_t ScanDataStart(const std::string& jpg) {
+  const size_t sos = jpg.find("\xFF\xDA");
+  return sos + 2 + ((uint8_t(jpg[sos + 2]) << 8) | uint8_t(jpg[sos + 3]));
 }
 
 }  // namespace
@@ -468,19 +505,7 @@ class ScanTest : public QObject {
     ReaderSettings.dpi = 1;
     Work.Grade = 1;
     QuestionCount = 45;
-    struct Host : CardReadingHost {
-      std::vector<AnswerCard> stored;
-      int PeriodIndex() const override { return 0; }
-      int SelectedClass() const override { return 3; }
-      bool SpaceChecked() const override { return false; }
-      bool DoubleChecked() const override { return false; }
-      int ShowFaultyCardDialog() override { return 1; }
-      int ShowTimingMarkDialog() override { return 1; }
-      int StoreCard() override {
-        stored.push_back(CurrentCard);
-        return 0;
-      }
-    } host;
+    StoringHost host;
     const QString folder = dir_->filePath("cards");
     QDir().mkpath(folder);
     std::vector<cardgen::CardContent> contents;
@@ -599,6 +624,76 @@ class ScanTest : public QObject {
     QCOMPARE(read.electiveText, std::string(1, content.elective));
     for (int q = 1; q <= QuestionCount; ++q) QCOMPARE(read.answers[q - 1], content.answers[q - 1]);
     QVERIFY(responder_->shown.empty());
+  }
+
+  // A card JPEG that is not whole (cut where a scanner front end may still be
+  // writing it, or with bytes of its scan data spoiled so that libjpeg notices)
+  // is a damaged file to the folder source's decoder and to the stored-card
+  // viewer alike, never a page whose grey part reads as marked bubbles.
+  void cardJpegNotWholeIsDamaged_data() {
+    QTest::addColumn<double>("kept");  // share of the file kept
+    QTest::addColumn<int>("dropped");  // bytes then dropped from its end
+    QTest::addColumn<int>("marker");   // written over the middle of the scan data as 0xFF, marker; 0: none
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("whole") << 1.0 << 0 << 0 << true;
+    QTest::newRow("cut at a tenth") << 0.1 << 0 << 0 << false;
+    QTest::newRow("cut at half") << 0.5 << 0 << 0 << false;
+    QTest::newRow("cut at nine tenths") << 0.9 << 0 << 0 << false;
+    QTest::newRow("end marker missing") << 1.0 << 2 << 0 << false;
+    QTest::newRow("scan data spoiled by a restart marker") << 1.0 << 0 << 0xD0 << false;
+    QTest::newRow("scan data spoiled by an end marker") << 1.0 << 0 << 0xD9 << false;
+  }
+  void cardJpegNotWholeIsDamaged() {
+    QFETCH(double, kept);
+    QFETCH(int, dropped);
+    QFETCH(int, marker);
+    QFETCH(bool, whole);
+    cardgen::LoadFixture();
+    const QString path = dir_->filePath("card.jpg");
+    static const std::string card = CardJpeg(path, 41);  // drawn once for the table
+    std::string jpg = card;
+    QVERIFY(jpg.size() > 10000);
+    jpg.resize(size_t(double(jpg.size()) * kept) - size_t(dropped));
+    if (marker) {
+      const size_t at = (ScanDataStart(jpg) + jpg.size()) / 2;
+      jpg[at] = char(0xFF);
+      jpg[at + 1] = char(marker);
+    }
+    WriteBytes(path.toStdString(), jpg);
+
+    const std::string damaged = path.toStdString() + ": 이미지 파일이 손상되었습니다.";
+    scan::Image folderPage;
+    const scan::Status folder = scan::DecodeImageFile(path.toStdString(), folderPage);
+    jpeg::Image viewerPage;
+    const jpeg::Status viewer = jpeg::ReadFile(path.toStdString(), viewerPage);
+    QCOMPARE(folder.error, whole ? std::string() : damaged);
+    QCOMPARE(viewer.error, whole ? std::string() : damaged);
+    QCOMPARE(ReadJpegImage(path.toStdString()).isNull(), !whole);
+  }
+
+  // A damaged file in the middle of the folder is named and skipped once; the
+  // cards before and after it are read and stored.
+  void damagedFileIsSkippedAndTheRunGoesOn() {
+    cardgen::LoadFixture();
+    Work.Grade = 1;
+    QuestionCount = 45;
+    StoringHost host;
+    const QString folder = dir_->filePath("cards");
+    QDir().mkpath(folder);
+    cardgen::CardContent first, last;
+    CardJpeg(folder + "/card1.jpg", 51, &first);
+    const std::string cut = CardJpeg(folder + "/card2.jpg", 52);
+    WriteBytes((folder + "/card2.jpg").toStdString(), cut.substr(0, cut.size() / 2));
+    CardJpeg(folder + "/card3.jpg", 53, &last);
+
+    QVERIFY(ReadFolder(folder, host));
+    QCOMPARE(host.stored.size(), size_t(2));
+    QCOMPARE(host.stored[0].numberText, first.numberText);
+    QCOMPARE(host.stored[1].numberText, last.numberText);
+    QCOMPARE(responder_->shown.size(), size_t(1));
+    QCOMPARE(responder_->shown[0].caption, std::string("스캔할 수 없음"));
+    QCOMPARE(responder_->shown[0].text,
+             (folder + "/card2.jpg").toStdString() + ": 이미지 파일이 손상되었습니다. 이 파일은 건너뜁니다.");
   }
 
   void settingsDialogFollowsTheDescriptors() {

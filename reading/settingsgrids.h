@@ -59,8 +59,9 @@ void ExportCardLayout(const std::string& path);
 
 // Loads the card layout from the ini file at path (a key it lacks becomes 0)
 // and writes it whole into omr_setup.ini, whose time_dap stays. A file that
-// cannot be read or holds no card-layout key at all changes nothing: the user
-// is told and false is returned.
+// cannot be read, holds no card-layout key at all or a value the layout check
+// refuses (NewCardLayoutFault against the layout in use) changes nothing: the
+// user is told and false is returned.
 bool ImportCardLayout(const std::string& path);
 
 // The scanner test on the page bound to the engine: the timing-mark search

@@ -69,6 +69,7 @@ std::string UpdateServerUrl(const std::string& fileName) {
 void UpdateDownload::Prepare(const std::string& remoteName, const std::string& localName, bool clearLog) {
   DownloadUrl = UpdateServerUrl(remoteName);
   DownloadPath = Work.ProgramFolder + localName;
+  LengthConfirmed = false;
   if (clearLog) ClearOmrLog();
   IdHTTP1.ConnectTimeout = 3000;
   IdHTTP1.ReadTimeout = 5000;
@@ -83,6 +84,7 @@ int UpdateDownload::CheckServer() {
 }
 
 int UpdateDownload::HttpGetToFile() {
+  LengthConfirmed = false;
   // Created (or emptied) before the request, so a failed GET leaves an empty file.
   std::FILE* file = std::fopen(DownloadPath.c_str(), "wb");
   if (!file) {
@@ -98,10 +100,12 @@ int UpdateDownload::HttpGetToFile() {
     WriteOmrLog(log_, ErrnoText(DownloadPath, "에 쓸 수 없습니다"));
   } else {
     result = 1;
+    LengthConfirmed = st.lengthConfirmed;
   }
   if (std::fclose(file) != 0 && result == 1) {
     WriteOmrLog(log_, ErrnoText(DownloadPath, "을 닫을 수 없습니다"));
     result = 0;
+    LengthConfirmed = false;
   }
   // A file cut short must not pass for the server's copy.
   if (result == 0 && !body.empty()) {

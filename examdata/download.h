@@ -46,6 +46,9 @@ class UpdateDownload {
   // the step counts as failed, however the bytes trickle in.
   int ProbeTimeLimit = 15000;
   int FileTimeLimit = 60000;
+  // The last HttpGetToFile's reply announced its length and the body met it:
+  // the file is known to be whole, whatever it ends with.
+  bool LengthConfirmed = false;
 
   // Steps before a download: DownloadUrl := the server's remoteName,
   // DownloadPath := ProgramFolder + localName, the log deleted when clearLog,

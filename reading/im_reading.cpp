@@ -235,7 +235,8 @@ void TFormImReading::UpdateCardLayout() {
   // A copy left by an earlier run is no answer of the server now.
   DeleteFileForced(Download.DownloadPath);
   if (Download.CheckServer() == 1) Download.DownloadFile();
-  if (const LayoutUpdate update = ApplyDownloadedLayout(Download.DownloadPath, Work.OmrSetupIniPath);
+  if (const LayoutUpdate update = ApplyDownloadedLayout(Download.DownloadPath, Work.OmrSetupIniPath,
+                                                             Download.LengthConfirmed);
       !update.refused.empty())
     Download.Log(update.refused);
   LoadCardLayoutFrom(Work.OmrSetupIniPath);

@@ -199,19 +199,15 @@ void TFormNsInit::ShowSettings() {
 
 bool TFormNsInit::SaveSettings() {
   CommitOpenEditors();
-  // The layout is checked before anything changes. Hidden rows are checked
-  // only when they differ from what ShowSettings put there: the user cannot
-  // see them to mend them.
+  // The layout is checked before anything changes, and only for what this
+  // save brings: a value already in use never stops it. Hidden rows hold what
+  // ShowSettings put there.
   CardLayoutRecord layout = CardLayout;
-  for (int row = 1; row <= kLayoutRows; ++row) {
-    int32_t& field = LayoutRowField(layout, LayoutGrade, LayoutPeriod, row);
-    const int32_t typed = ParseIntText(CellText(ui_->AdvGrid2, row));
-    const std::string fault = LayoutRowRangeFault(row, typed);
-    if (!fault.empty() && (!LayoutRowHidden(LayoutPeriod, row) || typed != field)) {
-      ui::MessageBox(fault, "알림", ui::kFlagWarning);
-      return false;
-    }
-    field = typed;  // hidden rows too: they hold what ShowSettings put there
+  for (int row = 1; row <= kLayoutRows; ++row)
+    LayoutRowField(layout, LayoutGrade, LayoutPeriod, row) = ParseIntText(CellText(ui_->AdvGrid2, row));
+  if (const auto fault = NewCardLayoutFault(layout, CardLayout)) {
+    ui::MessageBox(LayoutSaveRefusal(*fault, LayoutGrade, LayoutPeriod), "알림", ui::kFlagWarning);
+    return false;
   }
   ReaderSettingsRecord& s = ReaderSettings;
   TakeIndex(ui_->SideCombo, s.side);

@@ -155,11 +155,11 @@ int ReadCardLayout(const std::string& path, CardLayoutRecord& layout, std::strin
 
 void LoadCardLayoutFrom(const std::string& path) { ReadCardLayout(IniReader(path).keys, CardLayout); }
 
-std::pair<int32_t, int32_t> UsableLayoutRange(LayoutValueKind kind, bool unsetPeriods) {
+std::pair<int32_t, int32_t> UsableLayoutRange(LayoutValueKind kind) {
   const int32_t lines = GridLineCount();
   switch (kind) {
     case LayoutValueKind::MarkCount:
-      return {unsetPeriods ? 0 : 1, kMaxMarks};
+      return {0, kMaxMarks};
     case LayoutValueKind::Column:
       return {0, kMaxMarks};
     case LayoutValueKind::Line:
@@ -173,19 +173,70 @@ std::pair<int32_t, int32_t> UsableLayoutRange(LayoutValueKind kind, bool unsetPe
     case LayoutValueKind::Choices:
       return {0, 99};
     case LayoutValueKind::Digits:
-      return {0, 2};
+      return {INT32_MIN, INT32_MAX};
   }
   return {0, 0};
 }
 
-std::string CardLayoutRangeFault(const CardLayoutRecord& layout, bool unsetPeriods) {
-  std::string fault;
-  ForEachLayoutValue(layout, [&](const std::string& key, const int32_t& value, LayoutValueKind kind) {
-    const auto [low, high] = UsableLayoutRange(kind, unsetPeriods);
-    if (fault.empty() && (value < low || value > high))
-      fault = key + "=" + std::to_string(value) + " (" + std::to_string(low) + "~" + std::to_string(high) + ")";
-  });
-  return fault;
+std::string LayoutFault::Text() const {
+  return key + "=" + std::to_string(value) + " (" + std::to_string(low) + "~" + std::to_string(high) + ")";
+}
+
+namespace {
+
+// Whether card reading reads the field of a period (1 to 5) with this layout.
+bool EngineReads(const PeriodLayout& l, int period, int32_t PeriodLayout::*m) {
+  using P = PeriodLayout;
+  if (m == &P::time_col) return true;
+  if (l.time_col == 0) return false;  // no page has no marks: nothing else is read
+  const bool elective = period == kFirstPeriod + 1 || period == kSecondPeriod + 1;
+  const bool subjects = period == kInquiryPeriod + 1;
+  if (m == &P::skip_yh_col) return false;
+  if (m == &P::yh_col) return elective;
+  if (m == &P::yh_lin || m == &P::skip_yh_lin) return elective && l.yh_col != 0;
+  if (m == &P::gwa1_col || m == &P::gwa1_lin || m == &P::gwa2_col || m == &P::gwa2_lin || m == &P::skip_gwa_lin ||
+      m == &P::gwa_pos)
+    return subjects;
+  if (m == &P::skip_gwa_col) return subjects && l.gwa_pos == 2;
+  if (m == &P::gwa_mark_num) return subjects && l.gwa_pos != 2;
+  if (m == &P::munhang1_num || m == &P::munhang1_lin) return l.munhang1_col != 0;
+  if (m == &P::munhang2_num || m == &P::munhang2_lin) return l.munhang2_col != 0;
+  if (m == &P::munhang3_num || m == &P::munhang3_lin) return l.munhang3_col != 0;
+  if (m == &P::skip_munhang_col || m == &P::skip_munhang_lin)
+    return l.munhang1_col != 0 || l.munhang2_col != 0 || l.munhang3_col != 0;
+  return true;  // class, number and the blocks' columns
+}
+
+}  // namespace
+
+std::vector<LayoutFault> CardLayoutFaults(const CardLayoutRecord& layout) {
+  std::vector<LayoutFault> faults;
+  const auto judge = [&faults](const std::string& key, int32_t value, LayoutValueKind kind) {
+    const auto [low, high] = UsableLayoutRange(kind);
+    if (value < low || value > high) faults.push_back({key, value, low, high});
+  };
+  for (int g = 1; g <= kGrades; ++g) {
+    for (int p = 1; p <= kPeriods; ++p)
+      for (const PeriodField& f : kPeriodFieldTable)
+        if (EngineReads(layout.at(g, p), p, f.member)) judge(Key(f.key, g, p), layout.at(g, p).*f.member, f.kind);
+    // The short answers are read by the grade's second period only.
+    if (layout.at(g, kSecondPeriod + 1).time_col == 0) continue;
+    const GradeLayout& grade = layout.grades[g - 1];
+    for (int n = 1; n <= kShortAnswers; ++n) {
+      judge(Key("ju_col", g, n), grade.ju_col[n - 1], LayoutValueKind::Column);
+      judge(Key("ju_lin", g, n), grade.ju_lin[n - 1], LayoutValueKind::Line);
+    }
+    judge(Key("skip_ju_col", g), grade.skip_ju_col, LayoutValueKind::ColumnSkip);
+    judge(Key("skip_ju_lin", g), grade.skip_ju_lin, LayoutValueKind::LineSkip);
+  }
+  return faults;
+}
+
+std::optional<LayoutFault> NewCardLayoutFault(const CardLayoutRecord& layout, const CardLayoutRecord& inUse) {
+  const std::vector<LayoutFault> old = CardLayoutFaults(inUse);
+  for (const LayoutFault& f : CardLayoutFaults(layout))
+    if (std::find(old.begin(), old.end(), f) == old.end()) return f;
+  return std::nullopt;
 }
 
 void SaveReaderSettingsTo(const std::string& path) {

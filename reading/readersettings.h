@@ -4,9 +4,11 @@
 // text forms. Both files hold section CONFIG, one key per value, as text.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/inifile.h"
 #include "reading/engine/settings.h"
@@ -67,14 +69,14 @@ struct CardLayoutRecord {
 
 // What a layout value counts, which sets the values the engine can use.
 enum class LayoutValueKind {
-  MarkCount,     // timing marks of the card: 1 to the marks a page may hold
+  MarkCount,     // timing marks of the card: up to the marks a page may hold, 0 for a period left unset
   Column,        // a timing-mark column, 0 for none
   Line,          // a bubble line, 0 for none
   ColumnSkip,    // columns between two bubbles
   LineSkip,      // lines between two bubbles
   Questions,     // questions of an answer block: at most the card's answer slots
   Choices,       // choices of a one-column subject code (codes 1 to 99)
-  Digits,        // digits of a subject code: 2, or one column
+  Digits,        // digits of a subject code: 2, or any other value for one column
 };
 
 // The 32 fields of a period in key order, with the label of the settings
@@ -111,15 +113,27 @@ void LoadCardLayoutFrom(const std::string& path);
 int ReadCardLayout(const IniSnapshot& keys, CardLayoutRecord& layout, std::string* firstMissing = nullptr);
 // The same from the file at path; one that cannot be read lacks every key.
 int ReadCardLayout(const std::string& path, CardLayoutRecord& layout, std::string* firstMissing = nullptr);
-// The values of a kind that the engine can use, lowest and highest. A period
-// without timing marks (time_col 0) reads no card: 0 is a usable mark count
-// only when unsetPeriods allows it.
-std::pair<int32_t, int32_t> UsableLayoutRange(LayoutValueKind kind, bool unsetPeriods = false);
-// The first value of the layout the engine cannot use (a count, column, line
-// or skip outside what a page holds), as "key=value (low~high)"; empty when
-// every value is usable. A period without timing marks (time_col 0) reads no
-// card: it counts as usable only when unsetPeriods allows it.
-std::string CardLayoutRangeFault(const CardLayoutRecord& layout, bool unsetPeriods = false);
+// The values of a kind that the engine can use, lowest and highest.
+std::pair<int32_t, int32_t> UsableLayoutRange(LayoutValueKind kind);
+
+// A value of the layout that the engine reads and cannot use: it would make it
+// read outside a page or misbehave.
+struct LayoutFault {
+  std::string key;  // e.g. ban_col_2_1
+  int32_t value = 0, low = 0, high = 0;
+  std::string Text() const;  // "key=value (low~high)"
+  friend bool operator==(const LayoutFault&, const LayoutFault&) = default;
+};
+// Every such value, in key order. Values the engine never reads are not
+// judged: the fields of a period that has none of them, a block or an elective
+// without a column, the step of the subject code's form not in use,
+// skip_yh_col, and every value of a period left unset (no timing marks).
+std::vector<LayoutFault> CardLayoutFaults(const CardLayoutRecord& layout);
+// The one check of a layout about to take the place of the one in use (a
+// save of the settings form, an import, the update server's copy): the first
+// fault of layout that inUse does not hold as well, so a value already in use
+// never stops a save or an import of what the program exported.
+std::optional<LayoutFault> NewCardLayoutFault(const CardLayoutRecord& layout, const CardLayoutRecord& inUse);
 
 // Each save below sets its keys in one replace of the file: a failure throws
 // std::runtime_error and leaves the file as it was.

@@ -183,7 +183,19 @@ bool IsPlainImageName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
 }
 
-LayoutUpdate ApplyDownloadedLayout(const std::string& downloadPath, const std::string& setupPath) {
+namespace {
+
+// Whether the text ends with a line end after its last value: a copy cut
+// inside its last line may still hold every key, its last value shortened.
+bool EndsWithLineEnd(const std::string& text) {
+  const size_t last = text.find_last_not_of(" \t");
+  return last != std::string::npos && (text[last] == '\n' || text[last] == '\r');
+}
+
+}  // namespace
+
+LayoutUpdate ApplyDownloadedLayout(const std::string& downloadPath, const std::string& setupPath,
+                                   bool lengthConfirmed) {
   struct Remove {
     const std::string& path;
     ~Remove() { DeleteFileForced(path); }
@@ -197,22 +209,25 @@ LayoutUpdate ApplyDownloadedLayout(const std::string& downloadPath, const std::s
   const std::string serverDate = keys.Read("time_dap", kNoLayoutDate);
   if (serverDate == kNoLayoutDate) return {};
   if (serverDate == ReadConfigString(setupPath, "time_dap", kNoLayoutDate)) return {};
-  // A copy cut short or holding values no card has would leave every card
-  // unreadable: it must be a whole layout the engine can use.
-  CardLayoutRecord copy;
-  std::string firstMissing;
-  std::string fault;
-  if (const int missing = ReadCardLayout(keys, copy, &firstMissing); missing > 0)
-    fault = "설정 값 " + std::to_string(missing) + "개가 없습니다 (" + firstMissing + " 등)";
-  else if (const std::string range = CardLayoutRangeFault(copy); !range.empty())
-    fault = "범위를 벗어난 값 " + range;
   const std::string refused = "서버의 답안지 설정(" + serverDate + ")을 적용하지 않았습니다: ";
-  if (!fault.empty()) return {false, refused + fault};
-  // The server's copy takes the place of the old file in one step, and only
-  // once it is wholly on the disk.
   std::ifstream in(downloadPath, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return {false, refused + downloadPath + " 파일을 읽을 수 없습니다."};
+  // A copy cut short or holding values no card has would leave every card
+  // unreadable: it must be a whole layout the engine can use.
+  CardLayoutRecord copy, inUse;
+  std::string firstMissing;
+  std::string fault;
+  ReadCardLayout(setupPath, inUse);
+  if (!lengthConfirmed && !EndsWithLineEnd(bytes))
+    fault = "마지막 값 뒤에 줄바꿈이 없어 끝까지 받은 파일인지 알 수 없습니다";
+  else if (const int missing = ReadCardLayout(keys, copy, &firstMissing); missing > 0)
+    fault = "설정 값 " + std::to_string(missing) + "개가 없습니다 (" + firstMissing + " 등)";
+  else if (const auto range = NewCardLayoutFault(copy, inUse))
+    fault = "범위를 벗어난 값 " + range->Text();
+  if (!fault.empty()) return {false, refused + fault};
+  // The server's copy takes the place of the old file in one step, and only
+  // once it is wholly on the disk.
   if (const std::string error = safefile::WriteWholeFile(setupPath, bytes); !error.empty())
     return {false, refused + error};
   return {true, {}};

@@ -97,9 +97,12 @@ struct LayoutUpdate {
 
 // After the server's copy of omr_setup.ini was fetched to downloadPath: when it
 // holds a time_dap other than the one of setupPath, every card-layout key and
-// only values the engine can use, it replaces setupPath. downloadPath is gone
+// no value the engine cannot use that setupPath does not hold already, and is
+// known to be whole (its length was announced and met, or it ends with a line
+// end after its last value), it replaces setupPath. downloadPath is gone
 // afterwards in every case.
-LayoutUpdate ApplyDownloadedLayout(const std::string& downloadPath, const std::string& setupPath);
+LayoutUpdate ApplyDownloadedLayout(const std::string& downloadPath, const std::string& setupPath,
+                                   bool lengthConfirmed);
 
 // Removes the temporary image files that a store killed before it finished
 // left in CardImageFolder; the number removed.

@@ -83,19 +83,24 @@ int32_t& LayoutRowField(CardLayoutRecord& layout, int gradeIndex, int periodInde
   return row == kSkipShortColumnRow ? g.skip_ju_col : g.skip_ju_lin;
 }
 
-std::string LayoutRowRangeFault(int row, int32_t value) {
+std::string LayoutRowKey(int gradeIndex, int periodIndex, int row) {
   if (row < 1 || row > kLayoutRows) throw std::out_of_range("layout grid row out of range");
-  LayoutValueKind kind;
+  const std::string grade = std::to_string(gradeIndex + 1);
   if (row <= kPeriodFields)
-    kind = kPeriodFieldTable[row - 1].kind;
-  else if (row < kSkipShortColumnRow)
-    kind = (row - kFirstShortAnswerRow) % 2 == 0 ? LayoutValueKind::Column : LayoutValueKind::Line;
-  else
-    kind = row == kSkipShortColumnRow ? LayoutValueKind::ColumnSkip : LayoutValueKind::LineSkip;
-  const auto [low, high] = UsableLayoutRange(kind, true);
-  if (value >= low && value <= high) return {};
-  return LayoutRowLabel(row) + "에는 " + std::to_string(low) + "~" + std::to_string(high) +
-         " 사이의 값만 넣을 수 있습니다 (넣은 값: " + std::to_string(value) + ").\n\n보관하지 않았습니다.";
+    return std::string(kPeriodFieldTable[row - 1].key) + "_" + grade + "_" + std::to_string(periodIndex + 1);
+  if (row < kSkipShortColumnRow) {
+    const int item = (row - kFirstShortAnswerRow) / 2 + 1;
+    return ((row - kFirstShortAnswerRow) % 2 == 0 ? "ju_col_" : "ju_lin_") + grade + "_" + std::to_string(item);
+  }
+  return (row == kSkipShortColumnRow ? "skip_ju_col_" : "skip_ju_lin_") + grade;
+}
+
+std::string LayoutSaveRefusal(const LayoutFault& fault, int gradeIndex, int periodIndex) {
+  std::string name = fault.key;
+  for (int row = 1; row <= kLayoutRows; ++row)
+    if (LayoutRowKey(gradeIndex, periodIndex, row) == fault.key) name = LayoutRowLabel(row) + "(" + fault.key + ")";
+  return name + "에는 " + std::to_string(fault.low) + "~" + std::to_string(fault.high) +
+         " 사이의 값만 넣을 수 있습니다 (넣은 값: " + std::to_string(fault.value) + ").\n\n보관하지 않았습니다.";
 }
 
 bool LayoutRowHidden(int periodIndex, int row) {
@@ -145,9 +150,8 @@ bool ImportCardLayout(const std::string& path) {
   }
   CardLayoutRecord imported;
   if (ReadCardLayout(keys, imported) == kCardLayoutKeys) return refuse(" 파일에 답안지 설정이 없습니다.");
-  // A key the file lacks is 0, which leaves its period unset.
-  if (const std::string fault = CardLayoutRangeFault(imported, true); !fault.empty())
-    return refuse(" 파일에 쓸 수 없는 답안지 설정 값이 있습니다: " + fault);
+  if (const auto fault = NewCardLayoutFault(imported, CardLayout))
+    return refuse(" 파일에 쓸 수 없는 답안지 설정 값이 있습니다: " + fault->Text());
   CardLayout = imported;
   ExportCardLayout(Work.OmrSetupIniPath);
   return true;

@@ -33,10 +33,13 @@ std::string LayoutRowLabel(int row);
 // period index 0 to 4; rows 33 to 52 are the grade's short-answer fields.
 int32_t& LayoutRowField(CardLayoutRecord& layout, int gradeIndex, int periodIndex, int row);
 
-// The message refusing value in layout grid row 1 to 52 when the engine cannot
-// use it, naming the row and its usable range; empty when it is usable. A
-// period may stay without timing marks (0 in row 1), as a local layout may.
-std::string LayoutRowRangeFault(int row, int32_t value);
+// The ini key of the value that layout grid row 1 to 52 edits.
+std::string LayoutRowKey(int gradeIndex, int periodIndex, int row);
+
+// The message refusing a save whose layout holds fault: the row of the grade
+// and period shown that edits it (its key where no row does), the usable
+// range and the value.
+std::string LayoutSaveRefusal(const LayoutFault& fault, int gradeIndex, int periodIndex);
 
 // Rows of the layout grid that the period (index 0 to 4) does not use.
 bool LayoutRowHidden(int periodIndex, int row);
@@ -56,8 +59,9 @@ void ExportCardLayout(const std::string& path);
 
 // Loads the card layout from the ini file at path (a key it lacks becomes 0)
 // and writes it whole into omr_setup.ini, whose time_dap stays. A file that
-// cannot be read or holds no card-layout key at all changes nothing: the user
-// is told and false is returned.
+// cannot be read, holds no card-layout key at all or a value the layout check
+// refuses (NewCardLayoutFault against the layout in use) changes nothing: the
+// user is told and false is returned.
 bool ImportCardLayout(const std::string& path);
 
 // The scanner test on the page bound to the engine: the timing-mark search

@@ -178,7 +178,13 @@ Status Client::Get(const std::string& url, std::string& body) {
   } else if (code < 200 || code > 299) {
     st.error = "서버 오류 응답: " + (t.statusLine.empty() ? "HTTP " + std::to_string(code) : t.statusLine);
   }
-  if (!st.error.empty()) body.clear();
+  if (!st.error.empty()) {
+    body.clear();
+  } else {
+    curl_off_t announced = -1;
+    curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    st.lengthConfirmed = announced >= 0 && static_cast<curl_off_t>(body.size()) == announced;
+  }
   return st;
 }
 

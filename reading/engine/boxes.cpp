@@ -22,8 +22,8 @@ bool RestOutside(int32_t start, int32_t i, int32_t step, int32_t limit) {
 }  // namespace
 
 int32_t CountDarkPixels(int32_t mark, int32_t line) {
+  if (mark < 1 || mark > MarkGrid.markCount || line < 1 || line > GridLineCount()) return 0;
   const int32_t i = mark - 1;
-  if (mark < 1 || i > MarkGrid.markCount - 1 || line < 1 || line > GridLineCount()) return 0;
   const SensitivityLevel& level = SensitivityTable[0];
   const PageView page = PageBitmap;
   if (page.empty()) return 0;

@@ -1,6 +1,7 @@
 #pragma once
 // The reader settings the engine works with (kept in omr.ini; loaded and
 // saved by reading/readersettings). Pixel values are those of a 100-dpi page.
+#include <algorithm>
 #include <cstdint>
 
 struct ReaderSettingsRecord {
@@ -26,5 +27,11 @@ extern ReaderSettingsRecord ReaderSettings;
 // Bubble lines computed under every timing mark; set once at start-up.
 extern int32_t LineCount;
 
-// Dark threshold of a sensitivity setting 0 to 9: 79 to 223 in steps of 16.
-constexpr int32_t SensitivityThreshold(int32_t sensitivity) { return 16 * (sensitivity + 4) + 15; }
+// Dark threshold of a sensitivity setting 0 to 9: 79 to 223 in steps of 16. A
+// stored value outside the form's list counts as its nearest end, so no value
+// of omr.ini leaves every bubble unread or overflows.
+constexpr int32_t kLeastSensitivity = 0;
+constexpr int32_t kMostSensitivity = 9;
+constexpr int32_t SensitivityThreshold(int32_t sensitivity) {
+  return 16 * (std::clamp(sensitivity, kLeastSensitivity, kMostSensitivity) + 4) + 15;
+}

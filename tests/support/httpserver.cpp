@@ -56,6 +56,12 @@ TestHttpServer::TestHttpServer(int n) : impl_(std::make_unique<Impl>()), host_("
                                          if (offset == 0) sink.write(body.data(), body.size());
                                          return offset == 0;  // false closes before the last chunk
                                        });
+    } else if (reply.noLength) {
+      const std::string body = reply.body;
+      res.set_content_provider("application/octet-stream", [body](size_t offset, httplib::DataSink& sink) {
+        if (offset == 0) sink.write(body.data(), body.size());
+        return offset == 0 && !body.empty();  // false closes the connection, which ends the body
+      });
     } else {
       res.set_content(reply.body, "application/octet-stream");
     }

@@ -16,6 +16,7 @@ struct HttpReply {
   bool truncated = false;  // announce twice the body's length, send the body, then close
   int trickleMs = 0;       // send the body one byte at a time, this long apart
   bool chunkedCut = false; // send the body as one chunk, then close without the last chunk
+  bool noLength = false;   // send the body without announcing its length, then close
 };
 
 class TestHttpServer {

@@ -42,6 +42,10 @@ class TestHttp : public QObject {
     HttpReply chunkedCut{200, "partial"};
     chunkedCut.chunkedCut = true;
     QTest::newRow("cut-off chunked body") << chunkedCut << false << QString();
+    // Taken as it came: only an announced length shows it whole.
+    HttpReply noLength{200, "[CONFIG]\nkey=2"};
+    noLength.noLength = true;
+    QTest::newRow("body without a length") << noLength << true << QString();
   }
   void get() {
     QFETCH(HttpReply, reply);
@@ -55,6 +59,7 @@ class TestHttp : public QObject {
     if (ok) {
       QCOMPARE(body, reply.body);
       QCOMPARE(st.code, 200L);
+      QCOMPARE(st.lengthConfirmed, !reply.noLength);
     } else {
       QVERIFY(body.empty());
       QVERIFY(!st.error.empty());

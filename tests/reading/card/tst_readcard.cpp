@@ -2,7 +2,9 @@
 // checks and their error texts, the dialogs' results and 200-dpi pages.
 #include <QtTest>
 
+#include <algorithm>
 #include <deque>
+#include <map>
 #include <set>
 #include <functional>
 
@@ -416,6 +418,72 @@ class ReadCardTest : public QObject {
     for (int q = 2; q <= kAnswerSlots; ++q) QCOMPARE(CurrentCard.answers[q - 1], std::string());
     QCOMPARE(host.faultyShown.size(), size_t(1));
     QVERIFY(host.faultyShown[0].find(kLayoutTooLongError) != std::string::npos);
+  }
+
+  // Every reader key and every kind of layout key at the ends of the int
+  // range, just below 0 and far past any page, through the reading of a whole
+  // card of a period that reads it: nothing overflows (the sanitizer build
+  // checks every row) and a sensitivity outside the form's list reads as its
+  // nearest end instead of leaving every bubble unread.
+  void extremeSettingValues_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<double>("value");
+    QStringList keys = {"scaner",    "side",       "dpi",        "time_sen",    "mark_sen",
+                        "time_start", "time_last", "time_left",  "time_right",  "start_line",
+                        "line_height", "mark_width", "mark_height", "mark_num"};
+    for (const PeriodField& f : kPeriodFieldTable) keys << f.key;
+    keys << "ju_col" << "ju_lin" << "skip_ju_col" << "skip_ju_lin";
+    const double values[] = {INT32_MIN, -5, 0, 200000000, INT32_MAX};
+    for (const QString& key : keys)
+      for (const double v : values) QTest::addRow("%s=%.0f", qPrintable(key), v) << key << v;
+    for (const char* real : {"start_line", "line_height"})
+      for (const double v : {-1e300, 1e300}) QTest::addRow("%s=%g", real, v) << QString(real) << v;
+  }
+  void extremeSettingValues() {
+    QFETCH(QString, key);
+    QFETCH(double, value);
+    const bool subjectCode = key.startsWith("gwa") || key.startsWith("skip_gwa");
+    const cardgen::CardContent content = cardgen::RandomContent(2, subjectCode ? 5 : 2, 17);
+    const auto card = Draw(content);
+
+    ReaderSettingsRecord& s = ReaderSettings;
+    const std::map<QString, int32_t*> reader = {
+        {"scaner", &s.scaner},         {"side", &s.side},           {"dpi", &s.dpi},
+        {"time_sen", &s.time_sen},     {"mark_sen", &s.mark_sen},   {"time_start", &s.time_start},
+        {"time_last", &s.time_last},   {"time_left", &s.time_left}, {"time_right", &s.time_right},
+        {"mark_width", &s.mark_width}, {"mark_height", &s.mark_height}, {"mark_num", &s.mark_num}};
+    GradeLayout& grade = CardLayout.grades[1];
+    const std::map<QString, int32_t*> shortAnswers = {{"ju_col", &grade.ju_col[0]},
+                                                      {"ju_lin", &grade.ju_lin[0]},
+                                                      {"skip_ju_col", &grade.skip_ju_col},
+                                                      {"skip_ju_lin", &grade.skip_ju_lin}};
+    if (key == "start_line") {
+      s.start_line = value;
+    } else if (key == "line_height") {
+      s.line_height = value;
+    } else if (reader.count(key)) {
+      *reader.at(key) = int32_t(value);
+    } else if (shortAnswers.count(key)) {
+      *shortAnswers.at(key) = int32_t(value);
+    } else {
+      const auto f = std::find_if(kPeriodFieldTable.begin(), kPeriodFieldTable.end(),
+                                  [&](const PeriodField& f) { return key == f.key; });
+      QVERIFY(f != kPeriodFieldTable.end());
+      CardLayout.at(2, content.period).*f->member = int32_t(value);
+    }
+
+    ScriptedResponder responder;  // the external reader that cannot be loaded says so
+    ScriptedHost host;
+    host.selectedClass = std::stoi(content.classText);
+    const int result = Read(host, card);
+    QVERIFY(result == 0 || (key == "scaner" && result == -2));
+    if (key == "time_sen" || key == "mark_sen") {
+      QCOMPARE(host.stored, 1);
+      QCOMPARE(host.storedCard.classText, content.classText);
+      QCOMPARE(host.storedCard.numberText, content.numberText);
+      for (int q = 1; q <= kQuestions[content.period - 1]; ++q)
+        QCOMPARE(host.storedCard.answers[q - 1], ExpectedAnswer(card, q));
+    }
   }
 
   void electiveWithoutColumnReadsOne() {

@@ -332,6 +332,17 @@ class ReadScreenTest : public QObject {
     return text;
   }
 
+  // The same with the line of key moved to the end, its line end dropped.
+  static std::string EndingInValueOf(const std::string& text, const std::string& key) {
+    std::string rest = text;
+    const size_t at = rest.find("\n" + key + "=") + 1;
+    const size_t end = rest.find('\n', at) + 1;
+    std::string line = rest.substr(at, end - at);
+    rest.erase(at, end - at);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    return rest + line;
+  }
+
   void layoutUpdate_data() {
     QTest::addColumn<QString>("host");  // "server", "silent" (nothing listens) or ""
     QTest::addColumn<std::vector<HttpReply>>("replies");
@@ -363,9 +374,30 @@ class ReadScreenTest : public QObject {
     QTest::newRow("copy cut before its announced length")
         << "server" << std::vector<HttpReply>{{200, newer}, {200, newer.substr(0, 1044), 0, true}} << false
         << QStringList{"*", "다운로드 실패"};
+    // Without a length only a line end after the last value shows the copy
+    // whole: one cut from "=20" to "=2" still holds every key.
+    const std::string lastValue = EndingInValueOf(newer, "munhang1_num_1_1");
+    QVERIFY(lastValue.ends_with("\nmunhang1_num_1_1=20"));
+    QTest::newRow("copy without a length, cut inside its last value")
+        << "server" << std::vector<HttpReply>{{200, lastValue.substr(0, lastValue.size() - 1), 0, false, 0, false, true}}
+        << false
+        << QStringList{"다운로드 완료", refused + "마지막 값 뒤에 줄바꿈이 없어 끝까지 받은 파일인지 알 수 없습니다"};
+    QTest::newRow("copy without a length, whole")
+        << "server" << std::vector<HttpReply>{{200, lastValue + "\r\n", 0, false, 0, false, true}} << true
+        << QStringList{"다운로드 완료"};
+    QTest::newRow("announced length met, no line end at the end")
+        << "server" << std::vector<HttpReply>{{200, lastValue}} << true << QStringList{"다운로드 완료"};
     QTest::newRow("values no card has")
         << "server" << std::vector<HttpReply>{{200, ServerLayout("2026-04-02", "9", "2147483647")}} << false
-        << QStringList{"다운로드 완료", refused + "범위를 벗어난 값 time_col_1_1=2147483647 (1~200)"};
+        << QStringList{"다운로드 완료", refused + "범위를 벗어난 값 time_col_1_1=2147483647 (0~200)"};
+    // The check of the settings form and the import: a period left unset and
+    // values the engine never reads are taken.
+    QTest::newRow("period left unset") << "server" << std::vector<HttpReply>{{200, ServerLayout("2026-04-02", "9", "0")}}
+                                       << true << QStringList{"다운로드 완료"};
+    std::string unread = ServerLayout("2026-04-02");
+    unread.replace(unread.find("skip_yh_col_1_1=0"), 17, "skip_yh_col_1_1=-1");
+    QTest::newRow("value the engine never reads") << "server" << std::vector<HttpReply>{{200, unread}} << true
+                                                  << QStringList{"다운로드 완료"};
     QTest::newRow("column past the marks")
         << "server" << std::vector<HttpReply>{{200, ServerLayout("2026-04-02", "201")}} << false
         << QStringList{"다운로드 완료", refused + "범위를 벗어난 값 ban_col_1_1=201 (0~200)"};

@@ -235,43 +235,61 @@ class TestReaderSettings : public QObject {
     QCOMPARE(layout, CardLayoutRecord{});
   }
 
-  // Counts, columns, lines and skips beyond what a page holds, or below 0.
-  void rangeCheckFollowsTheEngine_data() {
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<int>("value");
+  // Counts, columns, lines and skips beyond what a page holds, or below 0, of
+  // values the engine reads; values it never reads are not judged.
+  void layoutCheckJudgesWhatTheEngineReads_data() {
+    QTest::addColumn<QString>("changes");  // "key=value;..." on the fixture
     QTest::addColumn<QString>("fault");
-    QTest::newRow("fixture") << "" << 0 << "";
-    QTest::newRow("marks at the most") << "time_col_2_3" << 200 << "";
-    QTest::newRow("column at the most") << "ban_col_1_1" << 200 << "";
-    QTest::newRow("line at the most") << "munhang3_lin_3_5" << 100 << "";
-    QTest::newRow("all answer slots") << "munhang1_num_1_1" << 60 << "";
-    QTest::newRow("no marks") << "time_col_1_1" << 0 << "time_col_1_1=0 (1~200)";
-    QTest::newRow("largest integer") << "time_col_3_5" << 2147483647 << "time_col_3_5=2147483647 (1~200)";
-    QTest::newRow("column past the marks") << "bun_col_2_1" << 201 << "bun_col_2_1=201 (0~200)";
-    QTest::newRow("line past the lines") << "yh_lin_1_2" << 101 << "yh_lin_1_2=101 (0~100)";
-    QTest::newRow("negative column") << "gwa1_col_3_5" << -1 << "gwa1_col_3_5=-1 (0~200)";
-    QTest::newRow("negative skip") << "skip_ban_col_1_1" << -2 << "skip_ban_col_1_1=-2 (0~199)";
-    QTest::newRow("line skip past the lines") << "skip_munhang_lin_2_2" << 100 << "skip_munhang_lin_2_2=100 (0~99)";
-    QTest::newRow("more questions than slots") << "munhang2_num_1_3" << 61 << "munhang2_num_1_3=61 (0~60)";
-    QTest::newRow("three-digit subject codes") << "gwa_mark_num_3_5" << 100 << "gwa_mark_num_3_5=100 (0~99)";
-    QTest::newRow("three digits") << "gwa_pos_1_5" << 3 << "gwa_pos_1_5=3 (0~2)";
-    QTest::newRow("short-answer column") << "ju_col_3_9" << 2147483647 << "ju_col_3_9=2147483647 (0~200)";
-    QTest::newRow("short-answer skip") << "skip_ju_lin_2" << 100 << "skip_ju_lin_2=100 (0~99)";
+    QTest::newRow("fixture") << "" << "";
+    QTest::newRow("marks at the most") << "time_col_2_3=200" << "";
+    QTest::newRow("column at the most") << "ban_col_1_1=200" << "";
+    QTest::newRow("line at the most") << "munhang2_lin_3_5=100" << "";
+    QTest::newRow("all answer slots") << "munhang1_num_1_1=60" << "";
+    QTest::newRow("period left unset") << "time_col_1_1=0" << "";
+    QTest::newRow("unset period's other values") << "time_col_1_3=0;ban_col_1_3=-9;munhang1_lin_1_3=500" << "";
+    QTest::newRow("elective column skip") << "skip_yh_col_1_1=-1" << "";
+    QTest::newRow("subject codes outside the inquiry period") << "gwa1_col_2_1=500;gwa_pos_2_1=7" << "";
+    QTest::newRow("elective of the inquiry period") << "yh_lin_1_5=-3" << "";
+    QTest::newRow("elective lines without its column") << "yh_col_1_1=0;yh_lin_1_1=999" << "";
+    QTest::newRow("block without a column") << "munhang3_col_1_5=0;munhang3_num_1_5=61;munhang3_lin_1_5=-1" << "";
+    QTest::newRow("column skip of one-column codes") << "skip_gwa_col_1_5=-1" << "";
+    QTest::newRow("choices of two-digit codes") << "gwa_pos_1_5=2;gwa_mark_num_1_5=100" << "";
+    QTest::newRow("any digits value") << "gwa_pos_1_5=3" << "";
+    QTest::newRow("short answers of a grade without period 2") << "time_col_3_2=0;skip_ju_lin_3=100" << "";
+    QTest::newRow("negative marks") << "time_col_1_1=-1" << "time_col_1_1=-1 (0~200)";
+    QTest::newRow("largest integer") << "time_col_3_5=2147483647" << "time_col_3_5=2147483647 (0~200)";
+    QTest::newRow("column past the marks") << "bun_col_2_1=201" << "bun_col_2_1=201 (0~200)";
+    QTest::newRow("line past the lines") << "yh_lin_1_2=101" << "yh_lin_1_2=101 (0~100)";
+    QTest::newRow("negative column") << "gwa1_col_3_5=-1" << "gwa1_col_3_5=-1 (0~200)";
+    QTest::newRow("negative skip") << "skip_ban_col_1_1=-2" << "skip_ban_col_1_1=-2 (0~199)";
+    QTest::newRow("line skip past the lines") << "skip_munhang_lin_2_2=100" << "skip_munhang_lin_2_2=100 (0~99)";
+    QTest::newRow("more questions than slots") << "munhang2_num_1_3=61" << "munhang2_num_1_3=61 (0~60)";
+    QTest::newRow("three-digit subject codes") << "gwa_mark_num_1_5=100" << "gwa_mark_num_1_5=100 (0~99)";
+    QTest::newRow("column skip of two-digit codes") << "gwa_pos_1_5=2;skip_gwa_col_1_5=-1"
+                                                    << "skip_gwa_col_1_5=-1 (0~199)";
+    QTest::newRow("short-answer column") << "ju_col_3_9=2147483647" << "ju_col_3_9=2147483647 (0~200)";
+    QTest::newRow("short-answer skip") << "skip_ju_lin_2=100" << "skip_ju_lin_2=100 (0~99)";
   }
-  void rangeCheckFollowsTheEngine() {
-    QFETCH(QString, key);
-    QFETCH(int, value);
+  void layoutCheckJudgesWhatTheEngineReads() {
+    QFETCH(QString, changes);
     QFETCH(QString, fault);
     LineCount = 100;
     cardgen::LoadFixture();
-    if (!key.isEmpty()) {
-      WriteFile(path("omr_setup.ini"), "");
-      ExportLayoutWith(path("omr_setup.ini"), key.toStdString(), value);
-      QCOMPARE(ReadCardLayout(path("omr_setup.ini"), CardLayout), 0);
-    }
-    QCOMPARE(QString::fromStdString(CardLayoutRangeFault(CardLayout)), fault);
-    // A period left unset may be allowed; nothing else is.
-    QCOMPARE(CardLayoutRangeFault(CardLayout, true).empty(), fault.isEmpty() || fault.endsWith("=0 (1~200)"));
+    const CardLayoutRecord fixture = CardLayout;
+    WriteFile(path("omr_setup.ini"), "");
+    for (int g = 1; g <= kGrades; ++g)
+      for (int p = 1; p <= kPeriods; ++p) SaveCardLayoutTo(path("omr_setup.ini"), g, p);
+    ConfigEntries entries;
+    for (const QString& c : changes.split(';', Qt::SkipEmptyParts))
+      entries.emplace_back(c.section('=', 0, 0).toStdString(), c.section('=', 1).toStdString());
+    WriteConfigStrings(path("omr_setup.ini"), entries);
+    CardLayoutRecord layout;
+    QCOMPARE(ReadCardLayout(path("omr_setup.ini"), layout), 0);
+    const auto found = NewCardLayoutFault(layout, fixture);
+    QCOMPARE(QString::fromStdString(found ? found->Text() : ""), fault);
+    QCOMPARE(CardLayoutFaults(layout).size(), size_t(fault.isEmpty() ? 0 : 1));
+    // A fault the layout in use holds already is no new one.
+    QVERIFY(!NewCardLayoutFault(layout, layout));
   }
 
   void fieldTableFollowsTheGridRows() {

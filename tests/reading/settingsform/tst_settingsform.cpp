@@ -308,8 +308,8 @@ class SettingsFormTest : public QObject {
   }
 
   // A layout value the engine cannot use is refused by every way of saving
-  // (보관, the prompt on switching the period, on closing), naming its row and
-  // range; nothing of that save is written or kept. Usable values, a period
+  // (보관, the prompt on switching the period, on closing), naming its row, key
+  // and range; nothing of that save is written or kept. Usable values, a period
   // without timing marks among them, are stored.
   void layoutValuesOnSave_data() {
     QTest::addColumn<int>("row");
@@ -317,14 +317,14 @@ class SettingsFormTest : public QObject {
     QTest::addColumn<QString>("key");      // of grade 2, period 1
     QTest::addColumn<QString>("refusal");  // empty: stored
     QTest::newRow("largest integer") << 2 << "2147483647" << "ban_col_2_1"
-                                     << "[반] 시작칼럼에는 0~200 사이의 값만 넣을 수 있습니다 (넣은 값: 2147483647).";
+                                     << "[반] 시작칼럼(ban_col_2_1)에는 0~200 사이의 값만 넣을 수 있습니다 (넣은 값: 2147483647).";
     QTest::newRow("negative line") << 3 << "-7" << "ban_lin_2_1"
-                                   << "[반] 시작라인에는 0~100 사이의 값만 넣을 수 있습니다 (넣은 값: -7).";
+                                   << "[반] 시작라인(ban_lin_2_1)에는 0~100 사이의 값만 넣을 수 있습니다 (넣은 값: -7).";
     QTest::newRow("more timing marks than a page holds")
-        << 1 << "201" << "time_col_2_1" << "카드 전체칼럼수에는 0~200 사이의 값만 넣을 수 있습니다 (넣은 값: 201).";
+        << 1 << "201" << "time_col_2_1" << "카드 전체칼럼수(time_col_2_1)에는 0~200 사이의 값만 넣을 수 있습니다 (넣은 값: 201).";
     QTest::newRow("more questions than answer slots")
         << 22 << "61" << "munhang1_num_2_1"
-        << "[객관식블럭1] 문항개수에는 0~60 사이의 값만 넣을 수 있습니다 (넣은 값: 61).";
+        << "[객관식블럭1] 문항개수(munhang1_num_2_1)에는 0~60 사이의 값만 넣을 수 있습니다 (넣은 값: 61).";
     QTest::newRow("period without timing marks") << 1 << "0" << "time_col_2_1" << "";
     QTest::newRow("last column") << 2 << "200" << "ban_col_2_1" << "";
     QTest::newRow("largest line skip") << 32 << "99" << "skip_munhang_lin_2_1" << "";
@@ -383,6 +383,37 @@ class SettingsFormTest : public QObject {
     QCOMPARE(ReadConfigString(SetupIni(), "ban_col_2_1", ""), std::string("7"));
   }
 
+  // Stored layout values the engine cannot use, or never reads, that the
+  // teacher did not touch never stop a save: the reader settings are saved
+  // and the layout written back as it was.
+  void untouchedLayoutValuesNeverStopTheSave_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("value");
+    QTest::newRow("never read") << "skip_yh_col_2_1" << -1;
+    QTest::newRow("read, past the marks") << "ban_col_2_1" << 500;
+    QTest::newRow("read, past the lines") << "skip_munhang_lin_2_1" << 100;
+  }
+  void untouchedLayoutValuesNeverStopTheSave() {
+    QFETCH(QString, key);
+    QFETCH(int, value);
+    WriteConfigString(SetupIni(), key.toStdString(), std::to_string(value));
+    LoadCardLayoutFrom(SetupIni());
+    const CardLayoutRecord layout = CardLayout;
+    const std::string setup = ReadBytes(SetupIni());
+    TFormNsInit form;
+    form.FormShow();
+    Edit(form.ui()->AdvGrid1, 9, "33");  // mark_num
+    form.AdvGlowButton2Click();
+    QCOMPARE(responder_->last()->text, std::string("보관완료"));
+    QCOMPARE(ReadConfigString(OmrIni(), "mark_num", ""), std::string("33"));
+    QCOMPARE(CardLayout, layout);
+    QCOMPARE(ReadBytes(SetupIni()), setup);
+    // Nothing edited: saved all the same.
+    form.AdvGlowButton2Click();
+    QCOMPARE(responder_->last()->text, std::string("보관완료"));
+    QCOMPARE(ReadBytes(SetupIni()), setup);
+  }
+
   // A full disk during the export leaves the chosen file as it was, not half
   // written, and says so.
   void failedExportKeepsTheChosenFile() {
@@ -422,7 +453,21 @@ class SettingsFormTest : public QObject {
     QCOMPARE(form.ui()->AdvGrid2->item(32, 2)->text(), QString("31"));
   }
 
+  // Whatever the program exports imports back, values the engine never reads
+  // among them.
+  void exportThenImportKeepsTheLayoutAndItsDate_data() {
+    QTest::addColumn<QString>("stored");  // "key=value;..." on the fixture
+    QTest::newRow("fixture") << "";
+    QTest::newRow("values the engine never reads")
+        << "skip_yh_col_2_1=-1;gwa1_col_1_1=-7;munhang3_num_1_5=99;time_col_3_4=0;ban_col_3_4=500;gwa_pos_2_5=9";
+  }
   void exportThenImportKeepsTheLayoutAndItsDate() {
+    QFETCH(QString, stored);
+    ConfigEntries entries;
+    for (const QString& c : stored.split(';', Qt::SkipEmptyParts))
+      entries.emplace_back(c.section('=', 0, 0).toStdString(), c.section('=', 1).toStdString());
+    WriteConfigStrings(SetupIni(), entries);
+    LoadCardLayoutFrom(SetupIni());
     const CardLayoutRecord layout = CardLayout;
     const std::string exported = Work.ProgramFolder + "내보내기";
     TFormNsInit form;
@@ -476,7 +521,7 @@ class SettingsFormTest : public QObject {
     QTest::newRow("not an ini") << "\x89PNG\r\n";
     QTest::newRow("unreadable") << "";
     QTest::newRow("values no card has") << "[CONFIG]\ntime_col_1_1=2147483647\nban_col_1_1=40\n";
-    QTest::newRow("negative line") << "[CONFIG]\nju_lin_3_9=-7\n";
+    QTest::newRow("negative line") << "[CONFIG]\ntime_col_3_2=40\nju_lin_3_9=-7\n";
   }
   void importRefusesWhatIsNoLayout() {
     QFETCH(QString, content);

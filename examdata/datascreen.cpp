@@ -20,6 +20,11 @@ void RefuseUnstorableText(const std::string& where) {
                  ui::kFlagWarning);
 }
 
+void RefuseNotANumber(const std::string& cell, const std::string& text, const std::string& hint) {
+  ui::MessageBox(cell + " \"" + text + "\"은(는) 숫자가 아닙니다.\n\n" + hint + "\n\n보관하지 않았습니다.", "알림",
+                 ui::kFlagWarning);
+}
+
 bool RefuseFormulasWithoutValue(const xl::SheetText& sheet, const std::vector<int>& columns,
                                 const std::string& path) {
   for (const auto& [row, column] : sheet.formulasWithoutValue) {

@@ -20,6 +20,10 @@ void PlaceDataScreen(QWidget* screen, int width);
 // files' code page lacks, so nothing was stored.
 void RefuseUnstorableText(const std::string& where);
 
+// Tells that the number cell `cell` (as "수학 3등급의 등급컷") holds `text`,
+// which is not a number, how one is typed (`hint`), and that nothing was stored.
+void RefuseNotANumber(const std::string& cell, const std::string& text, const std::string& hint);
+
 // An import meets a cell it reads holding a formula whose computed value the
 // workbook does not keep (written by a script): it would read as empty and
 // erase what is stored. Tells which cell and returns true; the import then

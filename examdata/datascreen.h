@@ -49,6 +49,11 @@ void KeepOpenOnEscape(QDialog* screen);
 // freshly opened screen goes into the grid.
 void FocusCurrentCell(QAbstractItemView* grid);
 
+// Keeps a cell editor to one line, as the platform's edit fields are: text
+// that arrives with line breaks (a paste) keeps what stands before its first
+// break, and no control character (tab, line break, ...) is ever taken.
+void KeepOneLine(QLineEdit* editor);
+
 // One column of a data grid: its header, width and header colour (invalid:
 // the default).
 struct GridColumn {
@@ -79,6 +84,7 @@ class CenteredCellDelegate : public QStyledItemDelegate {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (auto* line = qobject_cast<QLineEdit*>(editor)) {
       line->setAlignment(Qt::AlignCenter);
+      KeepOneLine(line);
       if (edited_) connect(line, &QLineEdit::textEdited, this, [this] { edited_(); });
     }
     return editor;

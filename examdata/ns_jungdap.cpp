@@ -135,6 +135,7 @@ class AnswerCellDelegate : public QStyledItemDelegate {
     line->setObjectName(index.column() == kAnswerColumn ? "Table1Jungdap" : "Table1Baejum");
     line->setFrame(false);
     line->setStyleSheet(style);
+    KeepOneLine(line);
     connect(line, &QLineEdit::textEdited, this, [this] { edited_(); });
     return line;
   }

@@ -39,6 +39,7 @@ class SettingsCellDelegate : public QStyledItemDelegate {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (auto* line = qobject_cast<QLineEdit*>(editor)) {
       line->setAlignment(Qt::AlignCenter);
+      KeepOneLine(line);
       connect(line, &QLineEdit::textEdited, this, [this] { edited_(); });
     }
     return editor;

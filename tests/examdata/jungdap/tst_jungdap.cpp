@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -196,6 +197,25 @@ class TestJungdap : public QObject {
     QCOMPARE(Cell(form, 11, 1), QString("24"));
     QCOMPARE(Work.Modified, uint8_t(1));
     Work.Modified = 0;  // closing asks nothing
+    form.close();
+  }
+
+  // An answer cell holds one line: a pasted column of answers keeps its first.
+  void pastedAnswersKeepTheirFirstLine() {
+    ScriptedResponder r;
+    TFormNsJungdap form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTableWidget* table = Table(form);
+    table->setCurrentCell(4, 1);
+    auto* editor = qobject_cast<QLineEdit*>(table->indexWidget(table->currentIndex()));
+    QVERIFY(editor);
+    QGuiApplication::clipboard()->setText("3\n4\n5");
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QVERIFY(form.SaveAnswerKey());
+    QCOMPARE(KeyAnswer(StoredKey(101), 4), std::string("3"));
+    QVERIFY(r.shown.empty());
     form.close();
   }
 

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -139,6 +140,27 @@ class TestName : public QObject {
     QVERIFY2(r.shown[0].text.rfind(dbf1_ + " 파일 만들기 실패", 0) == 0, r.shown[0].text.c_str());
     QCOMPARE(r.shown[0].flags, ui::kFlagWarning);
     QCOMPARE(QDir(QString::fromStdString(Work.ProgramFolder + "2021/1학년")).entryList(QDir::Files), QStringList());
+  }
+
+  // A name cell holds one line: two pasted names leave the first.
+  void pastedNamesKeepTheFirst() {
+    ScriptedResponder r;
+    TFormNsName form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TypeRow(form, 0, {"", "3", "7"});
+    QTableWidget* grid = Grid(form);
+    grid->setCurrentCell(0, 4);
+    grid->edit(grid->currentIndex());
+    auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex()));
+    QVERIFY(editor);
+    QGuiApplication::clipboard()->setText("홍길동\r\n김철수\r\n");
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QVERIFY(form.SaveRoster());
+    QCOMPARE(StoredRoster(dbf1_), QStringList{"00|03|07|홍길동"});
+    Work.Modified = 0;
+    form.close();
   }
 
   void loadShowsStudentsInKeyOrderWithRunningNumbers() {

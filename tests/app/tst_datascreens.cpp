@@ -16,6 +16,7 @@
 #include "examdata/ns_gosa.h"
 #include "examdata/ns_jungdap.h"
 #include "examdata/ns_name.h"
+#include "reading/answergrid.h"
 #include "reading/ns_init.h"
 #include "tests/support/responder.h"
 
@@ -193,6 +194,22 @@ class TestDataScreens : public QObject {
     grid_->setCurrentCell(row + 1, column);
     QCOMPARE(grid_->model()->index(row, column).data().toString(), QString("3"));
     Work.Modified = 0;
+  }
+
+  // The correction dialogs' answer cells too.
+  void answerCellPasteKeepsItsFirstLine() {
+    QTableWidget table;
+    AnswerGrid answers(&table);
+    answers.SetUp(0, 45);
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    const QModelIndex first = table.currentIndex();
+    table.edit(first);
+    auto* editor = qobject_cast<QLineEdit*>(table.indexWidget(first));
+    QVERIFY(editor);
+    PasteInto(editor, "3\n4\n5");
+    table.setCurrentCell(first.row(), first.column() + 1);
+    QCOMPARE(answers.CellText(1, 1), QString("3"));
   }
 
   // What a one-line editor makes of a paste: the text before the paste's first

@@ -1,7 +1,9 @@
 // "OMR 채점 프로그램" (the main window): edits the working year, grade and exam; opens every task screen.
 #include "app/ns_menu.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QShowEvent>
 
 #include <cstdio>
@@ -35,15 +37,25 @@ int DecimalValue(const std::string& text) {
 }
 
 // Shows a command's screen modally; its global names it while it is open.
+// Afterwards the main window has the keyboard again, on the control that had
+// it: a screen closed through its save question leaves the activation with
+// the question's window, which is gone, and the window system may hand it to
+// no window at all.
 template <class Form>
 void RunModal(QWidget* parent, Form*& global) {
-  Form form(parent);
-  global = &form;
-  struct Forget {
-    Form*& global;
-    ~Forget() { global = nullptr; }
-  } forget{global};
-  form.exec();
+  const QPointer<QWidget> keyboard = QApplication::focusWidget();
+  {
+    Form form(parent);
+    global = &form;
+    struct Forget {
+      Form*& global;
+      ~Forget() { global = nullptr; }
+    } forget{global};
+    form.exec();
+  }
+  if (!parent || !parent->isVisible()) return;
+  parent->activateWindow();
+  if (keyboard && parent->isAncestorOf(keyboard)) keyboard->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 }  // namespace

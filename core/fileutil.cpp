@@ -23,17 +23,20 @@ int CanReadFile(const std::string& path) {
   return f ? 1 : 0;
 }
 
+void WarnFileFailure(const std::string& path, bool creating) {
+  ui::MessageBox(path + " 파일 " + (creating ? "만들기" : "열기") +
+                     " 실패"
+                     "\n\n1. 해당 파일의 등록정보(속성)에 '읽기전용' 항목이 체크되어 있다면 해제"
+                     "\n\n2. 디스크 여유공간이 충분한지 확인 (드라이브/폴더에 쓰기 가능해야 함)"
+                     "\n\n3. 파일 이름에 특수문자가 포함되어 있는지 확인 => / : * ? \" < > |\n\n",
+                 "알림", ui::kFlagWarning);
+}
+
 FileHandle OpenFileWithMessage(const std::string& path, const char* mode) {
-  const char* verb = std::strchr(mode, 'w') ? "만들기" : "열기";
-  std::string warning = path + " 파일 " + verb +
-                        " 실패"
-                        "\n\n1. 해당 파일의 등록정보(속성)에 '읽기전용' 항목이 체크되어 있다면 해제"
-                        "\n\n2. 디스크 여유공간이 충분한지 확인 (드라이브/폴더에 쓰기 가능해야 함)"
-                        "\n\n3. 파일 이름에 특수문자가 포함되어 있는지 확인 => / : * ? \" < > |\n\n";
   FileHandle f;
   // A folder opens for reading under glibc but is no file to work on.
   if (!FolderExists(path)) f.reset(std::fopen(path.c_str(), mode));
-  if (!f) ui::MessageBox(warning, "알림", ui::kFlagWarning);
+  if (!f) WarnFileFailure(path, std::strchr(mode, 'w') != nullptr);
   return f;
 }
 

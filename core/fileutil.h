@@ -23,6 +23,10 @@ int CanReadFile(const std::string& path);
 // under "알림" (why the file may not open and what to check) and returns null.
 FileHandle OpenFileWithMessage(const std::string& path, const char* mode);
 
+// That warning: "<path> 파일 만들기 실패" (creating) or "... 열기 실패" and
+// what to check (read-only, free disk space, special characters).
+void WarnFileFailure(const std::string& path, bool creating);
+
 // Writes size bytes to the descriptor, going on after short and interrupted
 // writes. 0 when all are written, else the errno of the failed write.
 int WriteFully(int fd, const void* data, size_t size);

@@ -49,14 +49,20 @@ void Close(dbf::Table*& table) {
 }
 
 // Creation starts from nothing, but only where there is nothing: a table that
-// exists and merely cannot be read stays for the open to report.
-void Create(const std::string& tablePath, const std::string& indexPath, const dbf::FieldInfo* fields,
-            const dbf::TagInfo* tags, dbf::Table*& handle) {
+// exists and merely cannot be read stays for the open to report. A creation
+// that fails (a full disk) leaves no file and is told at once, naming it.
+int Create(const std::string& tablePath, const std::string& indexPath, const dbf::FieldInfo* fields,
+           const dbf::TagInfo* tags, dbf::Table*& handle) {
   if (handle) Close(handle);
-  if (Exists(tablePath)) return;
+  if (Exists(tablePath)) return 0;
   DeleteFileForced(indexPath);
   handle = dbf::TableCreate(&EngineContext, tablePath, fields, tags);
+  if (!handle && EngineContext.lastError != dbf::Error::kExists) {
+    WarnFileFailure(tablePath, true);
+    return -1;
+  }
   Close(handle);
+  return 0;
 }
 
 // An open handle is closed first: two handles on one file would each keep
@@ -82,9 +88,9 @@ void TableEngineEnd() {
   RosterTag = CardKeyTag = CardImageTag = nullptr;
 }
 
-void CreateRosterTable(const std::string& tablePath, const std::string& indexPath) {
-  Create(tablePath, indexPath, RosterFields, RosterTags, RosterTableHandle);
+int CreateRosterTable(const std::string& tablePath, const std::string& indexPath) {
   RosterTag = nullptr;
+  return Create(tablePath, indexPath, RosterFields, RosterTags, RosterTableHandle);
 }
 
 int OpenRosterTable(const std::string& tablePath) {
@@ -99,9 +105,9 @@ void CloseRosterTable() {
   RosterTag = nullptr;
 }
 
-void CreateCardTable(const std::string& tablePath, const std::string& indexPath) {
-  Create(tablePath, indexPath, CardFields, CardTags, CardTableHandle);
+int CreateCardTable(const std::string& tablePath, const std::string& indexPath) {
   CardKeyTag = CardImageTag = nullptr;
+  return Create(tablePath, indexPath, CardFields, CardTags, CardTableHandle);
 }
 
 int OpenCardTable(const std::string& tablePath) {

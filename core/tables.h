@@ -57,8 +57,9 @@ extern std::array<std::string, 10> FieldText;
 
 // Creates the table empty when its file does not exist, deleting a leftover
 // index file first. A table file that exists is never touched, also when it
-// cannot be read: the open that follows reports it.
-void CreateRosterTable(const std::string& tablePath, const std::string& indexPath);
+// cannot be read: the open that follows reports it. 0, or -1 when the file
+// could not be created: no file is left and the user has been told, naming it.
+int CreateRosterTable(const std::string& tablePath, const std::string& indexPath);
 // 0 with RosterTableHandle and RosterTag set; -1 after the box
 // "<path> 파일을 열 수 없습니다" (caption "오류"), the handle null. A damaged
 // table, or one whose field types and widths are not the schema's, gets the
@@ -66,7 +67,7 @@ void CreateRosterTable(const std::string& tablePath, const std::string& indexPat
 int OpenRosterTable(const std::string& tablePath);
 void CloseRosterTable();  // flushes and closes; the handles become null
 
-void CreateCardTable(const std::string& tablePath, const std::string& indexPath);
+int CreateCardTable(const std::string& tablePath, const std::string& indexPath);
 int OpenCardTable(const std::string& tablePath);
 void CloseCardTable();
 

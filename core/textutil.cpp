@@ -51,6 +51,23 @@ int32_t TextToHundredths(std::string_view text) {
   return static_cast<int32_t>(w.negative ? -v : v);
 }
 
+bool IsNumberText(std::string_view text, NumberForm form) {
+  auto digits = [&text](size_t from) {
+    size_t i = from;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i;
+  };
+  if (form == NumberForm::kWhole) {
+    const size_t sign = text.starts_with('-') ? 1 : 0;
+    const size_t end = digits(sign);
+    return end > sign && end == text.size() && !ReadLeading(text, std::numeric_limits<int32_t>::max()).tooLarge;
+  }
+  const size_t whole = digits(0);
+  if (whole == 0) return false;
+  if (whole == text.size()) return true;
+  return text[whole] == '.' && digits(whole + 1) == text.size() && whole + 1 < text.size();
+}
+
 std::string HundredthsToText(int64_t value) {
   if (value == 0) return "    ";
   // "%4g" by the C rules: a desktop locale with a decimal comma must not

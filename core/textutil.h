@@ -13,6 +13,15 @@
 // 32 bits gives 0. A leading minus sign covers the fraction too ("-2.5" -> -250).
 int32_t TextToHundredths(std::string_view text);
 
+// How a number cell's text must read to be stored as typed.
+enum class NumberForm {
+  kWhole,    // digits with an optional '-' ("20", "-7"), a value that fits in 32 bits
+  kDecimal,  // digits, then optionally '.' and more digits ("85", "85.5")
+};
+// True when the whole text is a number of that form: no blanks, other sign,
+// exponent, decimal comma or other character ("2,5", "1e3", " 7", "" are not).
+bool IsNumberText(std::string_view text, NumberForm form);
+
 // Hundredths to text as "%4g" of value * 0.01; 0 gives four blanks.
 std::string HundredthsToText(int64_t value);
 

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QValidator>
 #include <algorithm>
 
 #include "core/uihooks.h"
@@ -17,6 +18,11 @@ void PlaceDataScreen(QWidget* screen, int width) {
 
 void RefuseUnstorableText(const std::string& where) {
   ui::MessageBox(where + "저장할 수 없는 글자가 있습니다 (한글 완성형 코드에 없는 글자).\n\n보관하지 않았습니다.", "알림",
+                 ui::kFlagWarning);
+}
+
+void RefuseNotANumber(const std::string& cell, const std::string& text, const std::string& hint) {
+  ui::MessageBox(cell + " \"" + text + "\"은(는) 숫자가 아닙니다.\n\n" + hint + "\n\n보관하지 않았습니다.", "알림",
                  ui::kFlagWarning);
 }
 
@@ -89,6 +95,39 @@ class CurrentCellTyping : public QObject {
   bool pressedOnCurrent_ = false;
 };
 
+bool IsLineBreak(QChar c) {
+  return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == QChar(0x85) ||
+         c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+// The editor's text never holds a line break: the validator sees every change
+// (typing, a paste, an input method) with the cursor after what was inserted.
+class OneLineValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+
+  State validate(QString& input, int& pos) const override {
+    const auto firstBreak = std::find_if(input.begin(), input.end(), IsLineBreak);
+    if (firstBreak != input.end()) {
+      const qsizetype at = firstBreak - input.begin();
+      // What the insertion brought after its first break goes; the text
+      // after the cursor was there before and stays.
+      const qsizetype end = pos > at ? pos : input.size();
+      input.remove(at, end - at);
+      pos = static_cast<int>(at);
+      const auto another = std::find_if(input.begin(), input.end(), IsLineBreak);
+      if (another != input.end()) input.truncate(another - input.begin());
+    }
+    for (qsizetype i = input.size() - 1; i >= 0; --i)
+      if (input.at(i).category() == QChar::Other_Control) {
+        input.remove(i, 1);
+        if (i < pos) --pos;
+      }
+    pos = std::min(pos, static_cast<int>(input.size()));
+    return Acceptable;
+  }
+};
+
 class EscapeKeepsOpen : public QObject {
  public:
   using QObject::QObject;
@@ -109,6 +148,8 @@ void EditCurrentCellOnTyping(QAbstractItemView* grid) {
   if (!grid->findChild<QObject*>(kTypingFilterName, Qt::FindDirectChildrenOnly))
     (new CurrentCellTyping(grid))->setObjectName(kTypingFilterName);
 }
+
+void KeepOneLine(QLineEdit* editor) { editor->setValidator(new OneLineValidator(editor)); }
 
 void KeepOpenOnEscape(QDialog* screen) { screen->installEventFilter(new EscapeKeepsOpen(screen)); }
 

@@ -20,6 +20,10 @@ void PlaceDataScreen(QWidget* screen, int width);
 // files' code page lacks, so nothing was stored.
 void RefuseUnstorableText(const std::string& where);
 
+// Tells that the number cell `cell` (as "수학 3등급의 등급컷") holds `text`,
+// which is not a number, how one is typed (`hint`), and that nothing was stored.
+void RefuseNotANumber(const std::string& cell, const std::string& text, const std::string& hint);
+
 // An import meets a cell it reads holding a formula whose computed value the
 // workbook does not keep (written by a script): it would read as empty and
 // erase what is stored. Tells which cell and returns true; the import then
@@ -44,6 +48,11 @@ void KeepOpenOnEscape(QDialog* screen);
 // The keyboard focus on the grid's current cell, so the first key typed on a
 // freshly opened screen goes into the grid.
 void FocusCurrentCell(QAbstractItemView* grid);
+
+// Keeps a cell editor to one line, as the platform's edit fields are: text
+// that arrives with line breaks (a paste) keeps what stands before its first
+// break, and no control character (tab, line break, ...) is ever taken.
+void KeepOneLine(QLineEdit* editor);
 
 // One column of a data grid: its header, width and header colour (invalid:
 // the default).
@@ -75,6 +84,7 @@ class CenteredCellDelegate : public QStyledItemDelegate {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (auto* line = qobject_cast<QLineEdit*>(editor)) {
       line->setAlignment(Qt::AlignCenter);
+      KeepOneLine(line);
       if (edited_) connect(line, &QLineEdit::textEdited, this, [this] { edited_(); });
     }
     return editor;

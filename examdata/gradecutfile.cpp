@@ -141,19 +141,10 @@ bool IsSubjectLine(const std::vector<std::string>& row) {
 }  // namespace
 
 bool IsGradeCutNumber(std::string_view text) {
-  if (text.size() > 20) return false;  // nine of them keep a line within 254 bytes
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   if (text.empty()) return true;
-  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-  size_t i = 0;
-  while (i < text.size() && isDigit(text[i])) ++i;
-  if (i == 0 || i > 3) return false;
-  if (i == text.size()) return true;
-  if (text[i] != '.') return false;
-  for (++i; i < text.size(); ++i)
-    if (!isDigit(text[i])) return false;
-  return true;
+  if (text.size() > 20) return false;  // nine of them keep a line within 254 bytes
+  const size_t whole = std::min(text.find('.'), text.size());
+  return whole <= 3 && IsNumberText(text, NumberForm::kDecimal);
 }
 
 std::optional<std::pair<size_t, size_t>> FirstCutNotANumber(const GradeCutRows& rows) {

@@ -42,9 +42,10 @@ std::optional<GradeCutRows> ReadGradeCutFile(const std::string& path);
 // from 1 to 999, splits it at every comma and counts the whole part of each
 // cut. These keep what the screen writes readable that way.
 
-// A cut as scoring can read it: empty, or a number of at most three whole
-// digits with an optional decimal part ("85", "85.5"), blanks around allowed,
-// at most 20 characters (a computed cut may carry many decimals).
+// A cut as scoring can read it and as it was typed: empty, or a number of at
+// most three whole digits with an optional decimal part ("85", "85.5"),
+// nothing else (no blanks), at most 20 characters (a computed cut may carry
+// many decimals).
 bool IsGradeCutNumber(std::string_view text);
 
 // The first cut (row, column; columns 2 to 10) of a subject line that is not

@@ -165,9 +165,7 @@ bool TFormNsDung::CheckCuts(const GradeCutRows& rows) {
   const auto [r, c] = *cell;
   if (r > 0) ui->AdvGrid1->setCurrentCell(static_cast<int>(r) - 1, static_cast<int>(c));
   const std::string grade = c < rows[0].size() ? rows[0][c] : std::to_string(c - 1) + "등급";
-  ui::MessageBox(rows[r][1] + " " + grade + "의 등급컷 \"" + rows[r][c] +
-                     "\"은(는) 숫자가 아닙니다.\n\n등급컷은 85 또는 85.5처럼 숫자로 입력하세요.\n\n보관하지 않았습니다.",
-                 "알림", ui::kFlagWarning);
+  RefuseNotANumber(rows[r][1] + " " + grade + "의 등급컷", rows[r][c], "등급컷은 85 또는 85.5처럼 숫자로 입력하세요.");
   return false;
 }
 

@@ -135,6 +135,7 @@ class AnswerCellDelegate : public QStyledItemDelegate {
     line->setObjectName(index.column() == kAnswerColumn ? "Table1Jungdap" : "Table1Baejum");
     line->setFrame(false);
     line->setStyleSheet(style);
+    KeepOneLine(line);
     connect(line, &QLineEdit::textEdited, this, [this] { edited_(); });
     return line;
   }
@@ -387,13 +388,23 @@ void TFormNsJungdap::LoadAnswerKey() {
   Work.Modified = 0;
 }
 
+// Every answer must have a form in the file's code page, and every points
+// text be empty (0) or a number stored as typed; the first cell that fails is
+// shown.
 bool TFormNsJungdap::CheckTypedAnswers() {
   const AnswerRows rows = Rows();
   for (int r = 0; r < kKeyQuestions; ++r) {
-    if (cp949::Representable(rows[r].answer) && cp949::Representable(rows[r].points)) continue;
-    ui->OvcTable1->setCurrentCell(r, kAnswerColumn);
-    RefuseUnstorableText(std::to_string(r + 1) + "번 문항에 ");
-    return false;
+    const std::string question = std::to_string(r + 1) + "번 문항";
+    if (!cp949::Representable(rows[r].answer) || !cp949::Representable(rows[r].points)) {
+      ui->OvcTable1->setCurrentCell(r, kAnswerColumn);
+      RefuseUnstorableText(question + "에 ");
+      return false;
+    }
+    if (!rows[r].points.empty() && !IsNumberText(rows[r].points, NumberForm::kDecimal)) {
+      ui->OvcTable1->setCurrentCell(r, kPointsColumn);
+      RefuseNotANumber(question + "의 배점", rows[r].points, "배점은 2 또는 2.5처럼 숫자로 입력하세요.");
+      return false;
+    }
   }
   return true;
 }

@@ -23,7 +23,8 @@ std::string TwoDigits(int value) {
 class RosterTableOpen {
  public:
   RosterTableOpen(const std::string& dbfPath, const std::string& cdxPath) {
-    if (!CanReadFile(dbfPath)) CreateRosterTable(dbfPath, cdxPath);
+    // A table that could not be created has been told: no second box from the open.
+    if (!CanReadFile(dbfPath) && CreateRosterTable(dbfPath, cdxPath) != 0) return;
     opened_ = OpenRosterTable(dbfPath) == 0;
     if (opened_) dbf::TableSelectTag(RosterTableHandle, RosterTag);
   }

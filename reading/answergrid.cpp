@@ -14,6 +14,7 @@
 #include "core/messages.h"
 #include "core/tables.h"
 #include "core/textutil.h"
+#include "examdata/datascreen.h"
 #include "reading/dialogsupport.h"
 #include "reading/readersettings.h"
 #include "reading/readingcommands.h"
@@ -35,6 +36,7 @@ class AnswerDelegate : public QStyledItemDelegate {
     if (auto* line = qobject_cast<QLineEdit*>(editor)) {
       line->setMaxLength(int(kAnswerBytes));
       line->setAlignment(Qt::AlignCenter);
+      KeepOneLine(line);
     }
     return editor;
   }

@@ -1,4 +1,4 @@
-// "이 답안지는 저장되지 않습니다!!": a page without its timing marks; edits nothing, skips the page or stops reading.
+// " N번째 답안지": tells that page N is not stored (its timing marks are missing); edits nothing, skips the page or stops reading.
 #include "reading/im_edit2.h"
 
 #include <QPushButton>

@@ -39,6 +39,7 @@ class SettingsCellDelegate : public QStyledItemDelegate {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (auto* line = qobject_cast<QLineEdit*>(editor)) {
       line->setAlignment(Qt::AlignCenter);
+      KeepOneLine(line);
       connect(line, &QLineEdit::textEdited, this, [this] { edited_(); });
     }
     return editor;
@@ -197,8 +198,33 @@ void TFormNsInit::ShowSettings() {
   loading_ = false;
 }
 
+bool TFormNsInit::CheckNumberCells() {
+  const auto refused = [this](QWidget* page, QTableWidget* grid, int row, const std::string& cell, NumberForm form) {
+    const std::string text = CellText(grid, row);
+    // An empty cell is stored as 0.
+    if (text.empty() || IsNumberText(text, form)) return false;
+    ui_->RzPageControl1->setCurrentWidget(page);
+    grid->setCurrentCell(row - 1, kValueColumn);
+    RefuseNotANumber(cell, text,
+                     form == NumberForm::kDecimal ? "16.68처럼 숫자로 입력하세요." : "20처럼 소수점 없는 숫자로 입력하세요.");
+    return true;
+  };
+  for (int row = 1; row <= kReaderRows; ++row) {
+    std::string label = kReaderRowTable[row - 1].label;
+    if (refused(ui_->TabSheet1, ui_->AdvGrid1, row, TrimTrailingChar(label, ' '), ReaderRowForm(row))) return false;
+  }
+  // Hidden rows hold what ShowSettings put there.
+  for (int row = 1; row <= kLayoutRows; ++row)
+    if (!LayoutRowHidden(LayoutPeriod, row) &&
+        refused(ui_->TabSheet2, ui_->AdvGrid2, row, LayoutRowLabel(row), NumberForm::kWhole))
+      return false;
+  return true;
+}
+
 bool TFormNsInit::SaveSettings() {
   CommitOpenEditors();
+  // Every number is stored as typed or not at all.
+  if (!CheckNumberCells()) return false;
   // The layout is checked before anything changes, and only for what this
   // save brings: a value already in use never stops it. Hidden rows hold what
   // ShowSettings put there.

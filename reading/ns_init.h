@@ -58,6 +58,9 @@ class TFormNsInit : public QDialog {
   void SetCell(QTableWidget* grid, int row, int column, const std::string& text);
   std::string CellText(const QTableWidget* grid, int row) const;
   void CommitOpenEditors();
+  // True when every shown value cell is empty or a number of its row's form;
+  // else the first other one is shown and refused.
+  bool CheckNumberCells();
   void ShowTestPage(const PageView& page);
 
   Ui::TFormNsInit* ui_;

@@ -68,14 +68,15 @@ int DeleteCards(dbf::Tag* const& tag, Choose choose) {
 }  // namespace
 
 bool OpenCardTableCreating() {
-  if (!CanReadFile(Work.CardDbfPath)) CreateCardTable(Work.CardDbfPath, Work.CardCdxPath);
+  // A table that could not be created has been told: no second box from the open.
+  if (!CanReadFile(Work.CardDbfPath) && CreateCardTable(Work.CardDbfPath, Work.CardCdxPath) != 0) return false;
   if (OpenCardTable(Work.CardDbfPath) != 0) return false;
   dbf::TableSelectTag(CardTableHandle, CardKeyTag);
   return true;
 }
 
 bool OpenRosterTableCreating() {
-  if (!CanReadFile(Work.RosterDbfPath)) CreateRosterTable(Work.RosterDbfPath, Work.RosterCdxPath);
+  if (!CanReadFile(Work.RosterDbfPath) && CreateRosterTable(Work.RosterDbfPath, Work.RosterCdxPath) != 0) return false;
   if (OpenRosterTable(Work.RosterDbfPath) != 0) return false;
   dbf::TableSelectTag(RosterTableHandle, RosterTag);
   return true;

@@ -1,3 +1,4 @@
+// "장치 설정 구성": edits the scanner's own settings (the SANE device's options) that a set-up scan stores for the source.
 #include "reading/scanoptions.h"
 
 #include <QCheckBox>

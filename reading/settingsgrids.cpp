@@ -48,6 +48,10 @@ std::string ReaderRowText(const ReaderSettingsRecord& s, int row) {
   return v ? std::to_string(*v) : std::string();
 }
 
+NumberForm ReaderRowForm(int row) {
+  return row == kStartLineRow || row == kLineHeightRow ? NumberForm::kDecimal : NumberForm::kWhole;
+}
+
 void SetReaderRow(ReaderSettingsRecord& s, int row, std::string_view text) {
   if (row == kStartLineRow) {
     s.start_line = ParseRealText(text);

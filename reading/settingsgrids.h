@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/textutil.h"
 #include "reading/engine/pageimage.h"
 #include "reading/readersettings.h"
 
@@ -24,6 +25,9 @@ extern const std::array<ReaderRow, kReaderRows> kReaderRowTable;
 // Column 2 of reader grid row 1 to 9: integers in decimal, start_line and
 // line_height in the general number format (16.68, 6).
 std::string ReaderRowText(const ReaderSettingsRecord& s, int row);
+// The form the text of reader grid row 1 to 9 takes: the two reals are
+// decimals, the other settings whole numbers.
+NumberForm ReaderRowForm(int row);
 // Takes the text of reader grid row 1 to 9 like atol (the two reals like strtod).
 void SetReaderRow(ReaderSettingsRecord& s, int row, std::string_view text);
 

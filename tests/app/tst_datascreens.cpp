@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -10,10 +11,12 @@
 
 #include "core/tables.h"
 #include "core/workcontext.h"
+#include "examdata/datascreen.h"
 #include "examdata/ns_dung.h"
 #include "examdata/ns_gosa.h"
 #include "examdata/ns_jungdap.h"
 #include "examdata/ns_name.h"
+#include "reading/answergrid.h"
 #include "reading/ns_init.h"
 #include "tests/support/responder.h"
 
@@ -46,6 +49,12 @@ void TypeInto(QWidget* widget, const QString& text) {
     QCoreApplication::sendEvent(widget, &press);
     QCoreApplication::sendEvent(widget, &release);
   }
+}
+
+// Pastes text into the editor as Ctrl+V does.
+void PasteInto(QWidget* editor, const QString& text) {
+  QGuiApplication::clipboard()->setText(text);
+  QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
 }
 
 // Closes an open editor of the current cell, dropping what it holds.
@@ -165,6 +174,73 @@ class TestDataScreens : public QObject {
       QCOMPARE(grid_->currentIndex(), grid_->model()->index(0, 0));
     }
     Work.Modified = 0;
+  }
+
+  // Cells hold one line, as the platform's edit fields do: a paste keeps its
+  // first line.
+  void pasteKeepsItsFirstLine_data() { screenRows(); }
+  void pasteKeepsItsFirstLine() {
+    QFETCH(int, row);
+    QFETCH(int, column);
+    ScriptedResponder r;
+    auto screen = Open();
+    QVERIFY(screen && grid_);
+    if (!grid_->indexWidget(grid_->currentIndex())) grid_->edit(grid_->currentIndex());
+    auto* editor = qobject_cast<QLineEdit*>(grid_->indexWidget(grid_->currentIndex()));
+    QVERIFY(editor);
+    editor->clear();
+    PasteInto(editor, "3\n4\n5");
+    QCOMPARE(editor->text(), QString("3"));
+    grid_->setCurrentCell(row + 1, column);
+    QCOMPARE(grid_->model()->index(row, column).data().toString(), QString("3"));
+    Work.Modified = 0;
+  }
+
+  // The correction dialogs' answer cells too.
+  void answerCellPasteKeepsItsFirstLine() {
+    QTableWidget table;
+    AnswerGrid answers(&table);
+    answers.SetUp(0, 45);
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    const QModelIndex first = table.currentIndex();
+    table.edit(first);
+    auto* editor = qobject_cast<QLineEdit*>(table.indexWidget(first));
+    QVERIFY(editor);
+    PasteInto(editor, "3\n4\n5");
+    table.setCurrentCell(first.row(), first.column() + 1);
+    QCOMPARE(answers.CellText(1, 1), QString("3"));
+  }
+
+  // What a one-line editor makes of a paste: the text before the paste's first
+  // line break stays, and so does the text after the cursor; no control
+  // character is taken.
+  void oneLineEditor_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("lines") << "" << 0 << "3\n4\n5" << "3";
+    QTest::newRow("CR LF") << "" << 0 << "홍길동\r\n김철수\r\n" << "홍길동";
+    QTest::newRow("first line empty") << "" << 0 << "\n4" << "";
+    QTest::newRow("inside a text") << "15" << 1 << "23\n4" << "1235";
+    QTest::newRow("tab") << "" << 0 << "1\t3" << "13";
+    QTest::newRow("other breaks") << "" << 0 << QString("7") + QChar(0x2028) + "8" << "7";
+    QTest::newRow("one line stays") << "a" << 1 << "bc" << "abc";
+  }
+  void oneLineEditor() {
+    QFETCH(QString, before);
+    QFETCH(int, cursor);
+    QFETCH(QString, pasted);
+    QFETCH(QString, after);
+    QLineEdit editor;
+    KeepOneLine(&editor);
+    editor.setText(before);
+    editor.setCursorPosition(cursor);
+    PasteInto(&editor, pasted);
+    QCOMPARE(editor.text(), after);
+    editor.setText("x\ny");
+    QCOMPARE(editor.text(), QString("x"));
   }
 
   // Esc drops the edit of the cell and leaves the screen open; a second Esc

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -202,6 +203,54 @@ class TestMenu : public QObject {
     QCOMPARE(FormImReading, nullptr);
     QVERIFY(exists("2021/1학년/X/omr.dbf"));  // listing its cards made the table
     QCOMPARE(ini("menu_kyosi"), std::string("0"));
+  }
+
+  // A screen closed through its save question gives the keyboard back: the
+  // main window is active again, its control that had the keyboard has it.
+  void closedScreenGivesTheKeyboardBack_data() {
+    QTest::addColumn<QString>("command");
+    QTest::newRow("settings") << "Ninit";
+    QTest::newRow("roster") << "N6";
+    QTest::newRow("answer keys") << "N12";
+    QTest::newRow("grade cuts") << "N8";
+  }
+  void closedScreenGivesTheKeyboardBack() {
+    QFETCH(QString, command);
+    const ui::Hooks previous = ui::Install(QtUiHooks());  // the question is a real box
+    TFormNsMenu w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.ui()->GosaCombo->addItem("X");
+    w.ui()->GosaCombo->setCurrentIndex(0);
+    w.ui()->YearEdit->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), w.ui()->YearEdit);
+
+    QDialog* screen = nullptr;
+    bool asked = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        asked = true;
+        box->button(QMessageBox::No)->click();
+      } else if (modal && modal != screen && modal->isActiveWindow()) {
+        screen = qobject_cast<QDialog*>(modal);
+        Work.Modified = 1;  // an edit waits to be stored
+        QTimer::singleShot(0, modal, [modal] { modal->close(); });  // the question's loop lets this poll run
+      }
+    });
+    poll.start(5);
+    const std::map<QString, void (TFormNsMenu::*)()> commands = {{"Ninit", &TFormNsMenu::NinitClick},
+                                                                  {"N6", &TFormNsMenu::N6Click},
+                                                                  {"N12", &TFormNsMenu::N12Click},
+                                                                  {"N8", &TFormNsMenu::N8Click}};
+    (w.*commands.at(command))();
+    poll.stop();
+    ui::Install(previous);
+    QVERIFY(screen);
+    QVERIFY(asked);
+    QTRY_COMPARE(QApplication::activeWindow(), &w);
+    QCOMPARE(QApplication::focusWidget(), w.ui()->YearEdit);
   }
 
   // The answer-key and card-reading commands open their screens only for a chosen exam.

@@ -28,13 +28,21 @@ class TestModules : public QObject {
     return {};
   }
 
+  // Windows whose title the code gives, not a Designer file: the one it shows.
+  static QString CaptionSetInCode(const QString& module) {
+    if (module == "im_edit2") return " N번째 답안지";  // N: the page number, set on every show
+    if (module == "scanoptions") return "장치 설정 구성";
+    return {};
+  }
+
  private slots:
   void screenModulesNameTheirScreen_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("module");
     for (const char* folder : {"app", "examdata", "reading", "scoring"}) {
       const QDir dir(SourceDir() + "/" + folder);
-      for (const QString& name : dir.entryList({"ns_*.cpp", "ns_*.h", "im_*.cpp", "im_*.h"}, QDir::Files, QDir::Name))
+      for (const QString& name : dir.entryList({"ns_*.cpp", "ns_*.h", "im_*.cpp", "im_*.h", "scanoptions.*"},
+                                               QDir::Files, QDir::Name))
         QTest::newRow(qPrintable(QString(folder) + "/" + name))
             << dir.filePath(name) << QFileInfo(name).completeBaseName();
     }
@@ -42,7 +50,7 @@ class TestModules : public QObject {
   void screenModulesNameTheirScreen() {
     QFETCH(QString, file);
     QFETCH(QString, module);
-    const QString caption = Caption(module);
+    const QString caption = CaptionSetInCode(module).isEmpty() ? Caption(module) : CaptionSetInCode(module);
     QVERIFY2(!caption.isEmpty(), qPrintable("no caption in forms/" + module + ".ui"));
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));

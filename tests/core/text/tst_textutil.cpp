@@ -33,6 +33,36 @@ class TestTextUtil : public QObject {
     QCOMPARE(TextToHundredths(text.toStdString()), expected);
   }
 
+  // A number cell takes its text only when the whole of it is the number.
+  void isNumberText_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<bool>("decimal");
+    QTest::newRow("digits") << QByteArray("20") << true << true;
+    QTest::newRow("decimal point") << QByteArray("16.5") << false << true;
+    QTest::newRow("decimal comma") << QByteArray("16,5") << false << false;
+    QTest::newRow("exponent") << QByteArray("1e3") << false << false;
+    QTest::newRow("blank") << QByteArray(" ") << false << false;
+    QTest::newRow("blank after") << QByteArray("7 ") << false << false;
+    QTest::newRow("empty") << QByteArray("") << false << false;
+    QTest::newRow("minus") << QByteArray("-5") << true << false;
+    QTest::newRow("plus") << QByteArray("+5") << false << false;
+    QTest::newRow("minus alone") << QByteArray("-") << false << false;
+    QTest::newRow("no whole part") << QByteArray(".5") << false << false;
+    QTest::newRow("no decimals") << QByteArray("5.") << false << false;
+    QTest::newRow("two points") << QByteArray("1.2.3") << false << false;
+    QTest::newRow("line break") << QByteArray("3\n4") << false << false;
+    QTest::newRow("largest int32") << QByteArray("2147483647") << true << true;
+    QTest::newRow("past int32") << QByteArray("2147483648") << false << true;
+  }
+  void isNumberText() {
+    QFETCH(QByteArray, text);
+    QFETCH(bool, whole);
+    QFETCH(bool, decimal);
+    QCOMPARE(IsNumberText(text.toStdString(), NumberForm::kWhole), whole);
+    QCOMPARE(IsNumberText(text.toStdString(), NumberForm::kDecimal), decimal);
+  }
+
   void hundredthsToText_data() {
     QTest::addColumn<int>("value");
     QTest::addColumn<QByteArray>("expected");

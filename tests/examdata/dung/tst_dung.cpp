@@ -277,14 +277,15 @@ class TestDung : public QObject {
     QCOMPARE(int(Work.Modified), 1);
   }
 
-  // A cut is stored only as a number scoring reads whole; anything else is
-  // refused at the cell, nothing written.
+  // A cut is stored only as typed and as a number scoring reads whole;
+  // anything else is refused at the cell, nothing written.
   void cutsScoringCannotReadAreRefused_data() {
     QTest::addColumn<QString>("cut");
     QTest::addColumn<int>("scored");  // hundredths; -1: refused
     QTest::newRow("whole") << "85" << 8500;
     QTest::newRow("decimal") << "85.5" << 8500;
-    QTest::newRow("blanks around") << " 7 " << 700;
+    QTest::newRow("blanks around") << " 7 " << -1;
+    QTest::newRow("blank") << " " << -1;
     QTest::newRow("empty") << "" << 0;
     QTest::newRow("decimal comma") << "85,5" << -1;
     QTest::newRow("word") << "85점" << -1;
@@ -308,8 +309,8 @@ class TestDung : public QObject {
     if (scored < 0) {
       QCOMPARE(r.shown.size(), size_t(1));
       QCOMPARE(r.shown[0].flags, ui::kFlagWarning);
-      QVERIFY(r.shown[0].text.find("수학 3등급") != std::string::npos);
-      QVERIFY(r.shown[0].text.find(cut.toStdString()) != std::string::npos);
+      QCOMPARE(r.shown[0].text, "수학 3등급의 등급컷 \"" + cut.toStdString() +
+                                    "\"은(는) 숫자가 아닙니다.\n\n등급컷은 85 또는 85.5처럼 숫자로 입력하세요.\n\n보관하지 않았습니다.");
       QCOMPARE(Grid(form)->currentRow(), 3);
       QCOMPARE(Grid(form)->currentColumn(), 4);
       QVERIFY(!Exists(Work.GradeCutPath));

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -199,6 +200,25 @@ class TestJungdap : public QObject {
     form.close();
   }
 
+  // An answer cell holds one line: a pasted column of answers keeps its first.
+  void pastedAnswersKeepTheirFirstLine() {
+    ScriptedResponder r;
+    TFormNsJungdap form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTableWidget* table = Table(form);
+    table->setCurrentCell(4, 1);
+    auto* editor = qobject_cast<QLineEdit*>(table->indexWidget(table->currentIndex()));
+    QVERIFY(editor);
+    QGuiApplication::clipboard()->setText("3\n4\n5");
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QVERIFY(form.SaveAnswerKey());
+    QCOMPARE(KeyAnswer(StoredKey(101), 4), std::string("3"));
+    QVERIFY(r.shown.empty());
+    form.close();
+  }
+
   // A click on a method cell opens its drop-down, as on any drop-down list;
   // a click on the open editor's list does too.
   void methodDropDownOpensWithAClick_data() {
@@ -280,7 +300,6 @@ class TestJungdap : public QObject {
     QTest::newRow("2.555 keeps two decimals") << "2.555" << 255 << "2.55";
     QTest::newRow("3") << "3" << 300 << "3";
     QTest::newRow("empty") << "" << 0 << "";
-    QTest::newRow("not a number") << "x" << 0 << "";
   }
   void pointsAreStoredInHundredths() {
     QFETCH(QString, typed);
@@ -303,6 +322,42 @@ class TestJungdap : public QObject {
     form.LoadAnswerKey();
     QCOMPARE(Cell(form, 7, 2), shown);
     QCOMPARE(Cell(form, 7, 3), QString("OR 연산"));
+  }
+
+  // Points are stored as typed or not at all: any text but a number with '.'
+  // is refused, naming the question, and the stored key stays.
+  void pointsThatAreNotANumberAreRefused_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("decimal comma") << "2,5";
+    QTest::newRow("exponent") << "1e3";
+    QTest::newRow("blank") << " ";
+    QTest::newRow("word") << "x";
+    QTest::newRow("sign") << "-2";
+  }
+  void pointsThatAreNotANumberAreRefused() {
+    QFETCH(QString, typed);
+    StoreKey(101, 7, "4", 300, 0);
+    const std::string before = ReadBytes(Work.AnswerKeyPath);
+    ScriptedResponder r;
+    TFormNsJungdap form;
+    form.FormShow();
+    Type(form, 3, 2, "2");
+    Type(form, 7, 2, typed);
+    Table(form)->setCurrentCell(0, 1);
+    QVERIFY(!form.SaveAnswerKey());
+    QCOMPARE(r.shown.size(), size_t(1));
+    QCOMPARE(r.shown[0].text, "7번 문항의 배점 \"" + typed.toStdString() +
+                                  "\"은(는) 숫자가 아닙니다.\n\n배점은 2 또는 2.5처럼 숫자로 입력하세요.\n\n보관하지 않았습니다.");
+    QCOMPARE(r.shown[0].caption, std::string("알림"));
+    QCOMPARE(Table(form)->currentRow(), 6);
+    QCOMPARE(Table(form)->currentColumn(), 2);
+    QCOMPARE(ReadBytes(Work.AnswerKeyPath), before);
+    QCOMPARE(Work.Modified, uint8_t(1));
+    QCOMPARE(Cell(form, 7, 2), typed);
+    // Closing asks, and a yes that cannot store keeps the screen open.
+    r.answer(6);
+    QVERIFY(!form.FormClose());
+    QCOMPARE(ReadBytes(Work.AnswerKeyPath), before);
   }
 
   void subjectChangeAsksToSave_data() {

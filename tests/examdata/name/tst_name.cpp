@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include "examdata/ns_name.h"
 #include "examdata/rosterstore.h"
 #include "tests/platform/dbf/dbfread.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/responder.h"
 #include "tests/support/xlsxfile.h"
 #include "tests/examdata/examdatatest.h"
@@ -112,6 +114,53 @@ class TestName : public QObject {
     QCOMPARE(filter->itemText(7), QString("07 반"));
     QCOMPARE(filter->itemText(99), QString("99 반"));
     QCOMPARE(Combo(form, "HakCombo")->currentIndex(), 0);
+  }
+
+  // A disk too full for a new roster table: its creation tells it, naming the
+  // file, and leaves nothing behind; no second box comes from the open.
+  void rosterThatCannotBeCreatedIsTold_data() {
+    QTest::addColumn<bool>("store");
+    QTest::newRow("load") << false;
+    QTest::newRow("save") << true;
+  }
+  void rosterThatCannotBeCreatedIsTold() {
+    QFETCH(bool, store);
+    ScriptedResponder r;
+    bool opened = true;
+    {
+      FileSizeLimit full(16);
+      QVERIFY(full.ok());
+      if (store)
+        opened = StoreRosterEntries({{"01", "1", "1", "김"}}, dbf1_, cdx1_).opened;
+      else
+        ReadRosterEntries(dbf1_, cdx1_, 0, &opened);
+    }
+    QVERIFY(!opened);
+    QCOMPARE(r.shown.size(), size_t(1));
+    QVERIFY2(r.shown[0].text.rfind(dbf1_ + " 파일 만들기 실패", 0) == 0, r.shown[0].text.c_str());
+    QCOMPARE(r.shown[0].flags, ui::kFlagWarning);
+    QCOMPARE(QDir(QString::fromStdString(Work.ProgramFolder + "2021/1학년")).entryList(QDir::Files), QStringList());
+  }
+
+  // A name cell holds one line: two pasted names leave the first.
+  void pastedNamesKeepTheFirst() {
+    ScriptedResponder r;
+    TFormNsName form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TypeRow(form, 0, {"", "3", "7"});
+    QTableWidget* grid = Grid(form);
+    grid->setCurrentCell(0, 4);
+    grid->edit(grid->currentIndex());
+    auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex()));
+    QVERIFY(editor);
+    QGuiApplication::clipboard()->setText("홍길동\r\n김철수\r\n");
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QVERIFY(form.SaveRoster());
+    QCOMPARE(StoredRoster(dbf1_), QStringList{"00|03|07|홍길동"});
+    Work.Modified = 0;
+    form.close();
   }
 
   void loadShowsStudentsInKeyOrderWithRunningNumbers() {

@@ -414,6 +414,67 @@ class SettingsFormTest : public QObject {
     QCOMPARE(ReadBytes(SetupIni()), setup);
   }
 
+  // A number cell is stored as typed or refused, naming the cell: nothing of
+  // that save is written, and the refused cell is shown. An empty cell is 0.
+  void numberCellsAreStoredAsTypedOrRefused_data() {
+    QTest::addColumn<bool>("layout");  // the layout grid, else the reader grid
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("refusal");  // empty: stored
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    const QString real = "처럼 숫자로 입력하세요.";
+    QTest::newRow("decimal comma") << false << 6 << "16,5" << "1라인 간격 \"16,5\"은(는) 숫자가 아닙니다.\n\n16.68" + real
+                                   << "" << "";
+    QTest::newRow("exponent") << false << 5 << "1e3" << "1라인 시작위치 \"1e3\"은(는) 숫자가 아닙니다.\n\n16.68" + real
+                              << "" << "";
+    QTest::newRow("fraction in a whole setting")
+        << false << 1 << "20.5"
+        << "타이밍마크 상단라인 \"20.5\"은(는) 숫자가 아닙니다.\n\n20처럼 소수점 없는 숫자로 입력하세요." << "" << "";
+    QTest::newRow("blank") << false << 9 << " "
+                           << "마크 인식픽셀 갯수 \" \"은(는) 숫자가 아닙니다.\n\n20처럼 소수점 없는 숫자로 입력하세요." << ""
+                           << "";
+    QTest::newRow("layout decimal comma")
+        << true << 2 << "16,5" << "[반] 시작칼럼 \"16,5\"은(는) 숫자가 아닙니다.\n\n20처럼 소수점 없는 숫자로 입력하세요."
+        << "" << "";
+    QTest::newRow("decimal point") << false << 6 << "16.5" << "" << "line_height" << "16.500";
+    QTest::newRow("empty is 0") << false << 6 << "" << "" << "line_height" << "0.000";
+    QTest::newRow("layout empty is 0") << true << 2 << "" << "" << "ban_col_2_1" << "0";
+  }
+  void numberCellsAreStoredAsTypedOrRefused() {
+    QFETCH(bool, layout);
+    QFETCH(int, row);
+    QFETCH(QString, text);
+    QFETCH(QString, refusal);
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    const std::string omr = ReadBytes(OmrIni());
+    const std::string setup = ReadBytes(SetupIni());
+    const CardLayoutRecord before = CardLayout;
+    const ReaderSettingsRecord settings = ReaderSettings;
+    TFormNsInit form;
+    form.FormShow();
+    QTableWidget* grid = layout ? form.ui()->AdvGrid2 : form.ui()->AdvGrid1;
+    Edit(grid, row, text);
+    form.AdvGlowButton2Click();
+    if (refusal.isEmpty()) {
+      QCOMPARE(responder_->last()->text, std::string("보관완료"));
+      QCOMPARE(ReadConfigString(layout ? SetupIni() : OmrIni(), key.toStdString(), ""), stored.toStdString());
+      return;
+    }
+    QCOMPARE(responder_->shown.size(), size_t(1));
+    QCOMPARE(responder_->shown[0].text, refusal.toStdString() + "\n\n보관하지 않았습니다.");
+    QCOMPARE(responder_->shown[0].caption, std::string("알림"));
+    QCOMPARE(form.ui()->RzPageControl1->currentWidget(), layout ? form.ui()->TabSheet2 : form.ui()->TabSheet1);
+    QCOMPARE(grid->currentRow(), row - 1);
+    QCOMPARE(grid->item(row - 1, 2)->text(), text);
+    QCOMPARE(int(Work.Modified), 1);
+    QCOMPARE(ReadBytes(OmrIni()), omr);
+    QCOMPARE(ReadBytes(SetupIni()), setup);
+    QCOMPARE(CardLayout, before);
+    QCOMPARE(ReaderSettings, settings);
+  }
+
   // A full disk during the export leaves the chosen file as it was, not half
   // written, and says so.
   void failedExportKeepsTheChosenFile() {

@@ -18,6 +18,7 @@
 #include "tests/platform/dbf/dbfread.h"
 #include "tests/support/cardgen.h"
 #include "tests/support/failingfiles.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/responder.h"
 
 namespace {
@@ -173,6 +174,30 @@ class TestStore : public QObject {
     bound_ = std::make_unique<ScopedPage>(page_.view(), page_.view());
   }
   void cleanup() { bound_.reset(); }
+
+  // A disk too full for a missing table: its creation tells it, naming the
+  // file; nothing is left and no second box comes from the open.
+  void tableThatCannotBeCreatedIsTold_data() {
+    QTest::addColumn<bool>("card");
+    QTest::newRow("card table") << true;
+    QTest::newRow("roster table") << false;
+  }
+  void tableThatCannotBeCreatedIsTold() {
+    QFETCH(bool, card);
+    const std::string path = card ? Work.CardDbfPath : Work.RosterDbfPath;
+    QVERIFY(QFile::remove(QString::fromStdString(path)));
+    ScriptedResponder responder;
+    bool opened = true;
+    {
+      FileSizeLimit full(16);
+      QVERIFY(full.ok());
+      opened = card ? OpenCardTableCreating() : OpenRosterTableCreating();
+    }
+    QVERIFY(!opened);
+    QCOMPARE(responder.shown.size(), size_t(1));
+    QVERIFY2(responder.shown[0].text.rfind(path + " 파일 만들기 실패", 0) == 0, responder.shown[0].text.c_str());
+    QVERIFY(!QFileInfo::exists(QString::fromStdString(path)));
+  }
 
   void imageName_data() {
     QTest::addColumn<int>("grade");

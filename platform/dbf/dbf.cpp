@@ -236,6 +236,13 @@ Table* Adopt(Engine* e, const std::string& path, int fd, const TagInfo* tags, co
     if (ftruncate(fd, off_t(end)) == 0) WriteAll(fd, eof.data(), 1, off_t(end));
     t->unsynced = true;
   }
+  if (t->count > 0 && t->Record(t->count)[0] == format::kEndOfFile) {
+    // A power cut kept the last append's count but not its deletion flag; its
+    // fields reached the disk before the count did.
+    t->Record(t->count)[0] = format::kLive;
+    WriteAll(fd, t->Record(t->count), 1, t->Offset(t->count));
+    t->unsynced = true;
+  }
   e->tables.push_back(std::move(t));
   e->lastError = Error::kNone;
   return e->tables.back().get();
@@ -551,10 +558,13 @@ int TableBlank(Table* t) {
 int TableAppend(Table* t) {
   if (!t || !t->appending) return kFailed;
   if (t->count == UINT32_MAX) return kFailed;
-  // The record's fields and the end-of-file byte go first, its deletion flag
-  // over the old end-of-file byte next, then both are synced, the count last:
-  // a crash in between leaves at most one record beyond the count, which the
-  // next open drops, and a failed write leaves the file as it was.
+  // The record's fields and the end-of-file byte go first and are synced, its
+  // deletion flag over the old end-of-file byte next, the count last: the
+  // count never reaches the disk before the fields it lists (after a power
+  // cut that kept the count but not the flag, the next open mends the flag),
+  // the flag and the count follow each other closely, so that a crash leaves
+  // at most one record beyond the count, which the next open drops, and a
+  // failed write leaves the file as it was.
   uint32_t r = t->count + 1;
   off_t at = t->Offset(r);
   struct stat st {};
@@ -568,10 +578,8 @@ int TableAppend(Table* t) {
   std::vector<char> bytes = t->pending;
   bytes.push_back(format::kEndOfFile);
   if (!WriteAll(t->fd, bytes.data() + 1, bytes.size() - 1, at + 1)) return undo();
-  if (!WriteAll(t->fd, bytes.data(), 1, at)) return undo();
-  // The record is on the disk before the count that lists it: a power cut
-  // may then lose the count, never the record it counts.
   if (fdatasync(t->fd) != 0) return undo();
+  if (!WriteAll(t->fd, bytes.data(), 1, at)) return undo();
   std::string header = format::DateAndCount(r);
   if (!WriteAll(t->fd, header.data(), header.size(), 1)) {
     header = format::DateAndCount(t->count);

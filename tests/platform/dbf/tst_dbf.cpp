@@ -522,9 +522,9 @@ class TestDbf : public QObject {
 
   // An appended record reaches the disk before the count that lists it, so a
   // power cut can lose the count but never leave a count beyond the records:
-  // its bytes are written, then synced, and only then is the header's count
-  // written. A record that cannot be synced is not counted, and the file is
-  // left as it was.
+  // its fields are written, then synced, and only then are its deletion flag
+  // and the header's count written. A record that cannot be synced is not
+  // counted, and the file is left as it was.
   void appendedRecordIsSyncedBeforeItsCount_data() {
     QTest::addColumn<int>("syncFailures");
     QTest::newRow("synced") << 0;
@@ -556,13 +556,29 @@ class TestDbf : public QObject {
     }
     QCOMPARE(appended, 0);
     QVERIFY(count != calls.end());
-    const auto lastRecordWrite = std::find_if(std::make_reverse_iterator(count), calls.rend(), [](const FileCall& c) {
-      return c.kind == 'w' && c.at >= kHeaderLength + 6 * kRecordLength;
+    const auto fields = std::find_if(calls.begin(), count, [](const FileCall& c) {
+      return c.kind == 'w' && c.at > kHeaderLength + 6 * kRecordLength;
     });
-    QVERIFY(lastRecordWrite != calls.rend());
-    QVERIFY(std::find_if(lastRecordWrite.base(), count, [](const FileCall& c) { return c.kind == 's'; }) != count);
+    QVERIFY(fields != count);
+    QCOMPARE(fields->n, size_t(kRecordLength));  // the fields and the end-of-file byte
+    QVERIFY(std::find_if(fields, count, [](const FileCall& c) { return c.kind == 's'; }) != count);
     QCOMPARE(dbf::TableClose(t), 0);
     QCOMPARE(DbfreadRows(path_).size(), kStudents.size() + 1);
+  }
+
+  // A power cut that kept an append's count but not its deletion flag
+  // leaves the old end-of-file byte in the flag's place: the record, whose
+  // fields were synced before the count, is mended and kept.
+  void countedRecordWithoutItsFlagIsMended() {
+    dbf::TableClose(CreateFixture());
+    QByteArray bytes = ReadBytes(path_);
+    bytes[kHeaderLength + 5 * kRecordLength] = '\x1A';
+    QVERIFY(WriteBytes(path_, bytes));
+    dbf::Table* t = Open();
+    QVERIFY2(t, dbf::ErrorText(engine_.lastError));
+    QCOMPARE(dbf::TableClose(t), 0);
+    QCOMPARE(DbfreadRows(path_).size(), kStudents.size());
+    QCOMPARE(DbfreadRows(path_).last(), kStudents.last() + QStringList{""});
   }
 
   // A process that dies after its appends, with neither flush nor close,

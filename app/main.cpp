@@ -1,11 +1,13 @@
 #include <QApplication>
 #include <QMessageBox>
+#include <cstdio>
 #include <exception>
 #include <memory>
 
 #include "app/ns_menu.h"
 #include "app/qtuihooks.h"
 #include "app/startup.h"
+#include "core/uihooks.h"
 #include "core/workcontext.h"
 #include "reading/im_edit1.h"
 #include "reading/im_edit2.h"
@@ -21,6 +23,15 @@ int main(int argc, char** argv) {
   UseQtKorean();
   SetUpFonts();
   ui::Install(QtUiHooks());
+  // Two programs storing into one folder overwrite each other's records.
+  const ProgramFolderLock folderLock(Work.ProgramFolder);
+  if (folderLock.refused()) {
+    const std::string text = AlreadyRunningText(Work.ProgramFolder);
+    std::fprintf(stderr, "%s\n", text.c_str());
+    // Where no screen shows a box (offscreen), the line is all there is.
+    if (QGuiApplication::platformName() != "offscreen") ui::MessageBox(text, "알림", ui::kFlagWarning);
+    return 1;
+  }
   try {
     // The main window first; the forms that live for the whole run follow it.
     TFormNsMenu menu;

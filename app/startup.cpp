@@ -1,10 +1,15 @@
 #include "app/startup.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -67,4 +72,25 @@ DesktopSessionCheck::~DesktopSessionCheck() {
     if (previousHandler) previousHandler(type, context, QString::fromStdString(message.second));
   }
   heldBack.clear();
+}
+
+ProgramFolderLock::ProgramFolderLock(const std::string& folder) {
+  // Not inherited by what the program starts (a spreadsheet opened from a
+  // report), which would otherwise hold the folder after the program ended.
+  fd_ = ::open((folder + "omr.lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+  // A folder where not even the lock file can be made holds no data of ours
+  // to guard: the program goes on and its own writes report what fails.
+  if (fd_ < 0) return;
+  int rc;
+  while ((rc = ::flock(fd_, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  refused_ = rc != 0 && errno == EWOULDBLOCK;
+}
+
+ProgramFolderLock::~ProgramFolderLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string AlreadyRunningText(const std::string& folder) {
+  return "이 폴더(" + folder + ")에서 프로그램이 이미 실행 중입니다. / The program is already running in this folder.";
 }

@@ -29,3 +29,23 @@ class DesktopSessionCheck {
 
 // The line said when there is no desktop session.
 extern const char* const kNoDesktopSessionText;
+
+// One program per data folder: held for the program's whole life, an advisory
+// lock (flock) on "omr.lock" in the program folder. The system releases it
+// when the program ends in any way, so a crash never blocks the next start.
+class ProgramFolderLock {
+ public:
+  explicit ProgramFolderLock(const std::string& folder);
+  ~ProgramFolderLock();
+  ProgramFolderLock(const ProgramFolderLock&) = delete;
+  ProgramFolderLock& operator=(const ProgramFolderLock&) = delete;
+  // Another running program holds the folder.
+  bool refused() const { return refused_; }
+
+ private:
+  int fd_ = -1;
+  bool refused_ = false;
+};
+
+// The line said, and shown, when the program runs on the folder already.
+std::string AlreadyRunningText(const std::string& folder);

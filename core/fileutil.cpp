@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -56,7 +57,7 @@ int WriteFully(int fd, const void* data, size_t size) {
 
 void CloseFileIfOpen(FileHandle& file) { file.reset(); }
 
-bool CleanFolder(const std::string& folder, bool removeSubfolders) {
+bool CleanFolder(const std::string& folder, bool removeSubfolders, const std::vector<std::string>& keep) {
   if (folder.empty()) return true;
   std::error_code ec;
   fs::directory_iterator it(folder, ec), end;
@@ -64,6 +65,7 @@ bool CleanFolder(const std::string& folder, bool removeSubfolders) {
   bool clean = true;
   for (; !ec && it != end; it.increment(ec)) {
     const fs::path& p = it->path();
+    if (std::find(keep.begin(), keep.end(), p.filename().string()) != keep.end()) continue;
     std::error_code removeError;
     // symlink_status: a link is an entry of its own, never the folder it points to.
     if (fs::is_directory(fs::symlink_status(p, removeError))) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct FileCloser {
   void operator()(std::FILE* f) const {
@@ -38,7 +39,8 @@ void CloseFileIfOpen(FileHandle& file);
 // sub-folder emptied the same way and, when removeSubfolders is set, removed.
 // Links are deleted, never followed. The folder itself stays. False when an
 // entry could not be removed; an empty path or a missing folder does nothing.
-bool CleanFolder(const std::string& folder, bool removeSubfolders);
+// Entries of folder itself named in keep stay (not those of its sub-folders).
+bool CleanFolder(const std::string& folder, bool removeSubfolders, const std::vector<std::string>& keep = {});
 
 // Deletes the file at path when it exists, even when it is write-protected.
 // Folders are left alone; nothing is reported.

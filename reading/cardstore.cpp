@@ -9,6 +9,7 @@
 #include "core/textutil.h"
 #include "core/workcontext.h"
 #include "platform/jpeg/jpeg.h"
+#include "platform/safefile/safefile.h"
 #include "reading/currentcard.h"
 #include "reading/dialogsupport.h"
 #include "reading/engine/state.h"
@@ -186,10 +187,27 @@ std::string CardImageName(int grade, int period, const std::string& classText, c
   return RemoveChar(name, ' ');
 }
 
-std::string SaveCardImage(const std::string& path) {
+namespace {
+
+// DisplayBitmap as a JPEG file at quality 75, written and synced under the
+// file's temporary name; empty on success, else the error text.
+std::string PrepareCardImage(safefile::ReplacingFile& file, const std::string& path) {
   const PageView page = DisplayBitmap;
-  const jpeg::Status s = jpeg::WriteFile(path, {page.bits, page.width, page.height, page.stride}, kJpegQuality);
-  return s.error;
+  std::vector<uint8_t> bytes;
+  if (const jpeg::Status s = jpeg::Encode({page.bits, page.width, page.height, page.stride}, kJpegQuality, bytes);
+      !s.ok())
+    return path + ": " + s.error;
+  if (std::string error = file.open(); !error.empty()) return error;
+  file.write(bytes.data(), bytes.size());
+  return file.prepare();
+}
+
+}  // namespace
+
+std::string SaveCardImage(const std::string& path) {
+  safefile::ReplacingFile file(path);
+  if (std::string error = PrepareCardImage(file, path); !error.empty()) return error;
+  return file.commit();
 }
 
 int StoreCard(CardStoreHost& form) {
@@ -221,23 +239,40 @@ int StoreCard(CardStoreHost& form) {
     now = now.addMSecs(1);
     imageName = CardImageName(Work.Grade, period, card.classText, card.numberText, now);
   }
-  const bool appended = taken == Seek::kFree && AppendCardRecord(period, imageName);
-  CloseCardTable();
-  if (!appended) {
+  if (taken != Seek::kFree) {
+    CloseCardTable();
     ReportCardTableFailure();
     return -2;
   }
+  // The image is whole on the disk, under its temporary name, before the
+  // record that names it is appended, and takes its name after: a store
+  // killed anywhere leaves no record without its image, for the next run
+  // puts a whole leftover whose record was stored in place.
+  const std::string imagePath = Work.CardImageFolder + imageName;
+  safefile::ReplacingFile image(imagePath);
+  if (const std::string error = PrepareCardImage(image, imagePath); !error.empty()) {
+    CloseCardTable();
+    // Every further image would fail alike: the operator is told once.
+    ui::MessageBox(error + "\n\n답안지를 저장하지 않았습니다. 카드 읽기를 멈춥니다.", "오류", ui::kFlagError);
+    return -2;
+  }
+  const bool appended = AppendCardRecord(period, imageName);
+  CloseCardTable();
+  if (!appended) {
+    ReportCardTableFailure();
+    return -2;  // the image's temporary file goes with `image`
+  }
+  const std::string placed = safefile::PutInPlace(image.release(), imagePath);
 
   form.AddCardRow(imageName, card);
   ++form.RunCardCount;
   ++form.ListedCardCount;
   form.CountClassCard(Value(card.classText));
 
-  // The record stays and is listed; every further image would fail alike, so
-  // the operator is told once and the run stops.
-  if (const std::string error = SaveCardImage(Work.CardImageFolder + imageName); !error.empty()) {
-    ui::MessageBox(error + "\n\n답안지 자료는 저장되었으나 이미지가 없습니다. 카드 읽기를 멈춥니다.", "오류",
-                   ui::kFlagError);
+  if (!placed.empty()) {
+    ui::MessageBox(placed + "\n\n답안지는 저장되었고 이미지는 임시 이름으로 남아 있어, 다음 카드 읽기를 시작할 때 "
+                            "제자리에 놓입니다. 카드 읽기를 멈춥니다.",
+                   "오류", ui::kFlagError);
     return -2;
   }
   return 0;

@@ -54,8 +54,9 @@ class CardStoreHost : public CardReadingHost {
 // by the operator, -2 when the operator stopped the run, or when the card
 // table could not be opened, sought or written, the roster table could not be
 // opened or the card's image could not be written (told once; no further card
-// could be stored either). A missing roster table is created empty. A card
-// whose image failed stays stored and listed.
+// could be stored either). A missing roster table is created empty. The image
+// is written whole before the record that names it, so a card whose image
+// cannot be written is not stored.
 int StoreCard(CardStoreHost& form);
 
 // Tells the operator (caption "오류") that the card table did not take a card

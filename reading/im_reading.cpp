@@ -464,7 +464,7 @@ void TFormImReading::ScanCards(uint8_t setupFlag) {
     }
   } end{this};
   SetCommandsEnabled(false);
-  RemoveUnfinishedCardImages();
+  SettleUnfinishedCardImages();
   QApplication::processEvents();
   AcquireImages(setupFlag, "omr1", this,
                 [this](PageImage page, uint8_t& stop) { OnScannedPage(*this, std::move(page), stop); });
@@ -518,7 +518,7 @@ void TFormImReading::AdvGlowButton4Click() {
     const std::string text = Work.ExamName + " " + std::string(GradeNames[size_t(Work.Grade)]) +
                              " 리딩된 전체교시 자료를 삭제합니다\n\n정말 삭제할까요?";
     if (ui::MessageBox(text, "파일 삭제 확인", ui::kFlagWarningQuestion) != ui::kAnswerYes) return;
-    if (CleanFolder(folder, true))
+    if (ClearExamFolder(folder))
       ShowNotice("삭제완료");
     else
       ui::MessageBox(folder + " 폴더의 파일을 모두 삭제하지 못했습니다.", "오류", ui::kFlagError);

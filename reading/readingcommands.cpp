@@ -1,5 +1,7 @@
 #include "reading/readingcommands.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -36,33 +38,37 @@ void DeleteImage(const std::string& name) {
 
 std::string StoredImageName() { return CopyTrimmed(CardFieldText(kCardImage1), 50); }
 
-// Marks the current card record deleted and notes its image; false when the
-// mark could not be written.
-bool DeleteCurrentCard(std::vector<std::string>& images) {
-  const std::string image = StoredImageName();
-  if (dbf::TableDelete(CardTableHandle) != dbf::kOk) return false;
-  images.push_back(image);
-  return true;
-}
-
 // Opens the card table with the tag (CardKeyTag or CardImageTag, set by the
-// open) selected, lets choose() mark records deleted (false when a mark
-// failed), packs the table and deletes the images of the deleted records.
+// open) selected and lets choose() gather the records to delete with their
+// images. The records go in one step that either completes or changes
+// nothing; the images go only once their records are gone for good, so a
+// deletion that cannot finish leaves the table and every image as they were.
 template <class Choose>
 int DeleteCards(dbf::Tag* const& tag, Choose choose) {
   CardTableScope scope;
   if (OpenCardTable(Work.CardDbfPath) != 0) return -1;
   dbf::TableSelectTag(CardTableHandle, tag);
+  std::vector<long> records;
   std::vector<std::string> images;
-  // The images stay unless every marked record has left the file for good: a
-  // stored record must never lose its image.
-  if (!choose(images) || dbf::TablePack(CardTableHandle) != dbf::kOk ||
-      dbf::TableFlush(CardTableHandle) != dbf::kOk) {
-    ReportCardTableFailure(" 파일에서 답안지를 삭제할 수 없습니다.");
+  choose(records, images);
+  if (dbf::TableDeleteRecords(CardTableHandle, records) != dbf::kOk || dbf::TableFlush(CardTableHandle) != dbf::kOk) {
+    ReportCardTableFailure(kCardsNotDeleted);
     return -2;
   }
   for (const std::string& name : images) DeleteImage(name);
-  return int(images.size());
+  return int(records.size());
+}
+
+// Whether the file is a whole JPEG stream: it begins with the start-of-image
+// marker and ends with the end-of-image marker, which only the last write of
+// the encoder puts there.
+bool IsWholeJpeg(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char head[2] = {}, tail[2] = {};
+  if (!in.read(reinterpret_cast<char*>(head), 2) || !in.seekg(-2, std::ios::end) ||
+      !in.read(reinterpret_cast<char*>(tail), 2))
+    return false;
+  return head[0] == 0xFF && head[1] == 0xD8 && tail[0] == 0xFF && tail[1] == 0xD9;
 }
 
 }  // namespace
@@ -151,23 +157,34 @@ StoredCardList ListStoredCards(int periodIndex, int selectedClass, int questionC
 }
 
 int DeleteCardsByImage(const std::vector<std::string>& imageNames) {
-  return DeleteCards(CardImageTag, [&imageNames](std::vector<std::string>& deleted) {
+  return DeleteCards(CardImageTag, [&imageNames](std::vector<long>& records, std::vector<std::string>& images) {
     for (const std::string& name : imageNames) {
-      // A row without an image name is not a stored card.
-      if (!name.empty() && TableSeekUtf8(CardTableHandle, name) == dbf::kOk && !DeleteCurrentCard(deleted))
-        return false;
+      // A row without an image name is not a stored card; a name listed
+      // twice takes the next record of that name.
+      if (name.empty()) continue;
+      for (int rc = TableSeekUtf8(CardTableHandle, name); rc == dbf::kOk && StoredImageName() == name;
+           rc = dbf::TableSkip(CardTableHandle, 1)) {
+        const long r = dbf::TableRecordNumber(CardTableHandle);
+        if (std::find(records.begin(), records.end(), r) != records.end()) continue;
+        records.push_back(r);
+        images.push_back(name);
+        break;
+      }
     }
-    return true;
   });
 }
 
 int DeleteCardsOfPeriod(int periodIndex) {
-  return DeleteCards(CardKeyTag, [periodIndex](std::vector<std::string>& deleted) {
-    for (int rc = dbf::TableTop(CardTableHandle); rc == dbf::kOk; rc = dbf::TableSkip(CardTableHandle, 1))
-      if (IntValue(CardFieldText(kCardKyosi)) == periodIndex + 1 && !DeleteCurrentCard(deleted)) return false;
-    return true;
+  return DeleteCards(CardKeyTag, [periodIndex](std::vector<long>& records, std::vector<std::string>& images) {
+    for (int rc = dbf::TableTop(CardTableHandle); rc == dbf::kOk; rc = dbf::TableSkip(CardTableHandle, 1)) {
+      if (IntValue(CardFieldText(kCardKyosi)) != periodIndex + 1) continue;
+      records.push_back(dbf::TableRecordNumber(CardTableHandle));
+      images.push_back(StoredImageName());
+    }
   });
 }
+
+bool ClearExamFolder(const std::string& folder) { return CleanFolder(folder, true, {"정답.dat", "등급컷.dat"}); }
 
 void ReportCardTableFailure(const std::string& failure) {
   ui::MessageBox(Work.CardDbfPath + failure, "오류", ui::kFlagError);
@@ -234,8 +251,29 @@ LayoutUpdate ApplyDownloadedLayout(const std::string& downloadPath, const std::s
   return {true, {}};
 }
 
-int RemoveUnfinishedCardImages() {
-  return Work.CardImageFolder.empty() ? 0 : safefile::RemoveLeftovers(Work.CardImageFolder, ".jpg");
+LeftoverImages SettleUnfinishedCardImages() {
+  LeftoverImages settled;
+  if (Work.CardImageFolder.empty()) return settled;
+  const std::vector<std::string> leftovers = safefile::FindLeftovers(Work.CardImageFolder, ".jpg");
+  if (leftovers.empty()) return settled;
+  // Opened quietly: without the table nothing can be told, and every
+  // leftover waits for the next run.
+  dbf::Table* table = dbf::TableOpen(&EngineContext, Work.CardDbfPath, CardTags, CardFields);
+  if (!table) return settled;
+  dbf::TableSelectTag(table, dbf::TableTag(table, "TAG_IMAGE"));
+  for (const std::string& name : leftovers) {
+    const std::string path = Work.CardImageFolder + name;
+    const std::string finalName = safefile::LeftoverFinalName(name);
+    const std::string finalPath = Work.CardImageFolder + finalName;
+    const bool stored = TableSeekUtf8(table, finalName) == dbf::kOk;
+    if (stored && !CanReadFile(finalPath) && IsWholeJpeg(path)) {
+      if (safefile::PutInPlace(path, finalPath).empty()) ++settled.placed;
+    } else if (::unlink(path.c_str()) == 0) {
+      ++settled.removed;
+    }
+  }
+  dbf::TableClose(table);
+  return settled;
 }
 
 std::string JoinAnswers(const AnswerCard& card, int questionCount) {

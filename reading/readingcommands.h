@@ -70,9 +70,13 @@ void ReportCardTableFailure(const std::string& failure);
 // Deletes the card records whose IMAGE1 is one of the names, and each found
 // record's image file in CardImageFolder. Returns the number of records
 // deleted; -1 when the card table could not be opened (told, nothing changed);
-// -2 when it did not take the deletion (told once): no image is deleted, the
-// records not marked yet stay stored, those marked are no longer listed.
+// -2 when it did not take the deletion (told once, kCardsNotDeleted): every
+// record stays stored and listed, every image stays.
 int DeleteCardsByImage(const std::vector<std::string>& imageNames);
+
+// What follows the card table's path when a deletion could not finish.
+inline constexpr const char* kCardsNotDeleted =
+    " 파일에서 답안지를 삭제할 수 없습니다.\n\n답안지와 이미지는 지우기 전 그대로 있습니다.";
 
 // Deletes every card record of period index periodIndex and their image files;
 // failures as DeleteCardsByImage.
@@ -81,6 +85,12 @@ int DeleteCardsOfPeriod(int periodIndex);
 // The exam folder "<ProgramFolder><year>/<grade>/<exam>/"; empty when there is
 // no usable exam name (nothing there may be emptied).
 std::string ExamFolderPath();
+
+// The reset of all periods: every file and sub-folder of the exam folder goes
+// but the answer keys ("정답.dat") and the expected grade cuts ("등급컷.dat"),
+// which the teacher typed and the reset's question does not speak of. False
+// when something could not be deleted.
+bool ClearExamFolder(const std::string& folder);
 
 // The image of a stored card lies in CardImageFolder; a name that would reach
 // outside it (a separator, "." or "..") or is empty names no image.
@@ -104,9 +114,15 @@ struct LayoutUpdate {
 LayoutUpdate ApplyDownloadedLayout(const std::string& downloadPath, const std::string& setupPath,
                                    bool lengthConfirmed);
 
-// Removes the temporary image files that a store killed before it finished
-// left in CardImageFolder; the number removed.
-int RemoveUnfinishedCardImages();
+// The temporary image files that a store killed before it finished left in
+// CardImageFolder: a whole JPEG whose final name a card record holds, with no
+// file there yet, is put in place (its record was stored); every other one is
+// removed. Files without the writer's temporary mark are never touched. When
+// the card table cannot be opened, nothing is touched.
+struct LeftoverImages {
+  int placed = 0, removed = 0;
+};
+LeftoverImages SettleUnfinishedCardImages();
 
 struct AnswerCard;
 

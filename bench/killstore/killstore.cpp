@@ -10,7 +10,10 @@
 //   - every card reported before the kill is there, with its image name, and
 //     its image file exists;
 //   - the program's own open takes the table (no refusal), with the records
-//     dbfread saw.
+//     dbfread saw;
+//   - the next run's clean-up of the image folder (SettleUnfinishedCardImages)
+//     puts in place an image whose record was stored before the kill, and
+//     afterwards every stored card's image file is there.
 // The next child goes on from the table's record count, so keys never repeat.
 // Prints one line per failed check and a summary; exit status 0 when every
 // kill passed.
@@ -43,6 +46,7 @@
 #include "core/workcontext.h"
 #include "reading/cardstore.h"
 #include "reading/currentcard.h"
+#include "reading/readingcommands.h"
 #include "reading/engine/state.h"
 
 namespace {
@@ -271,7 +275,7 @@ int main(int argc, char** argv) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> delay(0, maxDelay);
   std::map<long, std::string> acknowledged;  // card index -> image name
-  long start = 0, failures = 0, tornTails = 0, unreported = 0, cardsBefore = 0;
+  long start = 0, failures = 0, tornTails = 0, unreported = 0, cardsBefore = 0, placed = 0, removed = 0;
   const long header = 32 + 9 * 32 + 1, record = 412;
   for (int k = 1; k <= kills; ++k) {
     const Killed killed = RunAndKill(self, folder, start, delay(random));
@@ -306,6 +310,19 @@ int main(int argc, char** argv) {
     CloseCardTable();
     if (count != seen.count) fail("the program sees " + std::to_string(count) + " records, dbfread " +
                                   std::to_string(seen.count));
+    // What the next run does first: afterwards no stored card lacks its image.
+    const LeftoverImages settled = SettleUnfinishedCardImages();
+    placed += settled.placed;
+    removed += settled.removed;
+    if (OpenCardTable(Work.CardDbfPath) == 0) {
+      for (int rc = dbf::TableTop(CardTableHandle); rc == dbf::kOk; rc = dbf::TableSkip(CardTableHandle, 1)) {
+        const std::string image = FieldUtf8(dbf::TableField(CardTableHandle, kCardImage1));
+        const std::string name = image.substr(0, image.find_last_not_of(' ') + 1);
+        if (FileSize(Work.CardImageFolder + name) <= 0)
+          fail("a stored card names image " + name + ", neither there nor put in place");
+      }
+      CloseCardTable();
+    }
     unreported += count - cardsBefore - long(killed.stored.size());
     cardsBefore = count;
     start = count;
@@ -317,8 +334,10 @@ int main(int argc, char** argv) {
                              .filter(QRegularExpression("\\.jpg.+$"))
                              .size();
   std::printf("%d kills (seed %u, delays 0-%d ms): %zu cards reported stored, %ld records in the table, "
-              "%ld stored but not yet reported when killed, %ld kills left a torn tail, %ld temporary image "
-              "files left, %ld failed checks\n",
-              kills, seed, maxDelay, acknowledged.size(), start, unreported, tornTails, leftovers, failures);
+              "%ld stored but not yet reported when killed, %ld kills left a torn tail, %ld images of a "
+              "stored card put in place and %ld leftovers of an unstored one removed by the next run, %ld "
+              "temporary image files left, %ld failed checks\n",
+              kills, seed, maxDelay, acknowledged.size(), start, unreported, tornTails, placed, removed, leftovers,
+              failures);
   return failures == 0 ? 0 : 1;
 }

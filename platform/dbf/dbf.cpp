@@ -236,6 +236,13 @@ Table* Adopt(Engine* e, const std::string& path, int fd, const TagInfo* tags, co
     if (ftruncate(fd, off_t(end)) == 0) WriteAll(fd, eof.data(), 1, off_t(end));
     t->unsynced = true;
   }
+  if (t->count > 0 && t->Record(t->count)[0] == format::kEndOfFile) {
+    // A power cut kept the last append's count but not its deletion flag; its
+    // fields reached the disk before the count did.
+    t->Record(t->count)[0] = format::kLive;
+    WriteAll(fd, t->Record(t->count), 1, t->Offset(t->count));
+    t->unsynced = true;
+  }
   e->tables.push_back(std::move(t));
   e->lastError = Error::kNone;
   return e->tables.back().get();
@@ -551,10 +558,13 @@ int TableBlank(Table* t) {
 int TableAppend(Table* t) {
   if (!t || !t->appending) return kFailed;
   if (t->count == UINT32_MAX) return kFailed;
-  // The record's fields and the end-of-file byte go first, its deletion flag
-  // over the old end-of-file byte next, the count last: a crash in between
-  // leaves at most one record beyond the count, which the next open drops,
-  // and a failed write leaves the file as it was.
+  // The record's fields and the end-of-file byte go first and are synced, its
+  // deletion flag over the old end-of-file byte next, the count last: the
+  // count never reaches the disk before the fields it lists (after a power
+  // cut that kept the count but not the flag, the next open mends the flag),
+  // the flag and the count follow each other closely, so that a crash leaves
+  // at most one record beyond the count, which the next open drops, and a
+  // failed write leaves the file as it was.
   uint32_t r = t->count + 1;
   off_t at = t->Offset(r);
   struct stat st {};
@@ -568,6 +578,7 @@ int TableAppend(Table* t) {
   std::vector<char> bytes = t->pending;
   bytes.push_back(format::kEndOfFile);
   if (!WriteAll(t->fd, bytes.data() + 1, bytes.size() - 1, at + 1)) return undo();
+  if (fdatasync(t->fd) != 0) return undo();
   if (!WriteAll(t->fd, bytes.data(), 1, at)) return undo();
   std::string header = format::DateAndCount(r);
   if (!WriteAll(t->fd, header.data(), header.size(), 1)) {
@@ -599,20 +610,23 @@ int TableDelete(Table* t) {
   return kFailed;
 }
 
-int TablePack(Table* t) {
-  if (!t) return kFailed;
+namespace {
+
+// Rewrites the table without the records for which gone(number) holds: the
+// new file is written whole beside the old one and renamed over it, so a
+// crash leaves either table, never a mix, and a failure changes nothing.
+template <class Gone>
+int PackWithout(Table* t, Gone gone) {
   EndAppend(t);
   std::vector<char> kept;
   kept.reserve(t->data.size());
   uint32_t n = 0;
   for (uint32_t r = 1; r <= t->count; ++r) {
-    if (t->Deleted(r)) continue;
+    if (gone(r)) continue;
     kept.insert(kept.end(), t->Record(r), t->Record(r) + t->RecordLength());
     ++n;
   }
   if (n != t->count) {
-    // The packed table is written whole beside the old one and renamed over
-    // it: a crash leaves either table, never a mix.
     struct stat st {};
     fstat(t->fd, &st);
     int fd;
@@ -640,6 +654,23 @@ int TablePack(Table* t) {
   for (auto& tag : t->tags) t->BuildTag(*tag);
   t->current = 0;
   return Step(t, +1) == kOk || t->count == 0 ? kOk : kFailed;
+}
+
+}  // namespace
+
+int TablePack(Table* t) {
+  if (!t) return kFailed;
+  return PackWithout(t, [t](uint32_t r) { return t->Deleted(r); });
+}
+
+int TableDeleteRecords(Table* t, const std::vector<long>& numbers) {
+  if (!t) return kFailed;
+  std::vector<bool> gone(size_t(t->count) + 1, false);
+  for (long r : numbers) {
+    if (r < 1 || r > long(t->count)) return kFailed;
+    gone[size_t(r)] = true;
+  }
+  return PackWithout(t, [t, &gone](uint32_t r) { return gone[r] || t->Deleted(r); });
 }
 
 }  // namespace dbf

@@ -126,5 +126,11 @@ int TableDelete(Table* table);                     // marks the current record d
 // Removes the marked records (the file is rewritten beside itself and renamed
 // over) and rebuilds the tags; the first record becomes current.
 int TablePack(Table* table);
+// Removes the records of the given numbers, and any marked deleted, in one
+// step, without marking anything first: as TablePack, the table without them
+// is written beside the file and renamed over it, so a failure (a full disk)
+// leaves the file and the table in memory as they were. A number out of range
+// fails the same way.
+int TableDeleteRecords(Table* table, const std::vector<long>& numbers);
 
 }  // namespace dbf

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,7 +15,10 @@ namespace safefile {
 namespace {
 
 constexpr size_t kBufferBytes = 1 << 16;
-constexpr size_t kTempTail = 6;  // random characters after the target's name
+// A temporary file is the target's name, this mark and random characters: no
+// file a teacher keeps beside ours ("학생사진.jpg.backup") looks like one.
+constexpr std::string_view kTempMark = ".omrtmp-";
+constexpr size_t kTempTail = 6;  // random characters after the mark
 constexpr char kTempChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 std::string RandomTail() {
@@ -111,7 +115,7 @@ void ReplacingFile::fail(int errorNumber) {
 }
 
 std::string ReplacingFile::open() {
-  if (fd_ >= 0 || committed_) return ErrorText(path_, EBUSY);
+  if (fd_ >= 0 || prepared_ || committed_) return ErrorText(path_, EBUSY);
   if (path_.empty() || path_.back() == '/') {
     fail(ENOENT);
     return ErrorText(path_, error_);
@@ -120,7 +124,7 @@ std::string ReplacingFile::open() {
   struct stat st;
   const bool existed = ::stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = path_ + "." + RandomTail();
+    std::string name = path_ + std::string(kTempMark) + RandomTail();
     fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ >= 0) {
       temp_ = std::move(name);
@@ -159,19 +163,34 @@ bool ReplacingFile::write(const void* data, size_t n) {
   return true;
 }
 
-std::string ReplacingFile::commit() {
+std::string ReplacingFile::prepare() {
+  if (prepared_) return error_ ? ErrorText(path_, error_) : std::string();
+  prepared_ = true;
   if (fd_ < 0) fail(EBADF);
   if (!error_) flushBuffer();
   if (!error_ && ::fsync(fd_) != 0) fail(errno);
   if (fd_ >= 0 && ::close(fd_) != 0) fail(errno);
   fd_ = -1;
-  if (!error_) {
-    const int e = mode_ == Mode::kCreateOnly ? RenameNoReplace(temp_, path_)
-                                             : (::rename(temp_.c_str(), path_.c_str()) == 0 ? 0 : errno);
-    if (e) fail(e);
-  }
-  if (error_) {
-    if (!temp_.empty()) ::unlink(temp_.c_str());
+  if (!error_) return {};
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+  return ErrorText(path_, error_);
+}
+
+std::string ReplacingFile::release() {
+  if (!prepared_ || error_ || committed_) return {};
+  committed_ = true;  // nothing left to do for this object
+  return temp_;
+}
+
+std::string ReplacingFile::commit() {
+  if (const std::string error = prepare(); !error.empty()) return error;
+  if (committed_) return {};
+  const int e = mode_ == Mode::kCreateOnly ? RenameNoReplace(temp_, path_)
+                                           : (::rename(temp_.c_str(), path_.c_str()) == 0 ? 0 : errno);
+  if (e) {
+    fail(e);
+    ::unlink(temp_.c_str());
     temp_.clear();
     return ErrorText(path_, error_);
   }
@@ -192,28 +211,39 @@ std::string WriteWholeFile(const std::string& path, std::string_view data, Mode 
 }
 
 bool IsLeftoverName(std::string_view name, std::string_view suffix) {
-  if (name.size() <= suffix.size() + 1 + kTempTail) return false;
-  const std::string_view tail = name.substr(name.size() - kTempTail);
-  const std::string_view head = name.substr(0, name.size() - kTempTail - 1);
-  if (name[name.size() - kTempTail - 1] != '.' || !head.ends_with(suffix)) return false;
-  for (char c : tail)
-    if (!std::strchr(kTempChars, c) || c == '\0') return false;
+  const size_t tail = kTempMark.size() + kTempTail;
+  if (name.size() <= suffix.size() + tail) return false;
+  const std::string_view head = name.substr(0, name.size() - tail);
+  if (name.substr(head.size(), kTempMark.size()) != kTempMark || !head.ends_with(suffix)) return false;
+  for (char c : name.substr(name.size() - kTempTail))
+    if (c == '\0' || !std::strchr(kTempChars, c)) return false;
   return true;
 }
 
-int RemoveLeftovers(const std::string& folder, std::string_view suffix) {
+std::string LeftoverFinalName(std::string_view name) {
+  const size_t tail = kTempMark.size() + kTempTail;
+  return std::string(name.substr(0, name.size() > tail ? name.size() - tail : 0));
+}
+
+std::vector<std::string> FindLeftovers(const std::string& folder, std::string_view suffix) {
+  std::vector<std::string> names;
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return 0;
+  if (!dir) return names;
   const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-  int removed = 0;
   while (const dirent* entry = ::readdir(dir)) {
     if (!IsLeftoverName(entry->d_name, suffix)) continue;
-    const std::string path = base + entry->d_name;
     struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0) ++removed;
+    if (::lstat((base + entry->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.emplace_back(entry->d_name);
   }
   ::closedir(dir);
-  return removed;
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string PutInPlace(const std::string& tempPath, const std::string& path) {
+  if (const int e = RenameNoReplace(tempPath, path)) return ErrorText(path, e);
+  SyncFolder(path);
+  return {};
 }
 
 }  // namespace safefile

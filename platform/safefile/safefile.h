@@ -37,6 +37,14 @@ class ReplacingFile {
   // Writes out, syncs, closes and renames; empty on success, else the error
   // text of the first failure, and the temporary file is gone.
   std::string commit();
+  // The first half of commit: writes out, syncs and closes the temporary file,
+  // which stays under its temporary name (tempPath()) until commit() renames
+  // it. A process killed in between leaves it whole, a leftover that
+  // PutInPlace can still move; dropped uncommitted, it is removed.
+  std::string prepare();
+  // After prepare: the temporary file is no longer this object's to remove or
+  // rename; returns its path for PutInPlace.
+  std::string release();
 
   int errorNumber() const { return error_; }  // errno of the first failure; 0 when none
   const std::string& tempPath() const { return temp_; }
@@ -49,6 +57,7 @@ class ReplacingFile {
   Mode mode_;
   int fd_ = -1;
   int error_ = 0;
+  bool prepared_ = false;
   bool committed_ = false;
   std::vector<char> buffer_;
 };
@@ -59,10 +68,15 @@ std::string WriteWholeFile(const std::string& path, std::string_view data, Mode 
                            int* errorNumber = nullptr);
 
 // Whether name is the temporary file of a write to a file whose name ends in
-// suffix ("x.jpg.Ab3dE9" for ".jpg"): what a write killed before its rename
-// leaves behind.
+// suffix ("x.jpg.omrtmp-Ab3dE9" for ".jpg"): what a write killed before its
+// rename leaves behind. Only this writer's temporary names have the mark.
 bool IsLeftoverName(std::string_view name, std::string_view suffix);
-// Removes such leftovers from folder; the number removed.
-int RemoveLeftovers(const std::string& folder, std::string_view suffix);
+// The name such a leftover was written for ("x.jpg").
+std::string LeftoverFinalName(std::string_view leftoverName);
+// The leftovers (regular files only) in folder, by name.
+std::vector<std::string> FindLeftovers(const std::string& folder, std::string_view suffix);
+// Moves a leftover to the name it was written for, never over a file that is
+// there, and syncs the folder; empty on success, else the error text.
+std::string PutInPlace(const std::string& tempPath, const std::string& path);
 
 }  // namespace safefile

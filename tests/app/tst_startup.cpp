@@ -8,7 +8,16 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "app/qtuihooks.h"
 #include "app/startup.h"
@@ -100,6 +109,75 @@ class TestStartup : public QObject {
     QCOMPARE(omr.exitCode(), 1);
     QCOMPARE(QString::fromUtf8(omr.readAllStandardError()), QString::fromUtf8(kNoDesktopSessionText) + "\n");
     QCOMPARE(omr.readAllStandardOutput(), QByteArray());
+  }
+
+  // One program per data folder: a start while another process holds the
+  // folder says so in one line and ends; once that holder has died, the
+  // program starts and holds the folder itself, until it dies too.
+  void secondStartOnOneFolderIsRefused() {
+    QTemporaryDir dir;
+    // The program folder is the executable's own: the program, linked into a
+    // folder of this test's.
+    const QString built = qEnvironmentVariable("OMR_BINARY_DIR") + "/bin/omr";
+    const QString program = dir.filePath("omr");
+    QVERIFY(::link(built.toLocal8Bit().constData(), program.toLocal8Bit().constData()) == 0 ||
+            QFile::copy(built, program));
+    const std::string lockPath = dir.filePath("omr.lock").toStdString();
+
+    int ready[2];
+    QCOMPARE(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+      const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CREAT, 0644);
+      if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(ready[1], "x", 1) != 1) ::_exit(1);
+      for (;;) ::pause();
+    }
+    // The holder never outlives the test, whatever fails.
+    struct Reap {
+      pid_t pid;
+      ~Reap() {
+        if (pid > 0 && ::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
+      }
+    } reap{holder};
+    ::close(ready[1]);
+    char byte = 0;
+    QCOMPARE(::read(ready[0], &byte, 1), ssize_t(1));
+    ::close(ready[0]);
+
+    QProcess refused;
+    refused.start(program, {});
+    QVERIFY(refused.waitForFinished(60000));
+    QCOMPARE(refused.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(refused.exitCode(), 1);
+    // Its last line; Qt may have said something of its own before.
+    const QString said = QString::fromUtf8(refused.readAllStandardError());
+    QVERIFY2(said.endsWith("\n" + QString::fromStdString(AlreadyRunningText(dir.path().toStdString() + "/")) + "\n") ||
+                 said == QString::fromStdString(AlreadyRunningText(dir.path().toStdString() + "/")) + "\n",
+             qPrintable(said));
+
+    ::kill(holder, SIGKILL);
+    QCOMPARE(::waitpid(holder, nullptr, 0), holder);
+    reap.pid = 0;
+    QProcess started;
+    started.start(program, {});
+    QVERIFY(started.waitForStarted(60000));
+    // Started, it takes the lock and keeps it.
+    bool held = false;
+    QDeadlineTimer deadline(120000);
+    while (!held && started.state() == QProcess::Running && !deadline.hasExpired()) {
+      const int fd = ::open(lockPath.c_str(), O_RDONLY);
+      held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+      if (fd >= 0) ::close(fd);
+      if (!held) started.waitForFinished(50);
+    }
+    QVERIFY2(held, started.readAllStandardError().constData());
+    started.kill();
+    QVERIFY(started.waitForFinished(60000));
+    // The system released it with the program.
+    const int fd = ::open(lockPath.c_str(), O_RDONLY);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    ::close(fd);
   }
 };
 

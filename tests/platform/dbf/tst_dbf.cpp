@@ -1,9 +1,11 @@
 #include <QtTest>
 
+#include <dlfcn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 
 #include <QJsonArray>
@@ -14,6 +16,38 @@
 
 using Rows = QList<QStringList>;
 Q_DECLARE_METATYPE(Rows)
+
+// The engine's writes and syncs, seen in order while a test watches: they
+// stand in front of the C library's own, which they call.
+namespace {
+struct FileCall {
+  char kind;  // 'w' a positioned write, 's' a data sync
+  off_t at;
+  size_t n;
+};
+std::vector<FileCall>* Watched = nullptr;
+int SyncFailures = 0;  // the next syncs to fail with EIO
+}  // namespace
+
+extern "C" ssize_t pwrite(int fd, const void* buf, size_t n, off_t at) {
+  using Real = ssize_t (*)(int, const void*, size_t, off_t);
+  static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "pwrite"));
+  if (Watched) Watched->push_back({'w', at, n});
+  return real(fd, buf, n, at);
+}
+extern "C" ssize_t pwrite64(int fd, const void* buf, size_t n, off_t at) { return pwrite(fd, buf, n, at); }
+
+extern "C" int fdatasync(int fd) {
+  using Real = int (*)(int);
+  static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "fdatasync"));
+  if (Watched) Watched->push_back({'s', 0, 0});
+  if (SyncFailures > 0) {
+    --SyncFailures;
+    errno = EIO;
+    return -1;
+  }
+  return real(fd);
+}
 
 namespace {
 
@@ -484,6 +518,67 @@ class TestDbf : public QObject {
     QCOMPARE(dbf::TableClose(t), 0);
     QCOMPARE(DbfreadRows(path_).size(), kStudents.size() + 1);
     QCOMPARE(DbfreadRows(path_).last(), (QStringList{"3", "09", "09", "새학생", ""}));
+  }
+
+  // An appended record reaches the disk before the count that lists it, so a
+  // power cut can lose the count but never leave a count beyond the records:
+  // its fields are written, then synced, and only then are its deletion flag
+  // and the header's count written. A record that cannot be synced is not
+  // counted, and the file is left as it was.
+  void appendedRecordIsSyncedBeforeItsCount_data() {
+    QTest::addColumn<int>("syncFailures");
+    QTest::newRow("synced") << 0;
+    QTest::newRow("sync fails") << 1;
+  }
+  void appendedRecordIsSyncedBeforeItsCount() {
+    QFETCH(int, syncFailures);
+    dbf::Table* t = Reopen(CreateFixture());
+    QVERIFY(t);
+    const QByteArray before = ReadBytes(path_);
+    std::vector<FileCall> calls;
+    Watched = &calls;
+    SyncFailures = syncFailures;
+    QCOMPARE(dbf::TableAppendStart(t, 0), 0);
+    QCOMPARE(dbf::TableBlank(t), 0);
+    QCOMPARE(dbf::FieldAssign(dbf::TableField(t, 4), Cp("새학생")), 0);
+    const int appended = dbf::TableAppend(t);
+    Watched = nullptr;
+    SyncFailures = 0;
+
+    auto isCount = [](const FileCall& c) { return c.kind == 'w' && c.at < kHeaderLength; };
+    const auto count = std::find_if(calls.begin(), calls.end(), isCount);
+    if (syncFailures) {
+      QCOMPARE(appended, -1);
+      QVERIFY(count == calls.end());
+      QCOMPARE(ReadBytes(path_), before);
+      QCOMPARE(dbf::TableRecordCount(t), 6L);
+      return;
+    }
+    QCOMPARE(appended, 0);
+    QVERIFY(count != calls.end());
+    const auto fields = std::find_if(calls.begin(), count, [](const FileCall& c) {
+      return c.kind == 'w' && c.at > kHeaderLength + 6 * kRecordLength;
+    });
+    QVERIFY(fields != count);
+    QCOMPARE(fields->n, size_t(kRecordLength));  // the fields and the end-of-file byte
+    QVERIFY(std::find_if(fields, count, [](const FileCall& c) { return c.kind == 's'; }) != count);
+    QCOMPARE(dbf::TableClose(t), 0);
+    QCOMPARE(DbfreadRows(path_).size(), kStudents.size() + 1);
+  }
+
+  // A power cut that kept an append's count but not its deletion flag
+  // leaves the old end-of-file byte in the flag's place: the record, whose
+  // fields were synced before the count, is mended and kept.
+  void countedRecordWithoutItsFlagIsMended() {
+    dbf::TableClose(CreateFixture());
+    QByteArray bytes = ReadBytes(path_);
+    bytes[kHeaderLength + 5 * kRecordLength] = '\x1A';
+    QVERIFY(WriteBytes(path_, bytes));
+    dbf::Table* t = Open();
+    QVERIFY2(t, dbf::ErrorText(engine_.lastError));
+    QCOMPARE(dbf::TableClose(t), 0);
+    QCOMPARE(DbfreadRows(path_).size(), kStudents.size());
+    QCOMPARE(DbfreadRows(path_).last(), kStudents.last() + QStringList{""});
   }
 
   // A process that dies after its appends, with neither flush nor close,

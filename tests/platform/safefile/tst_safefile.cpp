@@ -141,13 +141,16 @@ class TestSafeFile : public QObject {
   void leftoverNames_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("leftover");
-    QTest::newRow("temporary card image") << "1101_0312_0930123.jpg.Ab3dE9" << true;
+    QTest::newRow("temporary card image") << "1101_0312_0930123.jpg.omrtmp-Ab3dE9" << true;
     QTest::newRow("card image") << "1101_0312_0930123.jpg" << false;
-    QTest::newRow("five characters") << "a.jpg.Ab3dE" << false;
-    QTest::newRow("seven characters") << "a.jpg.Ab3dE9x" << false;
-    QTest::newRow("not a letter or digit") << "a.jpg.Ab3-E9" << false;
-    QTest::newRow("other ending") << "a.ini.Ab3dE9" << false;
-    QTest::newRow("no name before") << ".jpg.Ab3dE9" << false;
+    // A teacher's own copies look like a random tail but carry no mark.
+    QTest::newRow("teacher's backup") << "학생사진.jpg.backup" << false;
+    QTest::newRow("six letters and digits") << "a.jpg.Ab3dE9" << false;
+    QTest::newRow("five characters") << "a.jpg.omrtmp-Ab3dE" << false;
+    QTest::newRow("seven characters") << "a.jpg.omrtmp-Ab3dE9x" << false;
+    QTest::newRow("not a letter or digit") << "a.jpg.omrtmp-Ab3-E9" << false;
+    QTest::newRow("other ending") << "a.ini.omrtmp-Ab3dE9" << false;
+    QTest::newRow("no name before") << ".jpg.omrtmp-Ab3dE9" << false;
   }
   void leftoverNames() {
     QFETCH(QString, name);
@@ -155,26 +158,36 @@ class TestSafeFile : public QObject {
     QCOMPARE(safefile::IsLeftoverName(name.toStdString(), ".jpg"), leftover);
   }
 
-  // A write killed before its rename leaves its temporary file; it is
-  // recognised by its name and removed, and nothing else is.
-  void leftoversOfAKilledWriteAreRemoved() {
+  // A write killed after its sync, before its rename, leaves its temporary
+  // file whole; it is found by its mark, and nothing else is, and it can
+  // still be put in place, never over a file that is there.
+  void leftoversOfAKilledWriteAreFoundAndPutInPlace() {
     QTemporaryDir dir;
     const std::string path = dir.filePath("1101_0312_0930123.jpg").toStdString();
     std::string temp;
     {
       safefile::ReplacingFile out(path);
       QCOMPARE(out.open(), std::string());
-      temp = out.tempPath();
-      // As if killed here: the file stays when the object does not clean up.
-      QVERIFY(::link(temp.c_str(), (temp + "-kept").c_str()) == 0);
+      QVERIFY(out.write("card", 4));
+      QCOMPARE(out.prepare(), std::string());
+      temp = out.release();  // as if killed here: nothing removes it
     }
-    QVERIFY(::rename((temp + "-kept").c_str(), temp.c_str()) == 0);
+    QVERIFY(QFileInfo::exists(QString::fromStdString(temp)));
     WriteBytes(dir.filePath("1101_0312_0930124.jpg").toStdString(), "card");
-    WriteBytes(dir.filePath("notes.txt.Ab3dE9").toStdString(), "other");
-    QVERIFY(QDir(dir.path()).mkdir("sub.jpg.Ab3dE9"));
-    QVERIFY(safefile::IsLeftoverName(QFileInfo(QString::fromStdString(temp)).fileName().toStdString(), ".jpg"));
-    QCOMPARE(safefile::RemoveLeftovers(dir.path().toStdString() + "/", ".jpg"), 1);
-    QCOMPARE(Entries(dir), (QStringList{"1101_0312_0930124.jpg", "notes.txt.Ab3dE9", "sub.jpg.Ab3dE9"}));
+    WriteBytes(dir.filePath("학생사진.jpg.backup").toStdString(), "photo");
+    WriteBytes(dir.filePath("notes.txt.omrtmp-Ab3dE9").toStdString(), "other");
+    QVERIFY(QDir(dir.path()).mkdir("sub.jpg.omrtmp-Ab3dE9"));
+    const std::string name = QFileInfo(QString::fromStdString(temp)).fileName().toStdString();
+    QCOMPARE(safefile::FindLeftovers(dir.path().toStdString() + "/", ".jpg"), std::vector<std::string>{name});
+    QCOMPARE(safefile::LeftoverFinalName(name), std::string("1101_0312_0930123.jpg"));
+
+    const std::string taken = dir.filePath("1101_0312_0930124.jpg").toStdString();
+    QCOMPARE(safefile::PutInPlace(temp, taken), safefile::ErrorText(taken, EEXIST));
+    QCOMPARE(ReadBytes(taken), std::string("card"));
+    QCOMPARE(safefile::PutInPlace(temp, path), std::string());
+    QCOMPARE(ReadBytes(path), std::string("card"));
+    QCOMPARE(Entries(dir), (QStringList{"1101_0312_0930123.jpg", "1101_0312_0930124.jpg", "notes.txt.omrtmp-Ab3dE9",
+                                        "sub.jpg.omrtmp-Ab3dE9", "학생사진.jpg.backup"}));
   }
 };
 

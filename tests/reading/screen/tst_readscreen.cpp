@@ -681,9 +681,10 @@ class ReadScreenTest : public QObject {
     QCOMPARE(ReadBytes(Work.CardDbfPath), std::string("not a table"));
   }
 
-  // The card table refuses the deletion from its fourth card on: the error
-  // is told once, no success is claimed, and the list shows exactly the
-  // cards still stored, each with its image.
+  // The card table cannot take the deletion (the disk is full from its
+  // fourth card on, and the table without the deleted cards would pass it
+  // too, for ten cards of another period stay): the error is told once and says nothing was deleted, no
+  // success is claimed, and every card stays stored and listed with its image.
   void refusedDeletionListsWhatIsStored_data() {
     QTest::addColumn<bool>("wholePeriod");
     QTest::newRow("range of the list") << false;
@@ -693,6 +694,9 @@ class ReadScreenTest : public QObject {
     QFETCH(bool, wholePeriod);
     screen_->FormShow();
     TenCardsOfClass1();
+    std::vector<Card> others;
+    for (int n = 1; n <= 10; ++n) others.push_back({"2", "01", QString::asprintf("%02d", n), "1,", ""});
+    AppendCards(others);
     const std::string bytes = ReadBytes(Work.CardDbfPath);
     const int headerLength = uint8_t(bytes[8]) | uint8_t(bytes[9]) << 8;
     const int recordLength = uint8_t(bytes[10]) | uint8_t(bytes[11]) << 8;
@@ -704,10 +708,10 @@ class ReadScreenTest : public QObject {
       QVERIFY(limit.ok());
       wholePeriod ? screen_->AdvGlowButton1Click() : screen_->AdvGlowButton6Click();
     }
-    const QStringList left = wholePeriod ? QStringList{"04", "05", "06", "07", "08", "09", "10"}
-                                         : QStringList{"01", "02", "04", "05", "06", "07", "08", "09", "10"};
+    const QStringList left{"01", "02", "03", "04", "05", "06", "07", "08", "09", "10"};
     QCOMPARE(Column(3), left);
-    QCOMPARE(StoredKeys().size(), left.size());
+    QCOMPARE(Dbfread(QString::fromStdString(Work.CardDbfPath))["deleted"].toInt(), 0);
+    QCOMPARE(StoredKeys().size(), left.size() + 10);
     for (int row = 1; row < screen_->CardGridRows(); ++row)
       QVERIFY(ImageExists(QString::fromStdString(screen_->CardGridText(row, 0))));
     std::vector<std::string> errors;
@@ -715,7 +719,7 @@ class ReadScreenTest : public QObject {
       QVERIFY(m.text != "삭제완료");
       if (m.caption == "오류") errors.push_back(m.text);
     }
-    QCOMPARE(errors, std::vector<std::string>{Work.CardDbfPath + " 파일에서 답안지를 삭제할 수 없습니다."});
+    QCOMPARE(errors, std::vector<std::string>{Work.CardDbfPath + kCardsNotDeleted});
   }
 
   void resetOfAllPeriods() {
@@ -724,6 +728,7 @@ class ReadScreenTest : public QObject {
     WriteBytes(Work.AnswerKeyPath, "keys");
     WriteBytes(Work.GradeCutPath, "cuts");
     WriteBytes(Work.ReportCardFolder + "x.xlsx", "report");
+    WriteBytes(ExamFolderPath() + "other.txt", "other");
     AppendStudents({{"01", "01", "김철수"}});
     screen_->LoadReadCards();
     QCOMPARE(screen_->ListedCardCount, 1);
@@ -738,8 +743,11 @@ class ReadScreenTest : public QObject {
 
     responder_->answer(ui::kAnswerYes);
     screen_->AdvGlowButton4Click();
-    QVERIFY(!CanReadFile(Work.AnswerKeyPath));
-    QVERIFY(!CanReadFile(Work.GradeCutPath));
+    // The answer keys and grade cuts the teacher typed stay; the question
+    // spoke of the read cards only.
+    QCOMPARE(ReadBytes(Work.AnswerKeyPath), std::string("keys"));
+    QCOMPARE(ReadBytes(Work.GradeCutPath), std::string("cuts"));
+    QVERIFY(!CanReadFile(ExamFolderPath() + "other.txt"));
     QVERIFY(!ImageExists("a.jpg"));
     QVERIFY(FolderExists(Work.CardImageFolder));
     QVERIFY(FolderExists(Work.ReportCardFolder));
@@ -1055,7 +1063,8 @@ class ReadScreenTest : public QObject {
   }
 
   // An image that cannot be written is told once and stops the run: the
-  // card stays stored and listed, the rest of the stack is not read.
+  // card, whose image is written before its record, is not stored, and the
+  // rest of the stack is not read.
   void imageThatCannotBeWrittenStopsTheBatch() {
     UseFixtureLayout();
     AppendStudents({{"02", "11", "김철수"}, {"02", "12", "이영희"}, {"02", "13", "박민수"}});
@@ -1068,10 +1077,9 @@ class ReadScreenTest : public QObject {
     screen_->AdvGlowButton2Click();
     QCOMPARE(responder_->shown.size(), size_t(1));
     QCOMPARE(responder_->shown[0].caption, std::string("오류"));
-    QCOMPARE(StoredKeys().size(), 1);
-    QVERIFY(StoredKeys()[0].startsWith("1/02/11/"));
-    QCOMPARE(Column(3), QStringList{"11"});
-    QCOMPARE(screen_->RunCardCount, 1);
+    QCOMPARE(StoredKeys(), QStringList{});
+    QCOMPARE(Column(3), QStringList{""});
+    QCOMPARE(screen_->RunCardCount, 0);
     QVERIFY(ui().AdvGlowButton2->isEnabled());
   }
 
@@ -1090,17 +1098,24 @@ class ReadScreenTest : public QObject {
     QVERIFY(ui().AdvGlowButton2->isEnabled() && ui().AdvGlowButton3->isEnabled());
   }
 
-  // A store killed while writing its image leaves a temporary file beside the
-  // images; the next run removes it, and only it.
-  void runRemovesImagesOfAKilledStore() {
-    const QStringList kept{"1101_0312_0930123.jpg", "notes.txt.Ab3dE9"};
-    for (const QString& name : kept + QStringList{"1101_0312_0930124.jpg.Xy12Zq", "1101_0312_0930125.jpg.000aaa"})
-      WriteBytes(Work.CardImageFolder + name.toStdString(), "jpeg");
+  // A store killed before its image took its name leaves a temporary file
+  // with the writer's mark; the next run puts a whole one whose record was
+  // stored in place, removes the others, and touches no other file.
+  void runSettlesImagesOfAKilledStore() {
+    const std::string jpeg = std::string("\xFF\xD8", 2) + "scan" + std::string("\xFF\xD9", 2);
+    AppendCards({{"1", "01", "01", "1,", "1101_0312_0930124.jpg"}});
+    DeleteFileForced(Work.CardImageFolder + "1101_0312_0930124.jpg");
+    const QStringList kept{"1101_0312_0930123.jpg", "notes.txt.Ab3dE9", "학생사진.jpg.backup"};
+    for (const QString& name : kept) WriteBytes(Work.CardImageFolder + name.toStdString(), "jpeg");
+    WriteBytes(Work.CardImageFolder + "1101_0312_0930124.jpg.omrtmp-Xy12Zq", jpeg);
+    WriteBytes(Work.CardImageFolder + "1101_0312_0930125.jpg.omrtmp-000aaa", jpeg);
     ModalScript script;
     script.When([] { return FormImApiSel && FormImApiSel->isVisible(); }, [] { FormImApiSel->AdvGlowButton3Click(); });
     screen_->FormShow();
     screen_->AdvGlowButton2Click();
-    QCOMPARE(QDir(QString::fromStdString(Work.CardImageFolder)).entryList(QDir::Files, QDir::Name), kept);
+    QCOMPARE(QDir(QString::fromStdString(Work.CardImageFolder)).entryList(QDir::Files, QDir::Name),
+             (QStringList{"1101_0312_0930123.jpg", "1101_0312_0930124.jpg", "notes.txt.Ab3dE9", "학생사진.jpg.backup"}));
+    QCOMPARE(ReadBytes(Work.CardImageFolder + "1101_0312_0930124.jpg"), jpeg);
   }
 
   void scannerListIsProbedUnderABusyCursor() {

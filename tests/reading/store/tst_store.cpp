@@ -518,20 +518,25 @@ class TestStore : public QObject {
     ScriptedResponder responder;
     Host host;
     StoreFree(host, "05", "17");
-    SetCard("05", "18");
+    StoreFree(host, "05", "18");
+    const QString image = QString::fromStdString(Work.CardImageFolder + host.rows[0].imageName);
+    const qint64 tableSize = QFileInfo(QString::fromStdString(Work.CardDbfPath)).size();
+    QVERIFY(QFileInfo(image).size() < tableSize);  // the image, written first, fits under the limit
+    SetCard("05", "19");
     {
       // The new record would start over the end-of-file byte, the table's last.
-      FileSizeLimit limit(QFileInfo(QString::fromStdString(Work.CardDbfPath)).size() - 1);
+      FileSizeLimit limit(tableSize - 1);
       QCOMPARE(StoreCard(host), -2);
     }
-    QCOMPARE(host.rows.size(), size_t(1));
-    QCOMPARE(host.RunCardCount, 1);
-    QCOMPARE(host.classCounts[5], 1);
+    QCOMPARE(host.rows.size(), size_t(2));
+    QCOMPARE(host.RunCardCount, 2);
+    QCOMPARE(host.classCounts[5], 2);
     QCOMPARE(responder.shown.size(), size_t(1));
     QCOMPARE(responder.shown[0].caption, "오류");
     QCOMPARE(responder.shown[0].text, Work.CardDbfPath + " 파일에 답안지를 저장할 수 없습니다.\n\n카드 읽기를 멈춥니다.");
-    QCOMPARE(QDir(QString::fromStdString(Work.CardImageFolder)).entryList(QDir::Files).size(), 1);
-    QCOMPARE(Keys(), QStringList{"30517"});
+    // The image written for the refused record went with it.
+    QCOMPARE(QDir(QString::fromStdString(Work.CardImageFolder)).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    QCOMPARE(Keys(), (QStringList{"30517", "30518"}));
   }
 
   // The stored card's new number cannot be written: told, the run stops, and
@@ -592,21 +597,20 @@ class TestStore : public QObject {
     QVERIFY(QFile::exists(QString::fromStdString(Work.CardImageFolder) + "330517_0321_1405345.jpg"));
   }
 
-  // The table refuses a deletion (a mark, or the pack after the marks): told
-  // once, and no image goes while its record may still be stored.
-  void refusedDeletionKeepsEveryImage_data() {
-    QTest::addColumn<QString>("refused");
+  // The table cannot take a deletion (a full disk, played by a file-size
+  // limit that the rewritten table passes): told once, and the table and its
+  // images stay exactly as they were, no record marked deleted (dbfread).
+  void refusedDeletionChangesNothing_data() {
     QTest::addColumn<bool>("byImage");
-    QTest::addColumn<QStringList>("left");  // the keys still stored
-    QTest::newRow("second mark, period") << "mark" << false << QStringList{"30518", "10517", "10518"};
-    QTest::newRow("second mark, listed cards") << "mark" << true << QStringList{"30518", "10517", "10518"};
-    QTest::newRow("pack, period") << "pack" << false << QStringList{"10517", "10518"};
-    QTest::newRow("pack, listed cards") << "pack" << true << QStringList{"10517", "10518"};
+    QTest::addColumn<int>("room");  // bytes beyond the second record's flag the disk takes
+    QTest::newRow("period, nothing fits") << false << 0;
+    QTest::newRow("listed cards, nothing fits") << true << 0;
+    QTest::newRow("period, the marks would fit") << false << 1;
+    QTest::newRow("listed cards, the marks would fit") << true << 1;
   }
-  void refusedDeletionKeepsEveryImage() {
-    QFETCH(QString, refused);
+  void refusedDeletionChangesNothing() {
     QFETCH(bool, byImage);
-    QFETCH(QStringList, left);
+    QFETCH(int, room);
     // The two cards of the period first, then two of another period.
     const std::array<const char*, 4> images = {"a.jpg", "b.jpg", "c.jpg", "d.jpg"};
     AppendRecord({"3", "05", "17", " ", "  ", "  ", "1,", "", images[0]});
@@ -622,36 +626,81 @@ class TestStore : public QObject {
     ScriptedResponder responder;
     int result = 0;
     {
-      // Writes end at the second record's deletion flag, or just after it:
-      // then both marks are written but the packed table is not.
-      FileSizeLimit limit(headerLength + recordLength + (refused == "pack" ? 1 : 0));
+      FileSizeLimit limit(headerLength + recordLength + room);
       result = byImage ? DeleteCardsByImage({images[0], images[1]}) : DeleteCardsOfPeriod(2);
     }
     QCOMPARE(result, -2);
     QCOMPARE(responder.shown.size(), size_t(1));
     QCOMPARE(responder.shown[0].caption, "오류");
-    QCOMPARE(responder.shown[0].text, Work.CardDbfPath + " 파일에서 답안지를 삭제할 수 없습니다.");
-    QCOMPARE(Keys(), left);
+    QCOMPARE(responder.shown[0].text, Work.CardDbfPath + kCardsNotDeleted);
+    QCOMPARE(ReadBytes(QString::fromStdString(Work.CardDbfPath)), bytes);
+    const QJsonObject table = Dbfread(QString::fromStdString(Work.CardDbfPath));
+    QCOMPARE(table["deleted"].toInt(), 0);
+    QCOMPARE(Keys(), (QStringList{"30517", "30518", "10517", "10518"}));
     for (const char* image : images) QVERIFY2(QFile::exists(folder + image), image);
     QVERIFY(!CardTableHandle);
   }
 
-  // The image cannot be written: the card stays stored and listed, the
-  // operator is told once, and the run stops, for every further image would
-  // fail alike.
+  // The image cannot be written: it is written before the record that names
+  // it, so the card is not stored; the operator is told once, and the run
+  // stops, for every further image would fail alike.
   void imageThatCannotBeWrittenStopsTheRun() {
     ScriptedResponder responder;
     Host host;
     QDir(QString::fromStdString(Work.CardImageFolder)).removeRecursively();
     SetCard("05", "17");
     QCOMPARE(StoreCard(host), -2);
-    QCOMPARE(Keys(), QStringList{"30517"});
-    QCOMPARE(host.rows.size(), size_t(1));
-    QCOMPARE(host.RunCardCount, 1);
+    QCOMPARE(Keys(), QStringList{});
+    QVERIFY(host.rows.empty());
+    QCOMPARE(host.RunCardCount, 0);
     QCOMPARE(responder.shown.size(), size_t(1));
     QCOMPARE(responder.shown[0].caption, "오류");
     QVERIFY(responder.shown[0].text.find("330517_0321_1405345.jpg") != std::string::npos);
-    QVERIFY(responder.shown[0].text.find("카드 읽기를 멈춥니다.") != std::string::npos);
+    QVERIFY(responder.shown[0].text.find("답안지를 저장하지 않았습니다. 카드 읽기를 멈춥니다.") != std::string::npos);
+  }
+
+  // What a store killed before its image took its name leaves: a temporary
+  // file with the writer's mark. The next run puts a whole JPEG whose record
+  // was stored in place and removes every other leftover; a teacher's own
+  // file, or a file of the same name there already, is never touched.
+  void leftoverImagesOfAKilledStore_data() {
+    QTest::addColumn<QString>("leftover");  // the file left in the image folder
+    QTest::addColumn<QString>("content");   // "whole", "cut" (no end-of-image marker) or "taken" (name has a file)
+    QTest::addColumn<bool>("stored");       // a card record holds the final name
+    QTest::addColumn<QStringList>("after");  // the image folder afterwards
+    const QString name = "330517_0321_1405345.jpg";
+    const QString temp = name + ".omrtmp-Ab3dE9";
+    QTest::newRow("whole, its record stored") << temp << "whole" << true << QStringList{name};
+    QTest::newRow("whole, no record") << temp << "whole" << false << QStringList{};
+    QTest::newRow("cut, its record stored") << temp << "cut" << true << QStringList{};
+    QTest::newRow("whole, its name taken") << temp << "taken" << true << QStringList{name};
+    QTest::newRow("teacher's backup") << "학생사진.jpg.backup" << "whole" << false
+                                      << QStringList{"학생사진.jpg.backup"};
+    QTest::newRow("six letters, no mark") << name + ".Ab3dE9" << "whole" << true << QStringList{name + ".Ab3dE9"};
+  }
+  void leftoverImagesOfAKilledStore() {
+    QFETCH(QString, leftover);
+    QFETCH(QString, content);
+    QFETCH(bool, stored);
+    QFETCH(QStringList, after);
+    const std::string name = "330517_0321_1405345.jpg";
+    const QString folder = QString::fromStdString(Work.CardImageFolder);
+    QCOMPARE(SaveCardImage(Work.CardImageFolder + "card.jpg"), std::string());
+    QByteArray jpeg = ReadBytes(folder + "card.jpg");
+    QVERIFY(QFile::remove(folder + "card.jpg"));
+    QVERIFY(jpeg.endsWith("\xFF\xD9"));
+    if (content == "cut") jpeg.chop(jpeg.size() / 3);
+    QVERIFY(WriteBytes(folder + leftover, jpeg));
+    if (content == "taken") QVERIFY(WriteBytes(QString::fromStdString(Work.CardImageFolder + name), "other"));
+    if (stored) AppendRecord({"3", "05", "17", " ", "  ", "  ", "1,", "", name.c_str()});
+
+    ScriptedResponder responder;
+    SettleUnfinishedCardImages();
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), after);
+    if (after == QStringList{QString::fromStdString(name)})
+      QCOMPARE(ReadBytes(folder + after[0]), content == "taken" ? QByteArray("other") : jpeg);
+    QVERIFY(responder.shown.empty());
+    QVERIFY(!CardTableHandle);
   }
 
   // The whole road of one page: read, checked, stored with the marked-up

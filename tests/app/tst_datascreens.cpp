@@ -126,6 +126,24 @@ class TestDataScreens : public QObject {
     Work.Modified = 0;
   }
 
+  // A screen closed in the middle of an edit goes without running its
+  // handlers (or the grid's typing filter) on its half-destroyed self: the
+  // edit counts for nothing.
+  void closesInTheMiddleOfAnEdit_data() { screenRows(); }
+  void closesInTheMiddleOfAnEdit() {
+    QFETCH(int, row);
+    QFETCH(int, column);
+    ScriptedResponder r;
+    auto screen = Open();
+    QVERIFY(screen && grid_);
+    TypeInto(QApplication::focusWidget(), "7");
+    QVERIFY(grid_->indexWidget(grid_->model()->index(row, column)));
+    Work.Modified = 0;
+    screen.reset();
+    QCOMPARE(int(Work.Modified), 0);
+    QVERIFY(r.shown.empty());
+  }
+
   // Clicking the current cell and typing at once edits that cell; the first
   // key never searches the rows for another one to jump to.
   void typingAfterAClickOnTheCurrentCellEditsIt_data() { screenRows(); }

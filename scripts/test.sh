@@ -14,6 +14,9 @@ if command -v ninja >/dev/null; then GEN=(-G Ninja); fi
 # The whole suite, screens included, in a sanitizer build of its own. Any
 # report ends the test that made it and fails the run here, before the plain
 # suite. Leaks are looked for too (SANE's tests excepted: see tests/platform/scan).
+# SANE's test backend hangs there more often (its reader thread, cancelled
+# inside malloc, keeps the sanitizer's allocator locked), so a test that times
+# out gets more runs than in the plain suite.
 SAN_DIR="$BUILD_DIR-asan"
 SAN_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 if [ ! -f "$SAN_DIR/CMakeCache.txt" ]; then
@@ -25,7 +28,7 @@ cmake --build "$SAN_DIR" --parallel "$(nproc)"
 echo "== the suite under the address and undefined-behaviour sanitizers"
 (cd "$SAN_DIR" &&
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --output-on-failure --parallel "$(nproc)" --repeat after-timeout:2 "$@")
+    ctest --output-on-failure --parallel "$(nproc)" --repeat after-timeout:4 "$@")
 
 # Every test as built; its summary is the run's last line.
 # A test that times out runs once more (SANE's test backend can hang; see

@@ -14,6 +14,9 @@
 #include "examdata/ns_gosa.h"
 #include "examdata/ns_jungdap.h"
 #include "examdata/ns_name.h"
+#include "reading/currentcard.h"
+#include "reading/im_edit1.h"
+#include "reading/im_edit5.h"
 #include "reading/ns_init.h"
 #include "tests/support/responder.h"
 
@@ -141,6 +144,41 @@ class TestDataScreens : public QObject {
     Work.Modified = 0;
     screen.reset();
     QCOMPARE(int(Work.Modified), 0);
+    QVERIFY(r.shown.empty());
+  }
+
+  // The faulty-card dialog and the stored-card viewer, closed in the middle
+  // of an answer's edit, go without colouring the cell for a grid that is gone.
+  void cardDialogsCloseInTheMiddleOfAnEdit_data() {
+    QTest::addColumn<ScreenMaker>("make");
+    QTest::newRow("faulty card") << ScreenMaker([] {
+      auto* dialog = new TFormImEdit1;
+      dialog->Questions = 45;
+      dialog->FormShow();
+      return std::unique_ptr<QDialog>(dialog);
+    });
+    QTest::newRow("stored card") << ScreenMaker([] {
+      QuestionCount = 45;
+      auto* viewer = new TFormImEdit5;
+      viewer->FormShow();
+      return std::unique_ptr<QDialog>(viewer);
+    });
+  }
+  void cardDialogsCloseInTheMiddleOfAnEdit() {
+    QFETCH(ScreenMaker, make);
+    ScriptedResponder r;
+    std::unique_ptr<QDialog> dialog = make();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    auto* grid = Grid(*dialog, "AdvGrid1");
+    QVERIFY(grid);
+    grid->setCurrentCell(0, 2);
+    grid->edit(grid->currentIndex());
+    auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex()));
+    QVERIFY(editor);
+    editor->setFocus();
+    TypeInto(editor, "12");
+    dialog.reset();
     QVERIFY(r.shown.empty());
   }
 

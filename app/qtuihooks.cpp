@@ -1,9 +1,8 @@
 #include "app/qtuihooks.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFileDialog>
-#include <QUrl>
+#include <QProcess>
 
 MessageBoxStyle StyleOfFlags(int flags) {
   const QMessageBox::StandardButtons buttons =
@@ -43,6 +42,27 @@ QString QtFileFilter(const std::string& filter) {
   return out.join(";;");
 }
 
+bool OpenWithDesktop(const std::string& path) {
+  // Run the opener ourselves: Qt's openUrl counts the opener's start as success,
+  // even when it then finds no program for the file and exits with an error.
+  auto* opener = new QProcess(qApp);
+  opener->setProcessChannelMode(QProcess::ForwardedChannels);
+  opener->start(QStringLiteral("xdg-open"), {QString::fromStdString(path)});
+  if (!opener->waitForStarted()) {
+    delete opener;
+    return false;
+  }
+  if (opener->waitForFinished(kOpenerWaitMs)) {
+    const bool opened = opener->exitStatus() == QProcess::NormalExit && opener->exitCode() == 0;
+    delete opener;
+    return opened;
+  }
+  // Without a desktop environment xdg-open waits for the program it started:
+  // the file is open, and the opener is left to finish on its own.
+  QObject::connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
+  return true;
+}
+
 ui::Hooks QtUiHooks() {
   ui::Hooks h;
   h.messageBox = [](const std::string& text, const std::string& caption, int flags) {
@@ -60,8 +80,6 @@ ui::Hooks QtUiHooks() {
                              : QFileDialog::getOpenFileName(parent, t, s, QtFileFilter(filter));
     return chosen.toStdString();
   };
-  h.openFile = [](const std::string& path) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
-  };
+  h.openFile = OpenWithDesktop;
   return h;
 }

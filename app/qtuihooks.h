@@ -18,4 +18,10 @@ int AnswerOfButton(QMessageBox::StandardButton button);
 // "Text|*.xls|All|*.*" becomes "Text (*.xls);;All (*.*)"; a Qt filter stays.
 QString QtFileFilter(const std::string& filter);
 
+// Hands the file to the desktop's opener (xdg-open) and tells whether it took
+// it: false when there is no opener or it exits with an error (no program for
+// the file). An opener still running after kOpenerWaitMs has started a program.
+constexpr int kOpenerWaitMs = 5000;
+bool OpenWithDesktop(const std::string& path);
+
 ui::Hooks QtUiHooks();

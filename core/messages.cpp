@@ -25,7 +25,9 @@ int AskOpenSavedFile(const std::string& path, const std::string& second) {
   std::string text = path + " 저장 완료 " + second + "\n\n지금 연결 프로그램으로 열까요? (엑셀, 메모장, ...)";
   int answer = ui::MessageBox(text, "확인", ui::kFlagQuestion);
   if (answer != ui::kAnswerYes) return answer;
-  return ui::OpenFile(path) ? 1 : 0;
+  if (ui::OpenFile(path)) return 1;
+  ui::MessageBox(path + " 파일을 열지 못했습니다.\n\n이 파일을 열 수 있는 프로그램이 없습니다.", "알림", ui::kFlagWarning);
+  return 0;
 }
 
 void ShowException(const std::exception& e) { ui::MessageBox(e.what(), "오류", ui::kFlagError); }

@@ -26,7 +26,7 @@ void ShowCaptionedMessage(const std::string& text, const std::string& caption);
 
 // Tells that path was saved and offers to open it with the desktop's program.
 // Returns the answer (7) when declined; when accepted, 1 if the desktop took the
-// file and 0 if it did not.
+// file, else 0 after a warning that names the file and says no program opened it.
 int AskOpenSavedFile(const std::string& path, const std::string& second = {});
 
 // Shows an exception's message under "오류" with the stop icon.

@@ -60,28 +60,32 @@ bool IsTypedText(const QKeyEvent* key) {
          !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
+// Works on the grid only for keys and clicks, which reach a whole grid alone:
+// the events a grid's destruction sends (its viewport going, focus leaving)
+// pass by without a call on the half-destroyed grid.
 class CurrentCellTyping : public QObject {
  public:
-  explicit CurrentCellTyping(QAbstractItemView* grid) : QObject(grid), grid_(grid) {
+  explicit CurrentCellTyping(QAbstractItemView* grid)
+      : QObject(grid), grid_(grid), gridObject_(grid), viewport_(grid->viewport()) {
     grid->installEventFilter(this);
     grid->viewport()->installEventFilter(this);
   }
 
  protected:
   bool eventFilter(QObject* object, QEvent* event) override {
-    if (object == grid_ && event->type() == QEvent::KeyPress) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress && object == gridObject_) {
       // Keys the current cell cannot take would otherwise search the rows.
       const QModelIndex current = grid_->currentIndex();
       return IsTypedText(static_cast<QKeyEvent*>(event)) && !grid_->indexWidget(current) && !IsEditable(current);
     }
-    if (object != grid_->viewport()) return false;
-    if (event->type() == QEvent::MouseButtonPress) {
-      const auto* mouse = static_cast<QMouseEvent*>(event);
-      const QModelIndex at = grid_->indexAt(mouse->position().toPoint());
+    if (object != viewport_ || (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease))
+      return false;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const QModelIndex at = grid_->indexAt(mouse->position().toPoint());
+    if (type == QEvent::MouseButtonPress) {
       pressedOnCurrent_ = mouse->button() == Qt::LeftButton && at.isValid() && at == grid_->currentIndex();
-    } else if (event->type() == QEvent::MouseButtonRelease) {
-      const auto* mouse = static_cast<QMouseEvent*>(event);
-      const QModelIndex at = grid_->indexAt(mouse->position().toPoint());
+    } else {
       if (pressedOnCurrent_ && mouse->button() == Qt::LeftButton && at == grid_->currentIndex() &&
           !grid_->indexWidget(at) && IsEditable(at))
         grid_->edit(at);
@@ -92,6 +96,8 @@ class CurrentCellTyping : public QObject {
 
  private:
   QAbstractItemView* grid_;
+  const QObject* gridObject_;
+  const QObject* viewport_;
   bool pressedOnCurrent_ = false;
 };
 

@@ -45,7 +45,12 @@ TFormNsDung::TFormNsDung(QWidget* parent) : QDialog(parent), Download(DungLog), 
   FormCreate();
 }
 
-TFormNsDung::~TFormNsDung() { delete ui; }
+TFormNsDung::~TFormNsDung() {
+  // An editor left open is committed while the grid goes: this screen, half
+  // destroyed by then, must not hear of it.
+  ui->AdvGrid1->disconnect(this);
+  delete ui;
+}
 
 void TFormNsDung::FormCreate() { PlaceDataScreen(this, 1144); }
 

@@ -44,7 +44,12 @@ TFormNsGosa::TFormNsGosa(QWidget* parent) : QDialog(parent), ui(new Ui::TFormNsG
   FormCreate();
 }
 
-TFormNsGosa::~TFormNsGosa() { delete ui; }
+TFormNsGosa::~TFormNsGosa() {
+  // An editor left open is committed while the grid goes: this screen, half
+  // destroyed by then, must not hear of it.
+  ui->AdvGrid1->disconnect(this);
+  delete ui;
+}
 
 void TFormNsGosa::FormCreate() { PlaceDataScreen(this, 466); }
 

@@ -228,7 +228,12 @@ TFormNsJungdap::TFormNsJungdap(QWidget* parent)
   FormCreate();
 }
 
-TFormNsJungdap::~TFormNsJungdap() { delete ui; }
+TFormNsJungdap::~TFormNsJungdap() {
+  // An editor left open is committed while the grid goes: this screen, half
+  // destroyed by then, must not hear of it.
+  ui->OvcTable1->disconnect(this);
+  delete ui;
+}
 
 void TFormNsJungdap::FormCreate() {
   PlaceDataScreen(this, width());

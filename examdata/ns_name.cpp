@@ -61,7 +61,12 @@ TFormNsName::TFormNsName(QWidget* parent) : QDialog(parent), ui(new Ui::TFormNsN
   FormCreate();
 }
 
-TFormNsName::~TFormNsName() { delete ui; }
+TFormNsName::~TFormNsName() {
+  // An editor left open is committed while the grid goes: this screen, half
+  // destroyed by then, must not hear of it.
+  ui->AdvGrid1->disconnect(this);
+  delete ui;
+}
 
 void TFormNsName::FormCreate() { PlaceDataScreen(this, 910); }
 

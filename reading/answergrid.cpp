@@ -64,8 +64,11 @@ AnswerGrid::AnswerGrid(QTableWidget* grid) : grid_(grid) {
   cornerLayout->setContentsMargins(0, 0, 0, 0);
   cornerLayout->addWidget(cornerLabel);
   // Colours follow the operator's edits.
-  QObject::connect(grid, &QTableWidget::itemChanged, grid, [this](QTableWidgetItem* item) { Colour(item); });
+  colouring_ =
+      QObject::connect(grid, &QTableWidget::itemChanged, grid, [this](QTableWidgetItem* item) { Colour(item); });
 }
+
+AnswerGrid::~AnswerGrid() { QObject::disconnect(colouring_); }
 
 void AnswerGrid::SetUp(int period, int questions) {
   period_ = period;

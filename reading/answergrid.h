@@ -3,6 +3,7 @@
 // answer grid with its labels and colours, the field panels shown per period,
 // and the zoom percentage steps.
 #include <QColor>
+#include <QObject>
 #include <QString>
 
 #include "reading/currentcard.h"
@@ -17,6 +18,11 @@ class AnswerGrid {
   // Takes over the grid's look once: an answer editor of at most one slot's
   // bytes, fixed sizes, the "문항" corner cell, colours following the text.
   explicit AnswerGrid(QTableWidget* grid);
+  // Stops colouring: the grid outlives it as its dialog is torn down, and an
+  // editor still open there is committed then.
+  ~AnswerGrid();
+  AnswerGrid(const AnswerGrid&) = delete;
+  AnswerGrid& operator=(const AnswerGrid&) = delete;
 
   // Empties the grid for the period index (0 to 4) and its questions: row 0
   // the question labels ("%d", or "1선%d" and "2선%d" in "4교시 [탐구]"), row 1
@@ -41,6 +47,7 @@ class AnswerGrid {
   void Colour(QTableWidgetItem* item) const;
 
   QTableWidget* grid_;
+  QMetaObject::Connection colouring_;
   int period_ = 0;
   int questions_ = 0;
 };

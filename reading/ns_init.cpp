@@ -104,7 +104,12 @@ TFormNsInit::TFormNsInit(QWidget* parent) : QDialog(parent), ui_(new Ui::TFormNs
   ui_->RzPageControl1->setCurrentWidget(ui_->TabSheet1);
 }
 
-TFormNsInit::~TFormNsInit() { delete ui_; }
+TFormNsInit::~TFormNsInit() {
+  // An editor left open is committed while the grid goes: this screen, half
+  // destroyed by then, must not hear of it.
+  for (QTableWidget* grid : {ui_->AdvGrid1, ui_->AdvGrid2}) grid->disconnect(this);
+  delete ui_;
+}
 
 void TFormNsInit::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);

@@ -7,6 +7,7 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev qt6-translations-l10n
   fonts-nanum
+  xdg-utils  # xdg-open: the desktop's opener for a saved report
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libzip-dev libpugixml-dev libcurl4-openssl-dev
   libsane-dev libsane1 sane-utils
   libcpp-httplib-dev

@@ -17,6 +17,9 @@
 #include "examdata/ns_jungdap.h"
 #include "examdata/ns_name.h"
 #include "reading/answergrid.h"
+#include "reading/currentcard.h"
+#include "reading/im_edit1.h"
+#include "reading/im_edit5.h"
 #include "reading/ns_init.h"
 #include "tests/support/responder.h"
 
@@ -133,6 +136,59 @@ class TestDataScreens : public QObject {
     QCOMPARE(Text(grid_, row, column), QString("7"));
     QVERIFY(screen->isVisible());
     Work.Modified = 0;
+  }
+
+  // A screen closed in the middle of an edit goes without running its
+  // handlers (or the grid's typing filter) on its half-destroyed self: the
+  // edit counts for nothing.
+  void closesInTheMiddleOfAnEdit_data() { screenRows(); }
+  void closesInTheMiddleOfAnEdit() {
+    QFETCH(int, row);
+    QFETCH(int, column);
+    ScriptedResponder r;
+    auto screen = Open();
+    QVERIFY(screen && grid_);
+    TypeInto(QApplication::focusWidget(), "7");
+    QVERIFY(grid_->indexWidget(grid_->model()->index(row, column)));
+    Work.Modified = 0;
+    screen.reset();
+    QCOMPARE(int(Work.Modified), 0);
+    QVERIFY(r.shown.empty());
+  }
+
+  // The faulty-card dialog and the stored-card viewer, closed in the middle
+  // of an answer's edit, go without colouring the cell for a grid that is gone.
+  void cardDialogsCloseInTheMiddleOfAnEdit_data() {
+    QTest::addColumn<ScreenMaker>("make");
+    QTest::newRow("faulty card") << ScreenMaker([] {
+      auto* dialog = new TFormImEdit1;
+      dialog->Questions = 45;
+      dialog->FormShow();
+      return std::unique_ptr<QDialog>(dialog);
+    });
+    QTest::newRow("stored card") << ScreenMaker([] {
+      QuestionCount = 45;
+      auto* viewer = new TFormImEdit5;
+      viewer->FormShow();
+      return std::unique_ptr<QDialog>(viewer);
+    });
+  }
+  void cardDialogsCloseInTheMiddleOfAnEdit() {
+    QFETCH(ScreenMaker, make);
+    ScriptedResponder r;
+    std::unique_ptr<QDialog> dialog = make();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    auto* grid = Grid(*dialog, "AdvGrid1");
+    QVERIFY(grid);
+    grid->setCurrentCell(0, 2);
+    grid->edit(grid->currentIndex());
+    auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex()));
+    QVERIFY(editor);
+    editor->setFocus();
+    TypeInto(editor, "12");
+    dialog.reset();
+    QVERIFY(r.shown.empty());
   }
 
   // Clicking the current cell and typing at once edits that cell; the first

@@ -14,6 +14,7 @@
 #include "app/qtuihooks.h"
 #include "app/startup.h"
 #include "core/inifile.h"
+#include "core/messages.h"
 #include "core/workcontext.h"
 #include "examdata/ns_name.h"
 #include "reading/ns_init.h"
@@ -366,6 +367,50 @@ class TestMenu : public QObject {
     QFETCH(QString, in);
     QFETCH(QString, out);
     QCOMPARE(QtFileFilter(in.toStdString()), out);
+  }
+
+  // 예 to the offer to open hands the file to xdg-open; an opener that is
+  // missing or fails is told, naming the file.
+  void openerFailureIsTold_data() {
+    QTest::addColumn<QString>("opener");  // xdg-open's script; empty: none on PATH
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("opener takes the file") << "exit 0" << true;
+    QTest::newRow("no program for the file") << "exit 3" << false;
+    QTest::newRow("no opener") << "" << false;
+  }
+  void openerFailureIsTold() {
+    QFETCH(QString, opener);
+    QFETCH(bool, opens);
+    QTemporaryDir bin;
+    const QString handed = bin.filePath("handed");
+    if (!opener.isEmpty()) {
+      QFile script(bin.filePath("xdg-open"));
+      QVERIFY(script.open(QIODevice::WriteOnly));
+      script.write(QString("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n%2\n").arg(handed, opener).toUtf8());
+      script.close();
+      script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit());
+    ScriptedResponder r;
+    ui::Hooks hooks = ui::Installed();
+    hooks.openFile = QtUiHooks().openFile;
+    ui::Install(hooks);
+    r.answer(6);
+    const std::string saved = "/p/2021/1학년/6월 모의고사/6월 모의고사_성적일람표.xls";
+    const int result = AskOpenSavedFile(saved);
+    qputenv("PATH", path);
+    QCOMPARE(result, opens ? 1 : 0);
+    if (!opener.isEmpty()) {
+      QFile got(handed);
+      QVERIFY(got.open(QIODevice::ReadOnly));
+      QCOMPARE(got.readAll().toStdString(), saved);
+    }
+    QCOMPARE(r.shown.size(), size_t(opens ? 1 : 2));
+    if (opens) return;
+    QCOMPARE(r.shown[1].text, saved + " 파일을 열지 못했습니다.\n\n이 파일을 열 수 있는 프로그램이 없습니다.");
+    QCOMPARE(r.shown[1].caption, std::string("알림"));
+    QCOMPARE(r.shown[1].flags, 48);
   }
 };
 

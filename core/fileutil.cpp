@@ -1,5 +1,6 @@
 #include "core/fileutil.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,10 +19,16 @@ int FolderExists(const std::string& path) {
 }
 
 int CanReadFile(const std::string& path) {
-  // glibc opens a folder for reading too; a folder is not a file here.
-  if (path.empty() || FolderExists(path)) return 0;
-  FileHandle f(std::fopen(path.c_str(), "rb"));
-  return f ? 1 : 0;
+  // Only a regular file is a file here: a folder opens for reading too, and a
+  // pipe or device would block or never end. Non-blocking, so that a pipe with
+  // no writer answers at once.
+  if (path.empty()) return 0;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  struct stat st;
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  ::close(fd);
+  return regular ? 1 : 0;
 }
 
 void WarnFileFailure(const std::string& path, bool creating) {

@@ -1,5 +1,6 @@
 #include "platform/xl/bytes.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,20 +76,28 @@ std::string Utf16To8(std::u16string_view s) {
 
 std::string ReadWholeFile(const std::string& path, size_t maxBytes, Bytes& out) {
   out.clear();
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return "파일을 열 수 없습니다: " + path;
+  // Non-blocking, so that a pipe with no writer is refused at once instead of
+  // waiting for one.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return "파일을 열 수 없습니다: " + path;
   struct stat st {};
-  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fclose(f);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
     return "파일을 열 수 없습니다: " + path;
   }
   if (size_t(st.st_size) > maxBytes) {
-    std::fclose(f);
+    ::close(fd);
     return "파일이 너무 큽니다: " + path;
   }
   out.resize(size_t(st.st_size));
-  size_t got = out.empty() ? 0 : std::fread(out.data(), 1, out.size(), f);
-  std::fclose(f);
+  size_t got = 0;
+  while (got < out.size()) {
+    const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  ::close(fd);
   if (got != out.size()) return "파일을 읽을 수 없습니다: " + path;
   return {};
 }

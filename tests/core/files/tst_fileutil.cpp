@@ -35,6 +35,10 @@ class TestFileUtil : public QObject {
     QCOMPARE(CanReadFile(s("missing")), 0);
     QCOMPARE(CanReadFile(s("folder")), 0);
     QCOMPARE(CanReadFile(""), 0);
+    // A pipe with no writer is no file, and asking must not wait for one.
+    QCOMPARE(::mkfifo(s("pipe").c_str(), 0600), 0);
+    QCOMPARE(CanReadFile(s("pipe")), 0);
+    QCOMPARE(CanReadFile("/dev/zero"), 0);
   }
 
   void openWithMessage_data() {

@@ -2,6 +2,8 @@
 // for .xls, openpyxl for .xlsx (through dump.py).
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -320,6 +322,19 @@ class TestXl : public QObject {
   }
 
   // Damaged files give an error, never a crash or a hang.
+  // A workbook chosen for an import that is a pipe or a device is refused at
+  // once, by both kinds of book: no wait for a writer, no endless read.
+  void filesThatHoldNoWorkbookAreRefusedUnread() {
+    const std::string pipe = out("pipe.xls");
+    ::unlink(pipe.c_str());
+    QCOMPARE(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {pipe, std::string("/dev/zero")})
+      for (xl::Kind kind : {xl::Kind::Xls, xl::Kind::Xlsx}) {
+        auto b = xl::Book::create(kind);
+        QVERIFY(!b->load(path));
+      }
+  }
+
   void damagedXlsIsRefused_data() {
     QTest::addColumn<int>("damage");
     QTest::newRow("not a compound file") << 0;

@@ -36,26 +36,36 @@ int DecimalValue(const std::string& text) {
   return ParseLeadingInt(text, static_cast<int>(std::min<size_t>(text.size(), 99)));
 }
 
+// Once a command's own windows are gone the main window has the keyboard
+// again, on the control that had it: a screen or report closed through a
+// question leaves the activation with the question's window, which is gone,
+// and the window system may hand it to no window at all.
+class KeyboardBack {
+ public:
+  explicit KeyboardBack(QWidget* window) : window_(window), keyboard_(QApplication::focusWidget()) {}
+  KeyboardBack(const KeyboardBack&) = delete;
+  KeyboardBack& operator=(const KeyboardBack&) = delete;
+  ~KeyboardBack() {
+    if (!window_ || !window_->isVisible()) return;
+    window_->activateWindow();
+    if (keyboard_ && window_->isAncestorOf(keyboard_)) keyboard_->setFocus(Qt::ActiveWindowFocusReason);
+  }
+
+ private:
+  QPointer<QWidget> window_, keyboard_;
+};
+
 // Shows a command's screen modally; its global names it while it is open.
-// Afterwards the main window has the keyboard again, on the control that had
-// it: a screen closed through its save question leaves the activation with
-// the question's window, which is gone, and the window system may hand it to
-// no window at all.
 template <class Form>
 void RunModal(QWidget* parent, Form*& global) {
-  const QPointer<QWidget> keyboard = QApplication::focusWidget();
-  {
-    Form form(parent);
-    global = &form;
-    struct Forget {
-      Form*& global;
-      ~Forget() { global = nullptr; }
-    } forget{global};
-    form.exec();
-  }
-  if (!parent || !parent->isVisible()) return;
-  parent->activateWindow();
-  if (keyboard && parent->isAncestorOf(keyboard)) keyboard->setFocus(Qt::ActiveWindowFocusReason);
+  KeyboardBack back(parent);
+  Form form(parent);
+  global = &form;
+  struct Forget {
+    Form*& global;
+    ~Forget() { global = nullptr; }
+  } forget{global};
+  form.exec();
 }
 
 }  // namespace
@@ -216,19 +226,12 @@ void TFormNsMenu::N8Click() {
 }
 
 // Reports: score list (1), item analysis (3), grade cuts (4), report cards (2).
-void TFormNsMenu::N14Click() {
+void TFormNsMenu::RunReport(int mode) {
   TakeSelectedExam();
-  RunReportCommand(1, this);
+  KeyboardBack back(this);
+  RunReportCommand(mode, this);
 }
-void TFormNsMenu::N3Click() {
-  TakeSelectedExam();
-  RunReportCommand(3, this);
-}
-void TFormNsMenu::N15Click() {
-  TakeSelectedExam();
-  RunReportCommand(4, this);
-}
-void TFormNsMenu::N13Click() {
-  TakeSelectedExam();
-  RunReportCommand(2, this);
-}
+void TFormNsMenu::N14Click() { RunReport(1); }
+void TFormNsMenu::N3Click() { RunReport(3); }
+void TFormNsMenu::N15Click() { RunReport(4); }
+void TFormNsMenu::N13Click() { RunReport(2); }

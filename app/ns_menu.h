@@ -46,6 +46,8 @@ class TFormNsMenu : public QMainWindow {
  private:
   // Every command but the settings command works on the selected exam.
   void TakeSelectedExam();
+  // A report command of the given mode, on the selected exam.
+  void RunReport(int mode);
 
   std::unique_ptr<Ui::TFormNsMenu> ui_;
   bool shown_ = false;

@@ -214,6 +214,8 @@ class TestMenu : public QObject {
     QTest::newRow("roster") << "N6";
     QTest::newRow("answer keys") << "N12";
     QTest::newRow("grade cuts") << "N8";
+    // The report run closes itself after telling that its template is missing.
+    QTest::newRow("score list") << "N14";
   }
   void closedScreenGivesTheKeyboardBack() {
     QFETCH(QString, command);
@@ -233,7 +235,8 @@ class TestMenu : public QObject {
       QWidget* modal = QApplication::activeModalWidget();
       if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         asked = true;
-        box->button(QMessageBox::No)->click();
+        QAbstractButton* no = box->button(QMessageBox::No);
+        (no ? no : box->button(QMessageBox::Ok))->click();
       } else if (modal && modal != screen && modal->isActiveWindow()) {
         screen = qobject_cast<QDialog*>(modal);
         Work.Modified = 1;  // an edit waits to be stored
@@ -244,11 +247,12 @@ class TestMenu : public QObject {
     const std::map<QString, void (TFormNsMenu::*)()> commands = {{"Ninit", &TFormNsMenu::NinitClick},
                                                                   {"N6", &TFormNsMenu::N6Click},
                                                                   {"N12", &TFormNsMenu::N12Click},
-                                                                  {"N8", &TFormNsMenu::N8Click}};
+                                                                  {"N8", &TFormNsMenu::N8Click},
+                                                                  {"N14", &TFormNsMenu::N14Click}};
     (w.*commands.at(command))();
     poll.stop();
     ui::Install(previous);
-    QVERIFY(screen);
+    QVERIFY(screen || command == "N14");
     QVERIFY(asked);
     QTRY_COMPARE(QApplication::activeWindow(), &w);
     QCOMPARE(QApplication::focusWidget(), w.ui()->YearEdit);

@@ -53,7 +53,7 @@ int WriteFully(int fd, const void* data, size_t size) {
 
 void CloseFileIfOpen(FileHandle& file) { file.reset(); }
 
-bool CleanFolder(const std::string& folder, bool removeSubfolders) {
+bool CleanFolder(const std::string& folder, bool removeSubfolders, const std::string& keep) {
   if (folder.empty()) return true;
   std::error_code ec;
   fs::directory_iterator it(folder, ec), end;
@@ -66,7 +66,7 @@ bool CleanFolder(const std::string& folder, bool removeSubfolders) {
     if (fs::is_directory(fs::symlink_status(p, removeError))) {
       clean = CleanFolder(p.string() + "/", removeSubfolders) && clean;
       if (removeSubfolders) fs::remove(p, removeError);
-    } else {
+    } else if (keep.empty() || p.filename() != fs::path(keep)) {
       fs::remove(p, removeError);
     }
     if (removeError) clean = false;

@@ -32,9 +32,10 @@ void CloseFileIfOpen(FileHandle& file);
 
 // Empties folder: every file and symbolic link in it is deleted, every
 // sub-folder emptied the same way and, when removeSubfolders is set, removed.
-// Links are deleted, never followed. The folder itself stays. False when an
-// entry could not be removed; an empty path or a missing folder does nothing.
-bool CleanFolder(const std::string& folder, bool removeSubfolders);
+// Links are deleted, never followed. The folder itself stays, and so does a
+// file of its own named keep (not in sub-folders). False when an entry could
+// not be removed; an empty path or a missing folder does nothing.
+bool CleanFolder(const std::string& folder, bool removeSubfolders, const std::string& keep = {});
 
 // Deletes the file at path when it exists, even when it is write-protected.
 // Folders are left alone; nothing is reported.

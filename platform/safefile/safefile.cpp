@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -159,12 +160,16 @@ bool ReplacingFile::write(const void* data, size_t n) {
   return true;
 }
 
-std::string ReplacingFile::commit() {
+bool ReplacingFile::finish(bool sync) {
   if (fd_ < 0) fail(EBADF);
   if (!error_) flushBuffer();
-  if (!error_ && ::fsync(fd_) != 0) fail(errno);
+  if (sync && !error_ && ::fsync(fd_) != 0) fail(errno);
   if (fd_ >= 0 && ::close(fd_) != 0) fail(errno);
   fd_ = -1;
+  return !error_;
+}
+
+bool ReplacingFile::rename() {
   if (!error_) {
     const int e = mode_ == Mode::kCreateOnly ? RenameNoReplace(temp_, path_)
                                              : (::rename(temp_.c_str(), path_.c_str()) == 0 ? 0 : errno);
@@ -173,11 +178,80 @@ std::string ReplacingFile::commit() {
   if (error_) {
     if (!temp_.empty()) ::unlink(temp_.c_str());
     temp_.clear();
-    return ErrorText(path_, error_);
+    return false;
   }
   committed_ = true;
+  return true;
+}
+
+std::string ReplacingFile::commit() {
+  finish(true);
+  if (!rename()) return ErrorText(path_, error_);
   SyncFolder(path_);
   return {};
+}
+
+std::string ReplacingFile::commitReplaced() {
+  if (fd_ >= 0) ::close(fd_);
+  buffer_.clear();
+  fd_ = -1;
+  if (temp_.empty()) fail(EBADF);
+  if (!error_ && (fd_ = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC)) < 0) fail(errno);
+  return commit();
+}
+
+Batch::~Batch() {
+  for (const Waiting& w : pending_) ::unlink(w.temp.c_str());
+}
+
+std::string Batch::add(const std::string& path, std::string_view data) {
+  ReplacingFile out(path);
+  if (std::string error = out.open(); !error.empty()) return error;
+  out.write(data.data(), data.size());
+  if (!out.finish(false)) {
+    ::unlink(out.temp_.c_str());
+    out.temp_.clear();
+    return ErrorText(path, out.error_);
+  }
+  pending_.push_back({out.temp_, path});
+  out.committed_ = true;  // the temporary file is the batch's now
+  return {};
+}
+
+std::string Batch::commit(size_t* renamed) {
+  std::vector<Waiting> waiting;
+  waiting.swap(pending_);
+  std::string firstError;
+  // One sync of the file system of each folder: every file written to it is
+  // on disk before any of them takes its name.
+  std::vector<std::string> folders;
+  for (const Waiting& w : waiting) {
+    std::string folder = FolderOf(w.path);
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
+  }
+  std::vector<std::string> unsynced;
+  for (const std::string& folder : folders) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int e = fd < 0 ? errno : ::syncfs(fd) == 0 ? 0 : errno;
+    if (fd >= 0) ::close(fd);
+    if (!e) continue;
+    unsynced.push_back(folder);
+    if (firstError.empty()) firstError = ErrorText(folder, e);
+  }
+  size_t moved = 0;
+  for (const Waiting& w : waiting) {
+    const bool synced = std::find(unsynced.begin(), unsynced.end(), FolderOf(w.path)) == unsynced.end();
+    if (synced && ::rename(w.temp.c_str(), w.path.c_str()) == 0) {
+      ++moved;
+      continue;
+    }
+    const int e = synced ? errno : 0;
+    ::unlink(w.temp.c_str());
+    if (e && firstError.empty()) firstError = ErrorText(w.path, e);
+  }
+  for (const std::string& folder : folders) SyncFolder(folder + "/");
+  if (renamed) *renamed = moved;
+  return firstError;
 }
 
 std::string WriteWholeFile(const std::string& path, std::string_view data, Mode mode, int* errorNumber) {

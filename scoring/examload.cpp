@@ -20,6 +20,17 @@ namespace {
 
 std::string Field(dbf::Table* t, int j) { return FieldUtf8(dbf::TableField(t, j)); }
 
+// The field without the blanks of its padding beyond `keep`: tens of
+// thousands of cards are held at once, and more padding than an answer can
+// hold (one byte past its cut) never reaches one.
+std::string Padded(dbf::Table* t, int j, size_t keep) {
+  std::string text = Field(t, j);
+  size_t end = text.size();
+  while (end > 0 && text[end - 1] == ' ') --end;
+  if (text.size() - end > keep) text.resize(end + keep);
+  return text;
+}
+
 // Sorts by the key text, equal keys keeping their order.
 template <class Record, class KeyOf>
 void StableSortByKey(std::vector<Record>& records, KeyOf keyOf) {
@@ -139,8 +150,8 @@ std::vector<CardRecord> LoadCards(const std::string& dbfPath, const std::string&
     c.YHYUNG = Field(t, kCardYhyung);
     c.GWA1 = Field(t, kCardGwa1);
     c.GWA2 = Field(t, kCardGwa2);
-    c.MUNHANG = Field(t, kCardMunhang);
-    c.IMAGE1 = Field(t, kCardImage1);
+    c.MUNHANG = Padded(t, kCardMunhang, kAnswerBytes + 1);
+    c.IMAGE1 = Padded(t, kCardImage1, 0);
   }
   CloseCardTable();
   StableSortByKey(cards, [](const CardRecord& c) { return c.KYOSI + c.BAN + c.BUNHO; });

@@ -1,5 +1,7 @@
 #include "scoring/reportcards.h"
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -169,6 +171,10 @@ void WriteReportCards(TFormPrint1& form) {
   using namespace scoring;
   form.TemplatePath = Work.ProgramFolder + kReportCardTemplate;
   if (!TemplateReady(form.TemplatePath)) return;
+  // The run holds only the scores from here on, for the seconds its
+  // thousands of cards take: what loading the exam took goes back to the
+  // system first.
+  ::malloc_trim(0);
   // The template is read and laid out once; each card is stamped from it.
   // Both happen before the folder is emptied: a template that cannot serve,
   // or a scratch copy the disk will not take, leaves the earlier cards and

@@ -45,6 +45,12 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The last part of a path: what a folder holds it by.
+const char* NameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+}
+
 // Makes the rename itself survive a power cut.
 void SyncFolder(const std::string& path) {
   const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -222,34 +228,42 @@ std::string Batch::commit(size_t* renamed) {
   std::vector<Waiting> waiting;
   waiting.swap(pending_);
   std::string firstError;
-  // One sync of the file system of each folder: every file written to it is
-  // on disk before any of them takes its name.
-  std::vector<std::string> folders;
-  for (const Waiting& w : waiting) {
-    std::string folder = FolderOf(w.path);
-    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
-  }
-  std::vector<std::string> unsynced;
-  for (const std::string& folder : folders) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const int e = fd < 0 ? errno : ::syncfs(fd) == 0 ? 0 : errno;
-    if (fd >= 0) ::close(fd);
-    if (!e) continue;
-    unsynced.push_back(folder);
-    if (firstError.empty()) firstError = ErrorText(folder, e);
-  }
+  const auto note = [&firstError](const std::string& path, int e) {
+    if (firstError.empty()) firstError = ErrorText(path, e);
+  };
+  // Each folder is opened once: one sync of its file system puts every file
+  // written there on disk before any of them takes its name, the renames go
+  // through it, and it is synced itself when they are done.
+  struct Folder {
+    std::string path;
+    int fd;
+  };
+  std::vector<Folder> folders;
   size_t moved = 0;
   for (const Waiting& w : waiting) {
-    const bool synced = std::find(unsynced.begin(), unsynced.end(), FolderOf(w.path)) == unsynced.end();
-    if (synced && ::rename(w.temp.c_str(), w.path.c_str()) == 0) {
+    const std::string folder = FolderOf(w.path);
+    auto at = std::find_if(folders.begin(), folders.end(), [&](const Folder& f) { return f.path == folder; });
+    if (at == folders.end()) {
+      int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0 || ::syncfs(fd) != 0) {
+        note(folder, errno);
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+      }
+      at = folders.insert(folders.end(), {folder, fd});
+    }
+    if (at->fd >= 0 && ::renameat(at->fd, NameOf(w.temp), at->fd, NameOf(w.path)) == 0) {
       ++moved;
       continue;
     }
-    const int e = synced ? errno : 0;
+    if (at->fd >= 0) note(w.path, errno);
     ::unlink(w.temp.c_str());
-    if (e && firstError.empty()) firstError = ErrorText(w.path, e);
   }
-  for (const std::string& folder : folders) SyncFolder(folder + "/");
+  for (const Folder& f : folders) {
+    if (f.fd < 0) continue;
+    ::fsync(f.fd);
+    ::close(f.fd);
+  }
   if (renamed) *renamed = moved;
   return firstError;
 }

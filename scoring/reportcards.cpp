@@ -205,8 +205,8 @@ void WriteReportCards(TFormPrint1& form) {
     if (st.NoCard == 1) continue;
     RemoveChar(st.StudentName, ' ');
     const std::string path = ReportCardPath(Work.ReportCardFolder, d.Grade, st);
-    const int done = int(cards.pending()) + failed;
-    form.ShowProgress(path.c_str(), d.RankedCount > 0 ? (done + 1) * 100 / d.RankedCount : 100);
+    const int sofar = int(cards.pending());  // written so far
+    form.ShowProgress(path.c_str(), d.RankedCount > 0 ? (sofar + 1) * 100 / d.RankedCount : 100);
     values.clear();
     FillReportCard(d, st, title, values);
     if (std::string error = book.Write(path, values.values, &cards); !error.empty() && failed++ == 0)

@@ -214,11 +214,7 @@ std::string Batch::add(const std::string& path, std::string_view data) {
   ReplacingFile out(path);
   if (std::string error = out.open(); !error.empty()) return error;
   out.write(data.data(), data.size());
-  if (!out.finish(false)) {
-    ::unlink(out.temp_.c_str());
-    out.temp_.clear();
-    return ErrorText(path, out.error_);
-  }
+  if (!out.finish(false)) return ErrorText(path, out.error_);  // the object removes its file
   pending_.push_back({out.temp_, path});
   out.committed_ = true;  // the temporary file is the batch's now
   return {};

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "core/answerkey.h"
+#include "core/cp949.h"
 #include "core/examlist.h"
 #include "core/fileutil.h"
 #include "core/recordfile.h"
@@ -20,14 +21,23 @@ namespace {
 
 std::string Field(dbf::Table* t, int j) { return FieldUtf8(dbf::TableField(t, j)); }
 
-// The field without the blanks of its padding beyond `keep`: tens of
-// thousands of cards are held at once, and more padding than an answer can
-// hold (one byte past its cut) never reaches one.
-std::string Padded(dbf::Table* t, int j, size_t keep) {
-  std::string text = Field(t, j);
+// Drops the trailing blanks beyond the first `keep`.
+void KeepBlanks(std::string& text, size_t keep) {
   size_t end = text.size();
   while (end > 0 && text[end - 1] == ' ') --end;
   if (text.size() - end > keep) text.resize(end + keep);
+}
+
+// The field without the blanks of its padding beyond `keep`: tens of
+// thousands of cards are held at once, and more padding than an answer can
+// hold (one byte past its cut) never reaches one. The padding goes before the
+// conversion, which then has less to copy, and after it, since a half
+// character ending the text converts to a blank.
+std::string Padded(dbf::Table* t, int j, size_t keep) {
+  std::string bytes = dbf::FieldGetText(dbf::TableField(t, j));
+  KeepBlanks(bytes, keep);
+  std::string text = cp949::FieldToUtf8(bytes);
+  KeepBlanks(text, keep);
   return text;
 }
 
@@ -116,7 +126,9 @@ std::vector<std::array<int, 10>> LoadGradeCutFile(const std::string& path, bool*
 std::vector<CardRecord> LoadCards(const std::string& dbfPath, const std::string& cdxPath, bool* opened) {
   std::vector<CardRecord> cards;
   if (!CanReadFile(dbfPath)) CreateCardTable(dbfPath, cdxPath);
-  const bool open = OpenCardTable(dbfPath) == 0;
+  // Read in record order and sorted here: the engine's in-memory tags of
+  // tens of thousands of cards would cost a quarter of the loading.
+  const bool open = OpenCardTable(dbfPath, false) == 0;
   if (opened) *opened = open;
   if (!open) return cards;
   dbf::Table* t = CardTableHandle;

@@ -26,8 +26,8 @@ std::vector<std::array<int, 10>> LoadGradeCutFile(const std::string& path, bool*
 // the rest come back in key order (period, class, number; equal keys in record
 // order), fields as UTF-8 at full width, except that MUNHANG keeps no more
 // trailing blanks than an answer reads (kAnswerBytes + 1) and IMAGE1 none. A
-// table that cannot be opened has
-// been reported and gives no records (opened, when given, says which).
+// table that cannot be opened has been reported and gives no records (opened,
+// when given, says which).
 std::vector<CardRecord> LoadCards(const std::string& dbfPath, const std::string& cdxPath, bool* opened = nullptr);
 
 // Roster records in class-and-number order (equal keys in record order); a

@@ -3,6 +3,8 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 namespace cp949 {
@@ -91,10 +93,19 @@ size_t WellFormedLen(const char* in, size_t left) {
 
 bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 
+// Eight bytes at a time: most texts the files hold (answers, numbers, codes)
+// are plain ASCII and need no conversion at all.
 bool IsAscii(std::string_view s) {
-  for (unsigned char c : s)
-    if (c >= 0x80) return false;
-  return true;
+  const char* p = s.data();
+  size_t n = s.size();
+  uint64_t high = 0;
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    high |= word;
+  }
+  for (; n > 0; ++p, --n) high |= static_cast<unsigned char>(*p);
+  return (high & 0x8080808080808080ull) == 0;
 }
 
 // Converts UTF-8, replacing each unconvertible character by '?' when lossy;
@@ -160,6 +171,7 @@ std::string ToUtf8(std::string_view bytes) {
 }
 
 std::string FieldToUtf8(std::string_view bytes) {
+  if (IsAscii(bytes)) return std::string(bytes);  // no lead byte, so no half character either
   size_t end = bytes.size();
   while (end > 0 && bytes[end - 1] == ' ') --end;
   size_t pos = 0, last = 0;  // last: start of the final character before the padding

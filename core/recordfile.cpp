@@ -68,17 +68,6 @@ std::FILE* RecordFileOpen(RecordFile& f) {
     WarnOpenFailed(f.path, errno);
     return nullptr;
   }
-  // A file that is no whole number of records is not one of ours, or is
-  // damaged: a record read from it would be blank or shifted, and writing it
-  // back would destroy what could not be read.
-  struct stat st {};
-  if (::fstat(::fileno(fp), &st) == 0 && S_ISREG(st.st_mode) && st.st_size % f.recordSize != 0) {
-    std::fclose(fp);
-    ui::MessageBox(f.path + " 파일이 손상되었습니다.\n\n파일 크기(" + std::to_string(st.st_size) +
-                       "바이트)가 레코드 크기(" + std::to_string(f.recordSize) + "바이트)의 배수가 아닙니다.",
-                   "오류", ui::kFlagError);
-    return nullptr;
-  }
   f.handle = fp;
   return fp;
 }

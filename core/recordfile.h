@@ -22,9 +22,10 @@ struct RecordFile {
 };
 
 // Opens `path` for update when the file exists and creates it empty when it is
-// missing; an existing file is never emptied. A file whose length is not a
-// whole number of records is refused and left as it is. On failure warns the
-// user and returns null (the object then has no handle).
+// missing; an existing file is never emptied. Its whole records are read
+// whatever its length: a torn tail shorter than one record (a save cut short)
+// reads as past the end, and the next write of that record writes it whole.
+// On failure warns the user and returns null (the object then has no handle).
 std::FILE* RecordFileOpen(RecordFile& f);
 // Closes the file when open; the close's result, 0 when not open. A failed
 // close (data may be lost) is reported to the user.

@@ -110,9 +110,10 @@ int CreateCardTable(const std::string& tablePath, const std::string& indexPath) 
   return Create(tablePath, indexPath, CardFields, CardTags, CardTableHandle);
 }
 
-int OpenCardTable(const std::string& tablePath) {
+int OpenCardTable(const std::string& tablePath, bool withTags) {
   CardKeyTag = CardImageTag = nullptr;
-  if (Open(tablePath, CardFields, CardTags, CardTableHandle) != 0) return -1;
+  if (Open(tablePath, CardFields, withTags ? CardTags : nullptr, CardTableHandle) != 0) return -1;
+  if (!withTags) return 0;
   CardKeyTag = dbf::TableTag(CardTableHandle, "TAG_HAKBUN");
   CardImageTag = dbf::TableTag(CardTableHandle, "TAG_IMAGE");
   return 0;

@@ -68,7 +68,9 @@ int OpenRosterTable(const std::string& tablePath);
 void CloseRosterTable();  // flushes and closes; the handles become null
 
 int CreateCardTable(const std::string& tablePath, const std::string& indexPath);
-int OpenCardTable(const std::string& tablePath);
+// As OpenRosterTable, with CardKeyTag and CardImageTag. Without tags (a
+// reader of every record in record order) they stay null and are not built.
+int OpenCardTable(const std::string& tablePath, bool withTags = true);
 void CloseCardTable();
 
 // Field j (1 to 9) of the current card record at its full width, blank padded.

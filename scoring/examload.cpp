@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 
 #include "core/answerkey.h"
+#include "core/cp949.h"
 #include "core/examlist.h"
 #include "core/fileutil.h"
 #include "core/recordfile.h"
@@ -21,6 +21,26 @@ namespace {
 
 std::string Field(dbf::Table* t, int j) { return FieldUtf8(dbf::TableField(t, j)); }
 
+// Drops the trailing blanks beyond the first `keep`.
+void KeepBlanks(std::string& text, size_t keep) {
+  size_t end = text.size();
+  while (end > 0 && text[end - 1] == ' ') --end;
+  if (text.size() - end > keep) text.resize(end + keep);
+}
+
+// The field without the blanks of its padding beyond `keep`: tens of
+// thousands of cards are held at once, and more padding than an answer can
+// hold (one byte past its cut) never reaches one. The padding goes before the
+// conversion, which then has less to copy, and after it, since a half
+// character ending the text converts to a blank.
+std::string Padded(dbf::Table* t, int j, size_t keep) {
+  std::string bytes = dbf::FieldGetText(dbf::TableField(t, j));
+  KeepBlanks(bytes, keep);
+  std::string text = cp949::FieldToUtf8(bytes);
+  KeepBlanks(text, keep);
+  return text;
+}
+
 // Sorts by the key text, equal keys keeping their order.
 template <class Record, class KeyOf>
 void StableSortByKey(std::vector<Record>& records, KeyOf keyOf) {
@@ -33,19 +53,27 @@ void StableSortByKey(std::vector<Record>& records, KeyOf keyOf) {
   records = std::move(sorted);
 }
 
+bool Exists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::u8path(path), ec) || ec;
+}
+
 double Ms(std::chrono::steady_clock::time_point from) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
 }
 
 }  // namespace
 
-std::vector<ScoringKey> LoadAnswerKeys(const std::string& path) {
+std::vector<ScoringKey> LoadAnswerKeys(const std::string& path, bool* opened) {
   std::vector<ScoringKey> keys;
+  if (opened) *opened = true;
   // A missing file means no keys; the run does not create it. One that is
   // there but cannot be opened is reported by the open.
-  std::error_code ec;
-  if (!std::filesystem::exists(std::filesystem::u8path(path), ec) || !OpenRecordFile(AnswerKeyFile, path))
+  if (!Exists(path)) return keys;
+  if (!OpenRecordFile(AnswerKeyFile, path)) {
+    if (opened) *opened = false;
     return keys;
+  }
   keys.resize(kCodeCount);
   std::string refused;
   for (int c = 1; c < kCodeCount; ++c) {
@@ -78,17 +106,29 @@ std::vector<ScoringKey> LoadAnswerKeys(const std::string& path) {
   return keys;
 }
 
-std::vector<std::array<int, 10>> LoadGradeCutFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return std::vector<std::array<int, 10>>(kCodeCount);
-  std::string content((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+std::vector<std::array<int, 10>> LoadGradeCutFile(const std::string& path, bool* opened) {
+  if (opened) *opened = true;
+  if (!Exists(path)) return std::vector<std::array<int, 10>>(kCodeCount);
+  // A folder in the file's place opens too, and fails at its first read.
+  FileHandle f(std::fopen(path.c_str(), "rb"));
+  std::string content;
+  char buf[1 << 14];
+  size_t got = 0;
+  while (f && (got = std::fread(buf, 1, sizeof buf, f.get())) > 0) content.append(buf, got);
+  if (!f || std::ferror(f.get())) {
+    ui::MessageBox(path + " 파일을 열 수 없습니다", "오류", ui::kFlagError);
+    if (opened) *opened = false;
+    return std::vector<std::array<int, 10>>(kCodeCount);
+  }
   return ParseGradeCuts(content);
 }
 
 std::vector<CardRecord> LoadCards(const std::string& dbfPath, const std::string& cdxPath, bool* opened) {
   std::vector<CardRecord> cards;
   if (!CanReadFile(dbfPath)) CreateCardTable(dbfPath, cdxPath);
-  const bool open = OpenCardTable(dbfPath) == 0;
+  // Read in record order and sorted here: the engine's in-memory tags of
+  // tens of thousands of cards would cost a quarter of the loading.
+  const bool open = OpenCardTable(dbfPath, false) == 0;
   if (opened) *opened = open;
   if (!open) return cards;
   dbf::Table* t = CardTableHandle;
@@ -122,8 +162,8 @@ std::vector<CardRecord> LoadCards(const std::string& dbfPath, const std::string&
     c.YHYUNG = Field(t, kCardYhyung);
     c.GWA1 = Field(t, kCardGwa1);
     c.GWA2 = Field(t, kCardGwa2);
-    c.MUNHANG = Field(t, kCardMunhang);
-    c.IMAGE1 = Field(t, kCardImage1);
+    c.MUNHANG = Padded(t, kCardMunhang, kAnswerBytes + 1);
+    c.IMAGE1 = Padded(t, kCardImage1, 0);
   }
   CloseCardTable();
   StableSortByKey(cards, [](const CardRecord& c) { return c.KYOSI + c.BAN + c.BUNHO; });
@@ -147,9 +187,11 @@ std::vector<RosterRecord> LoadRoster(const std::string& dbfPath, const std::stri
   return roster;
 }
 
-std::string ExamDateOf(const std::string& examName) {
+std::string ExamDateOf(const std::string& examName, bool* opened) {
   std::string date;
-  if (!OpenExamListFile()) return date;
+  const bool open = OpenExamListFile();
+  if (opened) *opened = open;
+  if (!open) return date;
   if (RecordFileRead(ExamListFile, 1) == 1)
     for (int slot = 0; slot < kExamSlots; ++slot)
       if (ExamSlotName(ExamListRecord, slot) == examName) date = ExamSlotDate(ExamListRecord, slot);
@@ -162,9 +204,13 @@ bool ScoreExam(ScoreData& d, bool koreanElective, RunTimes* times) {
   ExamInputs in;
   in.Grade = Work.Grade;
   in.KoreanElective = koreanElective;
-  in.Keys = LoadAnswerKeys(Work.AnswerKeyPath);
-  in.GradeCutTable = LoadGradeCutFile(Work.GradeCutPath);
-  bool cardsOpened = false, rosterOpened = false;
+  // Each input that is there but cannot be read stops the run before the
+  // card table's housekeeping writes anything.
+  bool keysOpened = false, cutsOpened = false, cardsOpened = false, rosterOpened = false;
+  in.Keys = LoadAnswerKeys(Work.AnswerKeyPath, &keysOpened);
+  if (!keysOpened) return false;
+  in.GradeCutTable = LoadGradeCutFile(Work.GradeCutPath, &cutsOpened);
+  if (!cutsOpened) return false;
   in.Cards = LoadCards(Work.CardDbfPath, Work.CardCdxPath, &cardsOpened);
   if (!cardsOpened) return false;
   in.Roster = LoadRoster(Work.RosterDbfPath, Work.RosterCdxPath, &rosterOpened);

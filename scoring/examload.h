@@ -10,18 +10,24 @@
 namespace scoring {
 
 // Keys of "정답.dat": kCodeCount entries, or none when the file is missing
-// (the file is not created). A record past the end of the file is blank; so is
-// one whose points are beyond what a key can hold (told once, by code).
-std::vector<ScoringKey> LoadAnswerKeys(const std::string& path);
+// (the file is not created). A record past the end of the file is blank, and
+// so is a torn last record; so is one whose points are beyond what a key can
+// hold (told once, by code). A file that is there but cannot be opened has
+// been reported and gives no keys (opened, when given, says which).
+std::vector<ScoringKey> LoadAnswerKeys(const std::string& path, bool* opened = nullptr);
 
 // The expected grade cuts of "등급컷.dat"; all zero when the file is missing.
-std::vector<std::array<int, 10>> LoadGradeCutFile(const std::string& path);
+// One that is there but cannot be read is reported ("<path> 파일을 열 수
+// 없습니다") and gives all zero (opened, when given, says which).
+std::vector<std::array<int, 10>> LoadGradeCutFile(const std::string& path, bool* opened = nullptr);
 
 // Card-table housekeeping and read: a missing table is created empty; records
 // whose period reads as 0 (and records already marked deleted) are removed;
 // the rest come back in key order (period, class, number; equal keys in record
-// order), fields as UTF-8 at full width. A table that cannot be opened has
-// been reported and gives no records (opened, when given, says which).
+// order), fields as UTF-8 at full width, except that MUNHANG keeps no more
+// trailing blanks than an answer reads (kAnswerBytes + 1) and IMAGE1 none. A
+// table that cannot be opened has been reported and gives no records (opened,
+// when given, says which).
 std::vector<CardRecord> LoadCards(const std::string& dbfPath, const std::string& cdxPath, bool* opened = nullptr);
 
 // Roster records in class-and-number order (equal keys in record order); a
@@ -30,8 +36,9 @@ std::vector<CardRecord> LoadCards(const std::string& dbfPath, const std::string&
 std::vector<RosterRecord> LoadRoster(const std::string& dbfPath, const std::string& cdxPath, bool* opened = nullptr);
 
 // The date of the exam in the year's exam list (Work.ExamListPath, created when
-// missing): that of the last slot named examName; empty when none is.
-std::string ExamDateOf(const std::string& examName);
+// missing): that of the last slot named examName; empty when none is. A list
+// that cannot be opened has been reported (opened, when given, says which).
+std::string ExamDateOf(const std::string& examName, bool* opened = nullptr);
 
 // Milliseconds spent in the two halves of a run.
 struct RunTimes {
@@ -42,9 +49,10 @@ struct RunTimes {
 
 // The whole run for the working context (Work): loads, marks and computes
 // every statistic into d. koreanElective: the card layout of grade 3, period 1
-// has an elective column. False, with d left as it was, when the card or roster
-// table exists but could not be opened (the open has told the user): a report
-// without those records would pass for a true one.
+// has an elective column. False, with d left as it was, when the answer keys,
+// the grade cuts, the card table or the roster exist but could not be read
+// (the user has been told which): a report without them would pass for a true
+// one. Nothing is written before the inputs that come first are read.
 bool ScoreExam(ScoreData& d, bool koreanElective, RunTimes* times = nullptr);
 
 }  // namespace scoring

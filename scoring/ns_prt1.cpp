@@ -44,10 +44,11 @@ void TFormPrint1::FormCreate() {
 }
 
 void TFormPrint1::FormShow() {
-  ExamDate = scoring::ExamDateOf(Work.ExamName);
-  // Without the stored cards or the roster the run writes nothing: the open
-  // has told why, and an empty report would replace a good one.
-  refused_ = !scoring::ScoreExam(Scores, KoreanElectiveColumn(), &Times);
+  // Without any of its inputs the run writes nothing: the open has told which
+  // file, and a report made without it would replace a good one.
+  bool listed = false;
+  ExamDate = scoring::ExamDateOf(Work.ExamName, &listed);
+  refused_ = !listed || !scoring::ScoreExam(Scores, KoreanElectiveColumn(), &Times);
   if (refused_ || ReportMode == 2) return;  // report cards run once the form is visible
   TimedWrite(ReportWriterFor(ReportMode));
 }

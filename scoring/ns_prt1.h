@@ -54,7 +54,7 @@ class TFormPrint1 : public QDialog {
   Ui::TFormPrint1* ui;
   bool shown_ = false;
   bool activated_ = false;
-  bool refused_ = false;  // the card or roster table could not be opened
+  bool refused_ = false;  // an input file of the run could not be read
 };
 
 // The report command of the main menu, once it has built the paths of the

@@ -232,14 +232,15 @@ std::string ReportCardBook::SheetXml(const std::vector<CellValue>& values) const
   return xml;
 }
 
-std::string ReportCardBook::Write(const std::string& path, const std::vector<CellValue>& values) const {
+std::string ReportCardBook::Write(const std::string& path, const std::vector<CellValue>& values,
+                                  safefile::Batch* batch) const {
   if (package_.empty()) return "서식 파일이 준비되지 않았습니다";
   const std::string xml = SheetXml(values);
   std::string packed;
   Archive card(package_);
   if (!card || !card.replaceAndPack(sheetPart_, xml, packed)) return "파일을 만들 수 없습니다: " + path;
   // A card already there stays until this one is wholly on disk.
-  return safefile::WriteWholeFile(path, packed);
+  return batch ? batch->add(path, packed) : safefile::WriteWholeFile(path, packed);
 }
 
 }  // namespace scoring

@@ -13,6 +13,10 @@
 #include <utility>
 #include <vector>
 
+namespace safefile {
+class Batch;
+}
+
 namespace scoring {
 
 // One cell of a card: a text, a number, or nothing written (the template's
@@ -38,8 +42,12 @@ class ReportCardBook {
 
   // Writes one card to path: values[i] belongs to cells[i] of Prepare.
   // Returns an error text, empty on success; a failed card leaves no
-  // temporary file and the card already at path as it was.
-  std::string Write(const std::string& path, const std::vector<CellValue>& values) const;
+  // temporary file and the card already at path as it was. With a batch the
+  // card waits, whole, under a temporary name until the batch is committed
+  // (synced and renamed with the run's other cards); without one it is synced
+  // and renamed at once.
+  std::string Write(const std::string& path, const std::vector<CellValue>& values,
+                    safefile::Batch* batch = nullptr) const;
 
   // The sheet's XML of one card (what Write packs).
   std::string SheetXml(const std::vector<CellValue>& values) const;

@@ -1,5 +1,7 @@
 #include "scoring/reportcards.h"
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -8,6 +10,7 @@
 #include "core/textutil.h"
 #include "core/uihooks.h"
 #include "core/workcontext.h"
+#include "platform/safefile/safefile.h"
 #include "platform/zip/zipkit.h"
 #include "scoring/ns_prt1.h"
 #include "scoring/reportcardbook.h"
@@ -168,42 +171,59 @@ void WriteReportCards(TFormPrint1& form) {
   using namespace scoring;
   form.TemplatePath = Work.ProgramFolder + kReportCardTemplate;
   if (!TemplateReady(form.TemplatePath)) return;
-  // The folder holds only this run's cards.
-  CleanFolder(Work.ReportCardFolder, false);
-  form.ShowProgress(nullptr, 0);
-
+  // The run holds only the scores from here on, for the seconds its
+  // thousands of cards take: what loading the exam took goes back to the
+  // system first.
+  ::malloc_trim(0);
   // The template is read and laid out once; each card is stamped from it.
+  // Both happen before the folder is emptied: a template that cannot serve,
+  // or a scratch copy the disk will not take, leaves the earlier cards and
+  // their archive where they are.
   ReportCardBook book;
   const std::string prepared =
       book.Prepare(form.TemplatePath, Work.ReportCardFolder + "성적표_blank.tmp", ReportCardCells());
   if (!prepared.empty()) {
     ui::MessageBox(form.TemplatePath + " 파일로 성적표를 작성할 수 없습니다\n\n" + prepared, "오류", ui::kFlagError);
-    ShowNotice(Format("%d명 성적표 작성완료", 0));
     return;
   }
+  // The folder holds only this run's cards; the archive stays until the new
+  // one replaces it whole.
+  const std::string archive = Work.ReportCardFolder + kReportCardArchive;
+  CleanFolder(Work.ReportCardFolder, false, {kReportCardArchive});
+  form.ShowProgress(nullptr, 0);
+
   ScoreData& d = form.Scores;
   const std::string title = ReportCardTitle(Work.ExamName, form.ExamDate);
   ValueSink values;
-  int written = 0, failed = 0;
+  // Every card is rebuilt from stored data, so the run syncs them once, at
+  // its end, and only then gives them their names.
+  safefile::Batch cards;
+  int failed = 0;
   std::string firstError;
   for (int k : d.ClassOrder) {
     StudentResult& st = d.Students[k];
     if (st.NoCard == 1) continue;
     RemoveChar(st.StudentName, ' ');
     const std::string path = ReportCardPath(Work.ReportCardFolder, d.Grade, st);
-    form.ShowProgress(path.c_str(), d.RankedCount > 0 ? (written + 1) * 100 / d.RankedCount : 100);
+    const int sofar = int(cards.pending());  // written so far
+    form.ShowProgress(path.c_str(), d.RankedCount > 0 ? (sofar + 1) * 100 / d.RankedCount : 100);
     values.clear();
     FillReportCard(d, st, title, values);
-    if (std::string error = book.Write(path, values.values); error.empty()) {
-      ++written;
-    } else if (failed++ == 0) {
+    if (std::string error = book.Write(path, values.values, &cards); !error.empty() && failed++ == 0)
       firstError = error;
-    }
   }
+  const size_t waiting = cards.pending();
+  size_t renamed = 0;
+  if (std::string error = cards.commit(&renamed); !error.empty() && firstError.empty()) firstError = error;
+  failed += int(waiting - renamed);
+  const int written = int(renamed);
   // Cards that could not be written are told once, before the count.
   if (failed > 0)
     ui::MessageBox(Format("%d명의 성적표를 작성하지 못했습니다\n\n", failed) + firstError, "오류", ui::kFlagError);
   form.CardsWritten = written;
+  // No card this run and none failed: an archive of earlier cards would pass
+  // for this run's.
+  if (written == 0 && failed == 0) DeleteFileForced(archive);
   ShowNotice(Format("%d명 성적표 작성완료", written));
 }
 
@@ -213,8 +233,8 @@ void ZipReportCards(TFormPrint1& form) {
   if (form.CardsWritten == 0) return;
   form.ShowProgress("", 0);
   const std::string wildcard = Work.ReportCardFolder + "/*.xlsx";
+  // The old archive stays until the new one is whole and takes its place.
   const std::string archive = Work.ReportCardFolder + scoring::kReportCardArchive;
-  DeleteFileForced(archive);
   const int status = zipkit::ZipFilesByWildcard(archive, wildcard, true, [&form](const char* name, int, int job) {
     form.ShowProgress(name, job);
   });

@@ -48,6 +48,12 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The last part of a path: what a folder holds it by.
+const char* NameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+}
+
 // Makes the rename itself survive a power cut.
 void SyncFolder(const std::string& path) {
   const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -163,15 +169,19 @@ bool ReplacingFile::write(const void* data, size_t n) {
   return true;
 }
 
-std::string ReplacingFile::prepare() {
-  if (prepared_) return error_ ? ErrorText(path_, error_) : std::string();
+bool ReplacingFile::finish(bool sync) {
+  if (prepared_) return !error_;
   prepared_ = true;
   if (fd_ < 0) fail(EBADF);
   if (!error_) flushBuffer();
-  if (!error_ && ::fsync(fd_) != 0) fail(errno);
+  if (sync && !error_ && ::fsync(fd_) != 0) fail(errno);
   if (fd_ >= 0 && ::close(fd_) != 0) fail(errno);
   fd_ = -1;
-  if (!error_) return {};
+  return !error_;
+}
+
+std::string ReplacingFile::prepare() {
+  if (finish(true)) return {};
   if (!temp_.empty()) ::unlink(temp_.c_str());
   temp_.clear();
   return ErrorText(path_, error_);
@@ -183,20 +193,94 @@ std::string ReplacingFile::release() {
   return temp_;
 }
 
-std::string ReplacingFile::commit() {
-  if (const std::string error = prepare(); !error.empty()) return error;
-  if (committed_) return {};
-  const int e = mode_ == Mode::kCreateOnly ? RenameNoReplace(temp_, path_)
-                                           : (::rename(temp_.c_str(), path_.c_str()) == 0 ? 0 : errno);
-  if (e) {
-    fail(e);
-    ::unlink(temp_.c_str());
+bool ReplacingFile::rename() {
+  if (!error_) {
+    const int e = mode_ == Mode::kCreateOnly ? RenameNoReplace(temp_, path_)
+                                             : (::rename(temp_.c_str(), path_.c_str()) == 0 ? 0 : errno);
+    if (e) fail(e);
+  }
+  if (error_) {
+    if (!temp_.empty()) ::unlink(temp_.c_str());
     temp_.clear();
-    return ErrorText(path_, error_);
+    return false;
   }
   committed_ = true;
+  return true;
+}
+
+std::string ReplacingFile::commit() {
+  if (const std::string error = prepare(); !error.empty()) return error;
+  if (committed_) return {};  // released: the temporary file is another's now
+  if (!rename()) return ErrorText(path_, error_);
   SyncFolder(path_);
   return {};
+}
+
+std::string ReplacingFile::commitReplaced() {
+  if (fd_ >= 0) ::close(fd_);
+  buffer_.clear();
+  fd_ = -1;
+  if (temp_.empty()) fail(EBADF);
+  if (!error_ && (fd_ = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC)) < 0) fail(errno);
+  return commit();
+}
+
+Batch::~Batch() {
+  for (const Waiting& w : pending_) ::unlink(w.temp.c_str());
+}
+
+std::string Batch::add(const std::string& path, std::string_view data) {
+  ReplacingFile out(path);
+  if (std::string error = out.open(); !error.empty()) return error;
+  out.write(data.data(), data.size());
+  if (!out.finish(false)) return ErrorText(path, out.error_);  // the object removes its file
+  pending_.push_back({out.temp_, path});
+  out.committed_ = true;  // the temporary file is the batch's now
+  return {};
+}
+
+std::string Batch::commit(size_t* renamed) {
+  std::vector<Waiting> waiting;
+  waiting.swap(pending_);
+  std::string firstError;
+  const auto note = [&firstError](const std::string& path, int e) {
+    if (firstError.empty()) firstError = ErrorText(path, e);
+  };
+  // Each folder is opened once: one sync of its file system puts every file
+  // written there on disk before any of them takes its name, the renames go
+  // through it, and it is synced itself when they are done.
+  struct Folder {
+    std::string path;
+    int fd;
+  };
+  std::vector<Folder> folders;
+  size_t moved = 0;
+  for (const Waiting& w : waiting) {
+    const std::string folder = FolderOf(w.path);
+    auto at = std::find_if(folders.begin(), folders.end(), [&](const Folder& f) { return f.path == folder; });
+    if (at == folders.end()) {
+      int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0 || ::syncfs(fd) != 0) {
+        note(folder, errno);
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+      }
+      at = folders.insert(folders.end(), {folder, fd});
+    }
+    if (at->fd >= 0 && ::renameat(at->fd, NameOf(w.temp), at->fd, NameOf(w.path)) == 0) {
+      ++moved;
+      continue;
+    }
+    if (at->fd >= 0) note(w.path, errno);
+    ::unlink(w.temp.c_str());
+  }
+  for (const Folder& f : folders) {
+    if (f.fd < 0) continue;
+    ::fsync(f.fd);
+    ::close(f.fd);
+  }
+  if (renamed) *renamed = moved;
+  return firstError;
 }
 
 std::string WriteWholeFile(const std::string& path, std::string_view data, Mode mode, int* errorNumber) {

@@ -45,13 +45,22 @@ class ReplacingFile {
   // After prepare: the temporary file is no longer this object's to remove or
   // rename; returns its path for PutInPlace.
   std::string release();
+  // The same for a temporary file that another writer has replaced whole
+  // through tempPath() (libzip writes its archives so): what the name holds
+  // now is synced and renamed; nothing written here is kept.
+  std::string commitReplaced();
 
   int errorNumber() const { return error_; }  // errno of the first failure; 0 when none
   const std::string& tempPath() const { return temp_; }
 
  private:
+  friend class Batch;
   bool flushBuffer();
   void fail(int errorNumber);
+  // Writes out and closes, syncing first when asked; false on failure.
+  bool finish(bool sync);
+  // Renames the finished file over the target; false on failure.
+  bool rename();
 
   std::string path_, temp_;
   Mode mode_;
@@ -60,6 +69,35 @@ class ReplacingFile {
   bool prepared_ = false;
   bool committed_ = false;
   std::vector<char> buffer_;
+};
+
+// Many files rebuilt in one run from data stored elsewhere (the report cards):
+// each is written whole under its temporary name without a sync of its own;
+// commit() then syncs them all with one call of the system, renames each over
+// its target and syncs each folder once. No file shows under its name before
+// it is whole and on disk, and the run pays one sync instead of two a file.
+class Batch {
+ public:
+  Batch() = default;
+  ~Batch();  // removes the temporary files not yet renamed
+  Batch(const Batch&) = delete;
+  Batch& operator=(const Batch&) = delete;
+
+  // Writes the content beside path under a temporary name. Empty on success,
+  // else the error text; a failed file leaves nothing behind.
+  std::string add(const std::string& path, std::string_view data);
+  // Syncs, renames and syncs the folders. Empty when every file took its
+  // place, else the error text of the first failure; a file that did not is
+  // removed and its target stays as it was. renamed (when given) receives the
+  // number of targets replaced.
+  std::string commit(size_t* renamed = nullptr);
+  size_t pending() const { return pending_.size(); }
+
+ private:
+  struct Waiting {
+    std::string temp, path;
+  };
+  std::vector<Waiting> pending_;
 };
 
 // The whole content in one call; empty on success, else the error text.

@@ -11,7 +11,6 @@
 #include <system_error>
 
 #include "platform/safefile/safefile.h"
-#include "platform/zip/memarchive.h"
 
 namespace zipkit {
 namespace {
@@ -162,12 +161,16 @@ int ZipFilesByWildcard(const std::string& archivePath, const std::string& wildca
   if (files.empty()) return Fail(error, kNoFiles, "압축할 파일이 없습니다: " + wildcard);
   std::sort(files.begin(), files.end(), [](const Candidate& a, const Candidate& b) { return a.entry < b.entry; });
 
-  // Packed in memory (the archive is about the size of the files it packs),
-  // then written through the one writer of replaced files: libzip's own
-  // temporary file is renamed without a sync, so a power cut could leave an
-  // empty archive where the old one was.
-  MemoryArchive archiveBytes(nullptr, 0, false);
-  zip_t* za = archiveBytes.get();
+  // Packed straight to a temporary file beside the archive, never whole in
+  // memory; libzip replaces that file whole when it closes, and it is then
+  // synced and renamed over the archive like every replaced file. A failure
+  // leaves the old archive as it was and no temporary file.
+  safefile::ReplacingFile out(archivePath);
+  if (!out.open().empty())
+    return Fail(error, kCannotWrite,
+                "압축 파일을 만들 수 없습니다: " + archivePath + " (" + safefile::ReasonText(out.errorNumber()) + ")");
+  int code = 0;
+  zip_t* za = zip_open(out.tempPath().c_str(), ZIP_TRUNCATE, &code);
   if (!za) return Fail(error, kCannotWrite, "압축 파일을 만들 수 없습니다: " + archivePath);
 
   Job job;
@@ -183,24 +186,28 @@ int ZipFilesByWildcard(const std::string& archivePath, const std::string& wildca
     if (!src) {
       zip_error_fini(&state->error);
       delete state;
+      zip_discard(za);
       return Fail(error, kCannotWrite, "압축 파일을 만들 수 없습니다: " + archivePath);
     }
     const zip_int64_t idx = zip_file_add(za, state->file.entry.c_str(), src, ZIP_FL_ENC_UTF_8);
     if (idx < 0 || zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, 6) != 0) {
       if (idx < 0) zip_source_free(src);
-      return Fail(error, kCannotWrite, "압축 파일을 만들 수 없습니다: " + archivePath + " (" + zip_strerror(za) + ")");
+      const std::string why = zip_strerror(za);
+      zip_discard(za);
+      return Fail(error, kCannotWrite, "압축 파일을 만들 수 없습니다: " + archivePath + " (" + why + ")");
     }
   }
-  std::string packed;
-  if (!archiveBytes.pack(packed)) {
+  if (zip_close(za) != 0) {
+    const zip_error_t* ze = zip_get_error(za);
+    const int sys = zip_error_system_type(ze) == ZIP_ET_SYS ? zip_error_code_system(ze) : 0;
+    const std::string why = sys ? safefile::ReasonText(sys) : zip_strerror(za);
+    zip_discard(za);
     if (!job.readError.empty()) return Fail(error, kCannotRead, "파일을 읽을 수 없습니다: " + job.readError);
-    return Fail(error, kCannotWrite, "압축 파일을 만들 수 없습니다: " + archivePath);
+    return Fail(error, kCannotWrite, "압축 파일을 만들 수 없습니다: " + archivePath + " (" + why + ")");
   }
-  int failure = 0;
-  safefile::WriteWholeFile(archivePath, packed, safefile::Mode::kReplace, &failure);
-  if (failure)
+  if (!out.commitReplaced().empty())
     return Fail(error, kCannotWrite,
-                "압축 파일을 만들 수 없습니다: " + archivePath + " (" + safefile::ReasonText(failure) + ")");
+                "압축 파일을 만들 수 없습니다: " + archivePath + " (" + safefile::ReasonText(out.errorNumber()) + ")");
   if (progress) progress(nullptr, 100, 100);
   return kOk;
 }

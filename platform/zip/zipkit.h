@@ -32,8 +32,9 @@ using Progress = std::function<void(const char* fileName, int filePercent, int j
 // in by name order. stripPaths names the entries without their folder;
 // otherwise they keep the path as the wildcard gives it, without a leading '/'.
 // Consecutive separators in the wildcard count as one. The archive is packed
-// in memory and written like every replaced file (temporary file, sync,
-// rename): a failure leaves no half archive and the old one as it was.
+// straight into a temporary file beside it (never whole in memory), synced
+// and renamed over the old one: a failure leaves no half archive, no
+// temporary file and the old archive as it was.
 // error (when given) receives a Korean explanation of a failure.
 int ZipFilesByWildcard(const std::string& archivePath, const std::string& wildcard, bool stripPaths,
                        const Progress& progress = {}, std::string* error = nullptr);

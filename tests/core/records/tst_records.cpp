@@ -119,31 +119,58 @@ class TestRecords : public QObject {
     QVERIFY(r.shown.empty());
   }
 
-  // A file that is no whole number of records is damaged: it is refused with
-  // a message naming it and never written.
-  void fileOfBrokenRecordsIsRefusedUntouched_data() {
+  // A file of any length is read record by record: its whole records read as
+  // they are, a torn tail shorter than one record reads as past the end, and
+  // writing that record stores it whole. Nothing is refused or reported.
+  void wholeRecordsOfAnyLength_data() {
     QTest::addColumn<bool>("answerKeys");
     QTest::addColumn<int>("size");
-    QTest::newRow("exam list with a torn first record") << false << 3000;
-    QTest::newRow("exam list a little longer than its records") << false << 7200 * 3 + 100;
-    QTest::newRow("answer keys a byte short") << true << 724 * 2010 - 1;
-    QTest::newRow("answer keys of another record size") << true << 7200;
+    QTest::addColumn<int>("whole");  // records that read
+    QTest::newRow("exam list a byte long") << false << 720001 << 100;
+    QTest::newRow("exam list a byte short") << false << 719999 << 99;
+    QTest::newRow("exam list with a torn first record") << false << 3000 << 0;
+    QTest::newRow("answer keys a byte short") << true << 724 * 2010 - 1 << 2009;
+    QTest::newRow("answer keys a byte long") << true << 724 * 2010 + 1 << 2010;
+    QTest::newRow("answer keys of another record size") << true << 7200 << 9;
   }
-  void fileOfBrokenRecordsIsRefusedUntouched() {
+  void wholeRecordsOfAnyLength() {
     QFETCH(bool, answerKeys);
     QFETCH(int, size);
+    QFETCH(int, whole);
     const std::string& path = answerKeys ? Work.AnswerKeyPath : Work.ExamListPath;
-    const std::string stored = Pattern(size_t(size));
+    RecordFile& file = answerKeys ? AnswerKeyFile : ExamListFile;
+    const size_t recordSize = size_t(file.recordSize);
+    std::string stored = Pattern(size_t(size));
+    if (!answerKeys && size >= 7200) {
+      // The list the main window shows at start-up.
+      ExamListData first{};
+      SetExamSlotName(first, 3, "3월 모의고사");
+      stored.replace(0, sizeof first, reinterpret_cast<const char*>(&first), sizeof first);
+    }
     WriteBytes(path, stored);
     ScriptedResponder r;
-    QVERIFY(!(answerKeys ? OpenAnswerKeyFile() : OpenExamListFile()));
-    QVERIFY(!(answerKeys ? AnswerKeyFile : ExamListFile).handle);
-    QCOMPARE(r.shown.size(), size_t(2));
-    QVERIFY(r.shown[0].text.starts_with(path + " 파일이 손상되었습니다."));
-    QCOMPARE(r.shown[0].caption, std::string("오류"));
-    QCOMPARE(r.shown[1].text, path + " 파일을 열 수 없습니다. 프로그램을 종료하시고 연락바랍니다");
-    QCOMPARE(RecordFileWrite(answerKeys ? AnswerKeyFile : ExamListFile, 1), 0);
-    QCOMPARE(ReadBytes(path), stored);
+    QVERIFY(answerKeys ? OpenAnswerKeyFile() : OpenExamListFile());
+    if (whole > 0) {
+      QCOMPARE(RecordFileRead(file, whole), 1);
+      QCOMPARE(std::memcmp(file.buffer, stored.data() + (whole - 1) * recordSize, recordSize), 0);
+      QCOMPARE(RecordFileRead(file, 1), 1);
+      if (!answerKeys) QCOMPARE(ListExamNames(ExamListRecord, "").names, std::vector<std::string>{"3월 모의고사"});
+    }
+    QCOMPARE(RecordFileRead(file, whole + 1), 0);
+    QVERIFY(r.shown.empty());
+    RecordFileClose(file);
+    QCOMPARE(ReadBytes(path), stored);  // reading changes nothing
+
+    // The torn record, written, is whole again; the records before it stay.
+    QVERIFY(answerKeys ? OpenAnswerKeyFile() : OpenExamListFile());
+    std::memset(file.buffer, 0x5A, recordSize);
+    QCOMPARE(RecordFileWrite(file, whole + 1), 1);
+    RecordFileClose(file);
+    const std::string after = ReadBytes(path);
+    QCOMPARE(after.size(), std::max(size_t(size), (whole + 1) * recordSize));
+    QCOMPARE(after.substr(0, whole * recordSize), stored.substr(0, whole * recordSize));
+    QCOMPARE(after.substr(whole * recordSize, recordSize), std::string(recordSize, '\x5A'));
+    QVERIFY(r.shown.empty());
   }
 
   // A failed or short read never leaves an earlier record in the buffer.

@@ -138,6 +138,44 @@ class TestSafeFile : public QObject {
     QCOMPARE(Entries(dir), QStringList{});
   }
 
+  // A batch's files wait whole under their temporary names and take their
+  // names only when it is committed. One the disk will not take, or whose
+  // place is a folder, leaves its target as it was and nothing behind; so does
+  // a batch dropped before its commit.
+  void batchRenamesAtItsCommit() {
+    QTemporaryDir dir;
+    const auto path = [&dir](const char* name) { return dir.filePath(name).toStdString(); };
+    WriteBytes(path("1.xlsx"), "old 1");
+    QVERIFY(QDir(dir.path()).mkdir("3.xlsx"));
+    {
+      safefile::Batch dropped;
+      QCOMPARE(dropped.add(path("1.xlsx"), "dropped"), std::string());
+    }
+    QCOMPARE(Entries(dir), (QStringList{"1.xlsx", "3.xlsx"}));
+
+    safefile::Batch batch;
+    QCOMPARE(batch.add(path("1.xlsx"), "new 1"), std::string());
+    QCOMPARE(batch.add(path("2.xlsx"), "new 2"), std::string());
+    QCOMPARE(batch.add(path("3.xlsx"), "new 3"), std::string());
+    {
+      FileSizeLimit full(8);
+      QVERIFY(full.ok());
+      QCOMPARE(batch.add(path("4.xlsx"), std::string(100, 'x')), safefile::ErrorText(path("4.xlsx"), EFBIG));
+    }
+    QCOMPARE(batch.pending(), size_t(3));
+    QCOMPARE(ReadBytes(path("1.xlsx")), std::string("old 1"));
+    QVERIFY(!QFileInfo::exists(QString::fromStdString(path("2.xlsx"))));
+
+    size_t renamed = 0;
+    QCOMPARE(batch.commit(&renamed), safefile::ErrorText(path("3.xlsx"), EISDIR));
+    QCOMPARE(renamed, size_t(2));
+    QCOMPARE(batch.pending(), size_t(0));
+    QCOMPARE(ReadBytes(path("1.xlsx")), std::string("new 1"));
+    QCOMPARE(ReadBytes(path("2.xlsx")), std::string("new 2"));
+    QCOMPARE(Entries(dir), (QStringList{"1.xlsx", "2.xlsx", "3.xlsx"}));
+    QVERIFY(QFileInfo(dir.filePath("3.xlsx")).isDir());
+  }
+
   void leftoverNames_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("leftover");

@@ -27,6 +27,7 @@
 #include "scoring/writerframe.h"
 #include "tests/scoring/reporttest.h"
 #include "tests/support/filebytes.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/partorder.h"
 #include "tests/support/responder.h"
 
@@ -482,18 +483,30 @@ class TestReportCards : public QObject {
 
   void failures_data() {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QStringList>("messages");  // caption|text pattern, %t template, %a archive, %n cards
+    QTest::addColumn<QStringList>("messages");  // caption|text pattern, %t template, %s scratch, %a archive, %n cards
+    QTest::addColumn<bool>("kept");             // the earlier card and archive stay byte for byte
     QTest::newRow("template missing: folder untouched, nothing packed")
-        << "missing" << QStringList{"|%t 파일이 없습니다"};
-    QTest::newRow("template not a workbook: told once, nothing to pack")
-        << "broken" << QStringList{"오류|%t 파일로 성적표를 작성할 수 없습니다", "알림|0명 성적표 작성완료"};
-    QTest::newRow("no student: the count, no archive step") << "empty" << QStringList{"알림|0명 성적표 작성완료"};
+        << "missing" << QStringList{"|%t 파일이 없습니다"} << true;
+    QTest::newRow("template not a workbook: told, folder untouched")
+        << "broken" << QStringList{"오류|%t 파일로 성적표를 작성할 수 없습니다"} << true;
+    QTest::newRow("template cut short: told, folder untouched")
+        << "cut" << QStringList{"오류|%t 파일로 성적표를 작성할 수 없습니다"} << true;
+    QTest::newRow("template empty: told, folder untouched")
+        << "emptied" << QStringList{"오류|%t 파일로 성적표를 작성할 수 없습니다"} << true;
+    QTest::newRow("scratch copy on a full disk: told, folder untouched")
+        << "scratch" << QStringList{"오류|%t 파일로 성적표를 작성할 수 없습니다\n\n%s 파일을 저장할 수 없습니다"}
+        << true;
+    QTest::newRow("no student: the count, no archive step")
+        << "empty" << QStringList{"알림|0명 성적표 작성완료"} << false;
     QTest::newRow("a card that cannot be written: told once, the others written")
-        << "blocked" << QStringList{"오류|1명의 성적표를 작성하지 못했습니다", "알림|%n명 성적표 작성완료"};
+        << "blocked" << QStringList{"오류|1명의 성적표를 작성하지 못했습니다", "알림|%n명 성적표 작성완료"} << false;
+    QTest::newRow("archive on a full disk: the cards, the old archive kept")
+        << "archive" << QStringList{"알림|%n명 성적표 작성완료", "오류|압축파일(%a)을 만들 수 없습니다"} << false;
   }
   void failures() {
     QFETCH(QString, kind);
     QFETCH(QStringList, messages);
+    QFETCH(bool, kept);
     MakeExam("fail_" + kind, 2, 5, kind != "missing", kind == "empty" ? 0 : 37);
     const std::string tpl = Work.ProgramFolder + scoring::kReportCardTemplate;
     const std::string folder = Work.ReportCardFolder;
@@ -501,47 +514,66 @@ class TestReportCards : public QObject {
     WriteBytes(folder + "old_성적표.xlsx", "old");
     WriteBytes(archive, "an earlier archive");
     if (kind == "broken") WriteBytes(tpl, "not a workbook");
-    std::string blocked;
-    int ranked = 0;
-    if (kind == "blocked") {
-      // A folder where the first card goes: cleaning keeps folders, writing fails.
+    if (kind == "cut") WriteBytes(tpl, ReadBytes(tpl).substr(0, fs::file_size(tpl) / 2));
+    if (kind == "emptied") WriteBytes(tpl, "");
+    // The cards this run writes, in class order; the first one's place is blocked by a folder.
+    std::vector<std::string> cards;
+    {
       scoring::ScoreData d;
       scoring::ScoreExam(d, true, nullptr);
       for (int k : d.ClassOrder) {
         auto st = d.Students[k];
         if (st.NoCard) continue;
-        ++ranked;
         RemoveChar(st.StudentName, ' ');
-        if (blocked.empty()) blocked = scoring::ReportCardPath(folder, 2, st);
+        cards.push_back(fs::path(scoring::ReportCardPath(folder, 2, st)).filename().string());
       }
-      fs::create_directories(blocked);
     }
+    if (kind == "blocked") fs::create_directories(folder + cards.front());
+    // The scratch copy is the run's first write; the archive the only one
+    // larger than a card.
+    const rlim_t room = kind == "scratch" ? 1024 : kind == "archive" ? 4 * fs::file_size(tpl) : RLIM_INFINITY;
     ScriptedResponder responder;
     TFormPrint1 form;
-    Run(responder, form);
+    {
+      FileSizeLimit limit(room);
+      QVERIFY(limit.ok());
+      Run(responder, form);
+    }
     QCOMPARE(responder.shown.size(), size_t(messages.size()));
+    const int written = kind == "blocked" ? int(cards.size()) - 1 : int(cards.size());
     for (qsizetype i = 0; i < messages.size(); ++i) {
       const QStringList parts = messages[i].split('|');
       const QString text = QString(parts[1])
                                .replace("%t", QString::fromStdString(tpl))
+                               .replace("%s", QString::fromStdString(folder + "성적표_blank.tmp"))
                                .replace("%a", QString::fromStdString(archive))
-                               .replace("%n", QString::number(ranked - 1));
+                               .replace("%n", QString::number(written));
       QCOMPARE(QString::fromStdString(responder.shown[size_t(i)].caption), parts[0]);
       QVERIFY2(QString::fromStdString(responder.shown[size_t(i)].text).startsWith(text),
                qPrintable(QString::fromStdString(responder.shown[size_t(i)].text)));
     }
-    const bool nothing = kind == "broken" || kind == "empty";
-    const QJsonObject zip = nothing || kind == "missing" ? QJsonObject() : Dump({archive})[QString::fromStdString(archive)].toObject();
-    if (kind == "missing") {
+    if (kept) {
       // Nothing cleaned, nothing written, the earlier archive kept as it was.
       QCOMPARE(Files(folder), (std::vector<std::string>{"old_성적표.xlsx", scoring::kReportCardArchive}));
       QCOMPARE(ReadBytes(archive), std::string("an earlier archive"));
-    } else if (nothing) {
+      return;
+    }
+    if (kind == "empty") {
       QCOMPARE(Files(folder), std::vector<std::string>{});
+      return;
+    }
+    // This run's cards and an archive, no temporary file; the earlier card is gone.
+    std::vector<std::string> expected = cards;
+    if (kind == "blocked") expected.erase(expected.begin());
+    expected.push_back(scoring::kReportCardArchive);
+    if (kind == "blocked") expected.push_back(cards.front());  // the folder in its place
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(Files(folder), expected);
+    if (kind == "archive") {
+      QCOMPARE(ReadBytes(archive), std::string("an earlier archive"));
     } else {
-      QVERIFY(fs::is_directory(blocked));
-      QCOMPARE(zip["entries"].toArray().size(), ranked - 1);
-      QVERIFY(!fs::exists(folder + "old_성적표.xlsx"));
+      const QJsonObject zip = Dump({archive})[QString::fromStdString(archive)].toObject();
+      QCOMPARE(zip["entries"].toArray().size(), written);
     }
   }
 };

@@ -20,12 +20,15 @@
 #include "scoring/reportwriters.h"
 #include "scoring/writerframe.h"
 #include "tests/scoring/reporttest.h"
+#include "tests/support/filebytes.h"
 #include "tests/support/filesizelimit.h"
 #include "tests/support/responder.h"
 
 namespace {
 
 const std::string kExam = "중간고사";
+const char* const kTemplates[] = {scoring::kScoreListTemplate, scoring::kReportCardTemplate,
+                                  scoring::kItemAnalysisTemplate, scoring::kGradeCutTemplate};
 
 // Appends card records: period, class, number, answers.
 void AddCards(const std::vector<std::array<std::string, 4>>& cards) {
@@ -61,6 +64,7 @@ class TestReportRun : public QObject {
     QVERIFY(dir_.isValid());
     std::filesystem::remove_all(dir_.path().toStdString() + "/2026");
     QCOMPARE(examgen::UseExam(dir_.path().toStdString(), 2026, 1, kExam), std::string());
+    for (const char* t : kTemplates) std::filesystem::remove(Work.ProgramFolder + t);
   }
 
   void missingFilesAndHousekeeping() {
@@ -80,18 +84,52 @@ class TestReportRun : public QObject {
     QCOMPARE(d.GradeCutTable[101][0], 0);
   }
 
-  // An answer-key file that is there but cannot be opened is reported and left alone.
-  void answerKeysThatCannotBeOpened() {
+  // An input the run needs that is there but cannot be read (a folder in its
+  // place) stops the run before anything is written: every message names the
+  // file, the earlier reports and the card table stay byte for byte, and
+  // nothing is offered to open.
+  void unreadableInputStopsTheRun_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("answer keys, score list") << "answer keys" << 1;
+    QTest::newRow("answer keys, report cards") << "answer keys" << 2;
+    QTest::newRow("grade cuts, item analysis") << "grade cuts" << 3;
+    QTest::newRow("exam list, grade cuts") << "exam list" << 4;
+  }
+  void unreadableInputStopsTheRun() {
+    QFETCH(QString, input);
+    QFETCH(int, mode);
+    for (const char* t : kTemplates)
+      std::filesystem::copy_file(reporttest::TemplateSource(t), Work.ProgramFolder + t,
+                                 std::filesystem::copy_options::overwrite_existing);
+    // The second card has no period: the run's housekeeping would remove it.
+    AddCards({{"1", "01", "01", "3,"}, {" ", "01", "02", "3,"}});
+    const std::string path = input == "answer keys"  ? Work.AnswerKeyPath
+                             : input == "grade cuts" ? Work.GradeCutPath
+                                                     : Work.ExamListPath;
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+    std::filesystem::create_directories(Work.ReportCardFolder);
+    const std::vector<std::string> earlier = {
+        Work.WorkFolder + kExam + "_성적일람표.xls", Work.WorkFolder + kExam + "_문항분석표.xls",
+        Work.WorkFolder + kExam + "_등급컷.xls", Work.ReportCardFolder + "10101_성적표.xlsx",
+        Work.ReportCardFolder + "개인별성적표.zip"};
+    for (const std::string& p : earlier) WriteBytes(p, "earlier " + p);
+    const std::string table = ReadBytes(Work.CardDbfPath);
+
     ScriptedResponder responder;
-    std::filesystem::create_directory(Work.AnswerKeyPath);
-    AddCards({{"1", "01", "01", "3,"}});
-    scoring::ScoreData d;
-    scoring::ScoreExam(d, false);
+    TFormPrint1 form;
+    form.ReportMode = mode;
+    QTimer::singleShot(5000, &form, [&] { QFAIL("the report form did not close itself"); });
+    form.exec();
     QVERIFY(!responder.shown.empty());
-    QVERIFY(responder.shown[0].text.find(Work.AnswerKeyPath) != std::string::npos);
-    QVERIFY(std::filesystem::is_directory(Work.AnswerKeyPath));
-    QCOMPARE(d.StudentCount(), 1);
-    QCOMPARE(d.Keys[101].TotalPoints, 0);
+    for (const auto& shown : responder.shown) QVERIFY2(shown.text.find(path) != std::string::npos, shown.text.c_str());
+    QVERIFY(responder.opened.empty());
+    QCOMPARE(form.Scores.StudentCount(), 0);
+    for (const std::string& p : earlier) QCOMPARE(ReadBytes(p), "earlier " + p);
+    QCOMPARE(QDir(QString::fromStdString(Work.ReportCardFolder)).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    QCOMPARE(ReadBytes(Work.CardDbfPath), table);
+    QVERIFY(std::filesystem::is_directory(path));
   }
 
   void keysAndCutsFromFiles() {

@@ -67,10 +67,10 @@ double Ms(std::chrono::steady_clock::time_point from) {
 std::vector<ScoringKey> LoadAnswerKeys(const std::string& path, bool* opened) {
   std::vector<ScoringKey> keys;
   if (opened) *opened = true;
-  // A missing file means no keys; the run does not create it. One that is
-  // there but cannot be opened is reported by the open.
-  if (!Exists(path)) return keys;
-  if (!OpenRecordFile(AnswerKeyFile, path)) {
+  // A missing file is left behind blank, as the answer-key screen makes it,
+  // and holds no keys. One that is there but cannot be opened, or cannot be
+  // made, is reported by the open.
+  if (!OpenOrCreateRecordFile(AnswerKeyFile, path, kAnswerKeyRecords)) {
     if (opened) *opened = false;
     return keys;
   }

@@ -9,8 +9,8 @@
 
 namespace scoring {
 
-// Keys of "정답.dat": kCodeCount entries, or none when the file is missing
-// (the file is not created). A record past the end of the file is blank, and
+// Keys of "정답.dat": kCodeCount entries; a missing file is created blank and
+// gives blank keys. A record past the end of the file is blank, and
 // so is a torn last record; so is one whose points are beyond what a key can
 // hold (told once, by code). A file that is there but cannot be opened has
 // been reported and gives no keys (opened, when given, says which).

@@ -73,8 +73,8 @@ class TestReportRun : public QObject {
     scoring::ScoreData d;
     scoring::ScoreExam(d, false);
     QVERIFY(responder.shown.empty());
-    // No answer-key file is created, and without keys nothing scores.
-    QVERIFY(!CanReadFile(Work.AnswerKeyPath));
+    // The answer-key file is left behind blank, and without keys nothing scores.
+    QCOMPARE(QFileInfo(QString::fromStdString(Work.AnswerKeyPath)).size(), qint64(kAnswerKeyRecords) * qint64(sizeof(AnswerKeyData)));
     QCOMPARE(d.StudentCount(), 1);
     QCOMPARE(d.Students[0].Raw[0], 0);
     QCOMPARE(int(d.Students[0].Scored[0]), 1);

@@ -26,10 +26,10 @@ int main(int argc, char** argv) {
   // Two programs storing into one folder overwrite each other's records.
   const ProgramFolderLock folderLock(Work.ProgramFolder);
   if (folderLock.refused()) {
-    const std::string text = AlreadyRunningText(Work.ProgramFolder);
-    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fprintf(stderr, "%s\n", AlreadyRunningLine(Work.ProgramFolder).c_str());
     // Where no screen shows a box (offscreen), the line is all there is.
-    if (QGuiApplication::platformName() != "offscreen") ui::MessageBox(text, "알림", ui::kFlagWarning);
+    if (QGuiApplication::platformName() != "offscreen")
+      ui::MessageBox(AlreadyRunningText(Work.ProgramFolder), "알림", ui::kFlagWarning);
     return 1;
   }
   try {

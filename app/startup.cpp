@@ -92,5 +92,9 @@ ProgramFolderLock::~ProgramFolderLock() {
 }
 
 std::string AlreadyRunningText(const std::string& folder) {
-  return "이 폴더(" + folder + ")에서 프로그램이 이미 실행 중입니다. / The program is already running in this folder.";
+  return "이 폴더(" + folder + ")에서 프로그램이 이미 실행 중입니다.";
+}
+
+std::string AlreadyRunningLine(const std::string& folder) {
+  return AlreadyRunningText(folder) + " / The program is already running in this folder.";
 }

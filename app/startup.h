@@ -47,5 +47,8 @@ class ProgramFolderLock {
   bool refused_ = false;
 };
 
-// The line said, and shown, when the program runs on the folder already.
+// What the box says when the program runs on the folder already.
 std::string AlreadyRunningText(const std::string& folder);
+// The line said on the standard error then: the box's text, and the same in
+// English for a console that shows no Korean.
+std::string AlreadyRunningLine(const std::string& folder);

@@ -151,8 +151,8 @@ class TestStartup : public QObject {
     QCOMPARE(refused.exitCode(), 1);
     // Its last line; Qt may have said something of its own before.
     const QString said = QString::fromUtf8(refused.readAllStandardError());
-    QVERIFY2(said.endsWith("\n" + QString::fromStdString(AlreadyRunningText(dir.path().toStdString() + "/")) + "\n") ||
-                 said == QString::fromStdString(AlreadyRunningText(dir.path().toStdString() + "/")) + "\n",
+    QVERIFY2(said.endsWith("\n" + QString::fromStdString(AlreadyRunningLine(dir.path().toStdString() + "/")) + "\n") ||
+                 said == QString::fromStdString(AlreadyRunningLine(dir.path().toStdString() + "/")) + "\n",
              qPrintable(said));
 
     ::kill(holder, SIGKILL);

@@ -211,7 +211,7 @@ class TestSafeFile : public QObject {
       temp = out.release();  // as if killed here: nothing removes it
     }
     QVERIFY(QFileInfo::exists(QString::fromStdString(temp)));
-    WriteBytes(dir.filePath("1101_0312_0930124.jpg").toStdString(), "card");
+    WriteBytes(dir.filePath("1101_0312_0930124.jpg").toStdString(), "other card");
     WriteBytes(dir.filePath("학생사진.jpg.backup").toStdString(), "photo");
     WriteBytes(dir.filePath("notes.txt.omrtmp-Ab3dE9").toStdString(), "other");
     QVERIFY(QDir(dir.path()).mkdir("sub.jpg.omrtmp-Ab3dE9"));
@@ -221,7 +221,7 @@ class TestSafeFile : public QObject {
 
     const std::string taken = dir.filePath("1101_0312_0930124.jpg").toStdString();
     QCOMPARE(safefile::PutInPlace(temp, taken), safefile::ErrorText(taken, EEXIST));
-    QCOMPARE(ReadBytes(taken), std::string("card"));
+    QCOMPARE(ReadBytes(taken), std::string("other card"));
     QCOMPARE(safefile::PutInPlace(temp, path), std::string());
     QCOMPARE(ReadBytes(path), std::string("card"));
     QCOMPARE(Entries(dir), (QStringList{"1101_0312_0930123.jpg", "1101_0312_0930124.jpg", "notes.txt.omrtmp-Ab3dE9",

@@ -110,6 +110,16 @@ int CreateCardTable(const std::string& tablePath, const std::string& indexPath) 
   return Create(tablePath, indexPath, CardFields, CardTags, CardTableHandle);
 }
 
+int OpenOrCreateRosterTable(const std::string& tablePath, const std::string& indexPath) {
+  if (!CanReadFile(tablePath) && CreateRosterTable(tablePath, indexPath) != 0) return -1;
+  return OpenRosterTable(tablePath);
+}
+
+int OpenOrCreateCardTable(const std::string& tablePath, const std::string& indexPath, bool withTags) {
+  if (!CanReadFile(tablePath) && CreateCardTable(tablePath, indexPath) != 0) return -1;
+  return OpenCardTable(tablePath, withTags);
+}
+
 int OpenCardTable(const std::string& tablePath, bool withTags) {
   CardKeyTag = CardImageTag = nullptr;
   if (Open(tablePath, CardFields, withTags ? CardTags : nullptr, CardTableHandle) != 0) return -1;

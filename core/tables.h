@@ -73,6 +73,11 @@ int CreateCardTable(const std::string& tablePath, const std::string& indexPath);
 int OpenCardTable(const std::string& tablePath, bool withTags = true);
 void CloseCardTable();
 
+// Create when missing, then open: 0, or -1 after one box (a table that could
+// not be created is told by the creation, not again by the open).
+int OpenOrCreateRosterTable(const std::string& tablePath, const std::string& indexPath);
+int OpenOrCreateCardTable(const std::string& tablePath, const std::string& indexPath, bool withTags = true);
+
 // Field j (1 to 9) of the current card record at its full width, blank padded.
 std::string CardFieldText(int j);
 

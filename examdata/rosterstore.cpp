@@ -23,9 +23,7 @@ std::string TwoDigits(int value) {
 class RosterTableOpen {
  public:
   RosterTableOpen(const std::string& dbfPath, const std::string& cdxPath) {
-    // A table that could not be created has been told: no second box from the open.
-    if (!CanReadFile(dbfPath) && CreateRosterTable(dbfPath, cdxPath) != 0) return;
-    opened_ = OpenRosterTable(dbfPath) == 0;
+    opened_ = OpenOrCreateRosterTable(dbfPath, cdxPath) == 0;
     if (opened_) dbf::TableSelectTag(RosterTableHandle, RosterTag);
   }
   ~RosterTableOpen() {

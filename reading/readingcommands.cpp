@@ -74,16 +74,13 @@ bool IsWholeJpeg(const std::string& path) {
 }  // namespace
 
 bool OpenCardTableCreating() {
-  // A table that could not be created has been told: no second box from the open.
-  if (!CanReadFile(Work.CardDbfPath) && CreateCardTable(Work.CardDbfPath, Work.CardCdxPath) != 0) return false;
-  if (OpenCardTable(Work.CardDbfPath) != 0) return false;
+  if (OpenOrCreateCardTable(Work.CardDbfPath, Work.CardCdxPath) != 0) return false;
   dbf::TableSelectTag(CardTableHandle, CardKeyTag);
   return true;
 }
 
 bool OpenRosterTableCreating() {
-  if (!CanReadFile(Work.RosterDbfPath) && CreateRosterTable(Work.RosterDbfPath, Work.RosterCdxPath) != 0) return false;
-  if (OpenRosterTable(Work.RosterDbfPath) != 0) return false;
+  if (OpenOrCreateRosterTable(Work.RosterDbfPath, Work.RosterCdxPath) != 0) return false;
   dbf::TableSelectTag(RosterTableHandle, RosterTag);
   return true;
 }

@@ -109,8 +109,9 @@ std::vector<ScoringKey> LoadAnswerKeys(const std::string& path, bool* opened) {
 std::vector<std::array<int, 10>> LoadGradeCutFile(const std::string& path, bool* opened) {
   if (opened) *opened = true;
   if (!Exists(path)) return std::vector<std::array<int, 10>>(kCodeCount);
-  // A folder in the file's place opens too, and fails at its first read.
-  FileHandle f(std::fopen(path.c_str(), "rb"));
+  // Only a regular file is read: a pipe would hold the run, and a folder
+  // opens too, to fail at its first read.
+  FileHandle f(CanReadFile(path) ? std::fopen(path.c_str(), "rb") : nullptr);
   std::string content;
   char buf[1 << 14];
   size_t got = 0;
@@ -125,10 +126,9 @@ std::vector<std::array<int, 10>> LoadGradeCutFile(const std::string& path, bool*
 
 std::vector<CardRecord> LoadCards(const std::string& dbfPath, const std::string& cdxPath, bool* opened) {
   std::vector<CardRecord> cards;
-  if (!CanReadFile(dbfPath)) CreateCardTable(dbfPath, cdxPath);
   // Read in record order and sorted here: the engine's in-memory tags of
   // tens of thousands of cards would cost a quarter of the loading.
-  const bool open = OpenCardTable(dbfPath, false) == 0;
+  const bool open = OpenOrCreateCardTable(dbfPath, cdxPath, false) == 0;
   if (opened) *opened = open;
   if (!open) return cards;
   dbf::Table* t = CardTableHandle;
@@ -172,8 +172,7 @@ std::vector<CardRecord> LoadCards(const std::string& dbfPath, const std::string&
 
 std::vector<RosterRecord> LoadRoster(const std::string& dbfPath, const std::string& cdxPath, bool* opened) {
   std::vector<RosterRecord> roster;
-  if (!CanReadFile(dbfPath)) CreateRosterTable(dbfPath, cdxPath);
-  const bool open = OpenRosterTable(dbfPath) == 0;
+  const bool open = OpenOrCreateRosterTable(dbfPath, cdxPath) == 0;
   if (opened) *opened = open;
   if (!open) return roster;
   dbf::Table* t = RosterTableHandle;

@@ -1,5 +1,7 @@
 // The report run around the scoring: loading the exam's files, the report
 // form's road from showing to its own close, and the writer frame.
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -21,6 +23,7 @@
 #include "scoring/writerframe.h"
 #include "tests/scoring/reporttest.h"
 #include "tests/support/filebytes.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/filesizelimit.h"
 #include "tests/support/responder.h"
 
@@ -95,6 +98,9 @@ class TestReportRun : public QObject {
     QTest::newRow("answer keys, report cards") << "answer keys" << 2;
     QTest::newRow("grade cuts, item analysis") << "grade cuts" << 3;
     QTest::newRow("exam list, grade cuts") << "exam list" << 4;
+    // A pipe must not hold the run waiting for a writer.
+    QTest::newRow("grade cuts a pipe, score list") << "grade cuts pipe" << 1;
+    QTest::newRow("answer keys a pipe, item analysis") << "answer keys pipe" << 3;
   }
   void unreadableInputStopsTheRun() {
     QFETCH(QString, input);
@@ -104,11 +110,15 @@ class TestReportRun : public QObject {
                                  std::filesystem::copy_options::overwrite_existing);
     // The second card has no period: the run's housekeeping would remove it.
     AddCards({{"1", "01", "01", "3,"}, {" ", "01", "02", "3,"}});
-    const std::string path = input == "answer keys"  ? Work.AnswerKeyPath
-                             : input == "grade cuts" ? Work.GradeCutPath
-                                                     : Work.ExamListPath;
+    const std::string path = input.startsWith("answer keys") ? Work.AnswerKeyPath
+                             : input.startsWith("grade cuts") ? Work.GradeCutPath
+                                                              : Work.ExamListPath;
+    const bool pipe = input.endsWith("pipe");
     std::filesystem::remove(path);
-    std::filesystem::create_directory(path);
+    if (pipe)
+      QCOMPARE(::mkfifo(path.c_str(), 0600), 0);
+    else
+      std::filesystem::create_directory(path);
     std::filesystem::create_directories(Work.ReportCardFolder);
     const std::vector<std::string> earlier = {
         Work.WorkFolder + kExam + "_성적일람표.xls", Work.WorkFolder + kExam + "_문항분석표.xls",
@@ -129,7 +139,34 @@ class TestReportRun : public QObject {
     for (const std::string& p : earlier) QCOMPARE(ReadBytes(p), "earlier " + p);
     QCOMPARE(QDir(QString::fromStdString(Work.ReportCardFolder)).entryList(QDir::Files | QDir::Hidden).size(), 2);
     QCOMPARE(ReadBytes(Work.CardDbfPath), table);
-    QVERIFY(std::filesystem::is_directory(path));
+    QVERIFY(pipe ? std::filesystem::is_fifo(path) : std::filesystem::is_directory(path));
+  }
+
+  // A missing table that cannot be created (a full disk) is told once, by
+  // its creation, and the run has no table to go on with.
+  void tableThatCannotBeCreatedIsToldOnce_data() {
+    QTest::addColumn<bool>("card");
+    QTest::newRow("card table") << true;
+    QTest::newRow("roster table") << false;
+  }
+  void tableThatCannotBeCreatedIsToldOnce() {
+    QFETCH(bool, card);
+    const std::string path = card ? Work.CardDbfPath : Work.RosterDbfPath;
+    std::filesystem::remove(path);
+    ScriptedResponder responder;
+    bool opened = true;
+    {
+      FileSizeLimit full(16);
+      QVERIFY(full.ok());
+      if (card)
+        scoring::LoadCards(Work.CardDbfPath, Work.CardCdxPath, &opened);
+      else
+        scoring::LoadRoster(Work.RosterDbfPath, Work.RosterCdxPath, &opened);
+    }
+    QVERIFY(!opened);
+    QCOMPARE(responder.shown.size(), size_t(1));
+    QVERIFY2(responder.shown[0].text.rfind(path + " 파일 만들기 실패", 0) == 0, responder.shown[0].text.c_str());
+    QVERIFY(!std::filesystem::exists(path));
   }
 
   void keysAndCutsFromFiles() {

@@ -64,6 +64,14 @@ std::FILE* RecordFileOpen(RecordFile& f) {
   const char* mode = Exists(f.path) ? "r+b" : "w+bx";
   errno = 0;
   std::FILE* fp = std::fopen(f.path.c_str(), mode);
+  // A pipe holds no records: its first read would hold the program waiting
+  // for a writer.
+  struct stat st;
+  if (fp && (::fstat(::fileno(fp), &st) != 0 || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+    std::fclose(fp);
+    fp = nullptr;
+    errno = ESPIPE;
+  }
   if (!fp) {
     WarnOpenFailed(f.path, errno);
     return nullptr;

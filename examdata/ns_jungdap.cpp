@@ -11,9 +11,12 @@
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
+#include <string_view>
 
+#include "core/answerkey.h"
 #include "core/cp949.h"
 #include "core/recordfile.h"
 #include "core/shared.h"
@@ -408,6 +411,17 @@ bool TFormNsJungdap::CheckTypedAnswers() {
     if (!rows[r].points.empty() && !IsNumberText(rows[r].points, NumberForm::kDecimal)) {
       ui->OvcTable1->setCurrentCell(r, kPointsColumn);
       RefuseNotANumber(question + "의 배점", rows[r].points, "배점은 2 또는 2.5처럼 숫자로 입력하세요.");
+      return false;
+    }
+    // Points beyond what a key may hold would be stored as something else
+    // (hundredths past 32 bits read as 0) and overflow the scores.
+    const std::string_view whole = std::string_view(rows[r].points).substr(0, rows[r].points.find('.'));
+    const size_t lead = std::min(whole.find_first_not_of('0'), whole.size());
+    if (whole.size() - lead > 5 || !PlausibleKeyPoints(TextToHundredths(rows[r].points))) {
+      ui->OvcTable1->setCurrentCell(r, kPointsColumn);
+      ui::MessageBox(question + "의 배점 \"" + rows[r].points + "\"이(가) 너무 큽니다.\n\n배점은 " +
+                         std::to_string(kMaxKeyPoints / 100) + "점까지 넣을 수 있습니다.\n\n보관하지 않았습니다.",
+                     "알림", ui::kFlagWarning);
       return false;
     }
   }

@@ -98,6 +98,8 @@ std::string ReasonText(int e) {
       return "같은 이름의 폴더가 있습니다";
     case EEXIST:
       return "같은 이름의 파일이 이미 있습니다";
+    case ESPIPE:
+      return "파일이 아닌 파이프입니다";
     case EIO:
       return "디스크 입출력 오류입니다";
     default:

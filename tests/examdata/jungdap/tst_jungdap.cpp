@@ -328,14 +328,21 @@ class TestJungdap : public QObject {
   // is refused, naming the question, and the stored key stays.
   void pointsThatAreNotANumberAreRefused_data() {
     QTest::addColumn<QString>("typed");
-    QTest::newRow("decimal comma") << "2,5";
-    QTest::newRow("exponent") << "1e3";
-    QTest::newRow("blank") << " ";
-    QTest::newRow("word") << "x";
-    QTest::newRow("sign") << "-2";
+    QTest::addColumn<QString>("refusal");  // after the cell's name and text
+    const QString notANumber = "은(는) 숫자가 아닙니다.\n\n배점은 2 또는 2.5처럼 숫자로 입력하세요.";
+    const QString tooLarge = "이(가) 너무 큽니다.\n\n배점은 10000점까지 넣을 수 있습니다.";
+    QTest::newRow("decimal comma") << "2,5" << notANumber;
+    QTest::newRow("exponent") << "1e3" << notANumber;
+    QTest::newRow("blank") << " " << notANumber;
+    QTest::newRow("word") << "x" << notANumber;
+    QTest::newRow("sign") << "-2" << notANumber;
+    QTest::newRow("past 32 bits in hundredths") << "30000000" << tooLarge;
+    QTest::newRow("past a key's points") << "10000.5" << tooLarge;
+    QTest::newRow("many digits") << "000000000000000000012345" << tooLarge;
   }
   void pointsThatAreNotANumberAreRefused() {
     QFETCH(QString, typed);
+    QFETCH(QString, refusal);
     StoreKey(101, 7, "4", 300, 0);
     const std::string before = ReadBytes(Work.AnswerKeyPath);
     ScriptedResponder r;
@@ -346,8 +353,8 @@ class TestJungdap : public QObject {
     Table(form)->setCurrentCell(0, 1);
     QVERIFY(!form.SaveAnswerKey());
     QCOMPARE(r.shown.size(), size_t(1));
-    QCOMPARE(r.shown[0].text, "7번 문항의 배점 \"" + typed.toStdString() +
-                                  "\"은(는) 숫자가 아닙니다.\n\n배점은 2 또는 2.5처럼 숫자로 입력하세요.\n\n보관하지 않았습니다.");
+    QCOMPARE(r.shown[0].text, "7번 문항의 배점 \"" + typed.toStdString() + "\"" + refusal.toStdString() +
+                                  "\n\n보관하지 않았습니다.");
     QCOMPARE(r.shown[0].caption, std::string("알림"));
     QCOMPARE(Table(form)->currentRow(), 6);
     QCOMPARE(Table(form)->currentColumn(), 2);

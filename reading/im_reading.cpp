@@ -463,6 +463,11 @@ void TFormImReading::SetCommandsEnabled(bool enabled) {
 void TFormImReading::ScanCards(uint8_t setupFlag) {
   // Events run between pages: a second press must not start a scan inside this one.
   if (scanning_) return;
+  // Without a layout every card would go to the timing-mark dialog.
+  if (const std::string missing = MissingLayoutText(Work.Grade, PeriodIndex()); !missing.empty()) {
+    ShowNotice(missing);
+    return;
+  }
   RunCardCount = 0;
   scanning_ = true;
   runPeriod_ = ui_->KyosiCombo->currentIndex();

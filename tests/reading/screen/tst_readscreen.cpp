@@ -28,6 +28,7 @@
 #include "core/cp949.h"
 #include "core/fileutil.h"
 #include "core/inifile.h"
+#include "core/messages.h"
 #include "core/textutil.h"
 #include "core/tables.h"
 #include "core/workcontext.h"
@@ -456,6 +457,21 @@ class ReadScreenTest : public QObject {
     QCOMPARE(ui().BanCombo->itemText(0), QString("01 반"));
     QCOMPARE(ui().BanCombo->itemText(98), QString("99 반"));
     QCOMPARE(screen_->SelectedClass(), 1);
+    QCOMPARE(Work.ContextReady, 1);
+  }
+
+  // An omr.ini that cannot be read is told, and the stored cards are listed
+  // all the same, under the default options (1교시, no checks).
+  void unreadableIniStillListsTheCards() {
+    AppendCards({{"1", "01", "07", "2,", "c7.jpg"}});
+    DeleteFileForced(Work.OmrIniPath);
+    QVERIFY(QDir().mkdir(QString::fromStdString(Work.OmrIniPath)));
+    RunGuarded([this] { screen_->FormShow(); });  // as showing the screen runs it
+    QCOMPARE(Column(3), QStringList{"07"});
+    QCOMPARE(ui().KyosiCombo->currentIndex(), 0);
+    QVERIFY(!ui().SpaceCheck->isChecked() && !ui().DoubleCheck->isChecked());
+    QCOMPARE(responder_->shown.size(), size_t(1));
+    QVERIFY2(responder_->shown[0].text.find(Work.OmrIniPath) != std::string::npos, responder_->shown[0].text.c_str());
     QCOMPARE(Work.ContextReady, 1);
   }
 

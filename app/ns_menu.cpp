@@ -116,16 +116,27 @@ void TFormNsMenu::showEvent(QShowEvent* event) {
 
 void TFormNsMenu::FormShow() {
   shown_ = true;
+  // An omr.ini that cannot be read or written is told once, and the start
+  // goes on with what is on disk.
+  FailureNotices notices;
   Work.OmrSetupIniPath = Work.ProgramFolder + "omr_setup.ini";
   Work.ContextReady = 0;
   Work.OmrIniPath = Work.ProgramFolder + "omr.ini";
 
+  IniSnapshot context;  // the defaults when omr.ini cannot be read
+  try {
+    context = IniSnapshot(Work.OmrIniPath);
+  } catch (const IniTooLarge& e) {
+    CountFailureAsTold(e.what());  // the reader settings' load, next, tells it
+  } catch (const std::exception& e) {
+    TellFailureOnce(e.what());
+  }
   // The controls clamp what they cannot show: a year outside 2019 to 2099 takes
   // the nearest bound, a grade outside 0 to 2 becomes grade 1.
-  ui_->YearEdit->setValue(DecimalValue(ReadConfigString(Work.OmrIniPath, "menu_year", "2021")));
-  int hak = DecimalValue(ReadConfigString(Work.OmrIniPath, "menu_hak", "0"));
+  ui_->YearEdit->setValue(DecimalValue(context.Read("menu_year", "2021")));
+  int hak = DecimalValue(context.Read("menu_hak", "0"));
   ui_->HakCombo->setCurrentIndex(hak >= 0 && hak < ui_->HakCombo->count() ? hak : 0);
-  Work.ExamName = CopyTrimmed(ReadConfigString(Work.OmrIniPath, "menu_gosa_text", ""), kExamNameBytes);
+  Work.ExamName = CopyTrimmed(context.Read("menu_gosa_text", ""), kExamNameBytes);
 
   LoadReaderSettings();
   Work.SchoolYear = ui_->YearEdit->value();
@@ -195,6 +206,7 @@ void TFormNsMenu::NinitClick() {
 
 // Exam schedule; the list may have changed afterwards.
 void TFormNsMenu::N7Click() {
+  FailureNotices notices;
   TakeSelectedExam();
   RunModal(this, FormNsGosa);
   LoadExamList();
@@ -203,30 +215,35 @@ void TFormNsMenu::N7Click() {
 // Class roster. The grade chosen there stays the working grade; the grade
 // combo here keeps showing its own.
 void TFormNsMenu::N6Click() {
+  FailureNotices notices;
   TakeSelectedExam();
   RunModal(this, FormNsName);
 }
 
 // Card reading.
 void TFormNsMenu::NCreadingClick() {
+  FailureNotices notices;
   TakeSelectedExam();
   if (ExamChosen()) RunModal(this, FormImReading);
 }
 
 // Answer keys.
 void TFormNsMenu::N12Click() {
+  FailureNotices notices;
   TakeSelectedExam();
   if (ExamChosen()) RunModal(this, FormNsJungdap);
 }
 
 // Expected grade cuts.
 void TFormNsMenu::N8Click() {
+  FailureNotices notices;
   TakeSelectedExam();
   if (ExamChosen()) RunModal(this, FormNsDung);
 }
 
 // Reports: score list (1), item analysis (3), grade cuts (4), report cards (2).
 void TFormNsMenu::RunReport(int mode) {
+  FailureNotices notices;
   TakeSelectedExam();
   KeyboardBack back(this);
   RunReportCommand(mode, this);

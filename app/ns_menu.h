@@ -44,7 +44,9 @@ class TFormNsMenu : public QMainWindow {
   void showEvent(QShowEvent* event) override;
 
  private:
-  // Every command but the settings command works on the selected exam.
+  // Every command but the settings command works on the selected exam. The
+  // command holds a FailureNotices scope, so that an omr.ini that cannot take
+  // the context is told once while the command and its screen run.
   void TakeSelectedExam();
   // A report command of the given mode, on the selected exam.
   void RunReport(int mode);

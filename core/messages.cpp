@@ -1,6 +1,30 @@
 #include "core/messages.h"
 
+#include <set>
+
 #include "core/workcontext.h"
+
+namespace {
+
+int noticeScopes = 0;
+std::set<std::string> toldInScope;
+
+}  // namespace
+
+FailureNotices::FailureNotices() { ++noticeScopes; }
+
+FailureNotices::~FailureNotices() {
+  if (--noticeScopes == 0) toldInScope.clear();
+}
+
+void TellFailureOnce(const std::string& text) {
+  if (noticeScopes > 0 && !toldInScope.insert(text).second) return;
+  ui::MessageBox(text, "오류", ui::kFlagError);
+}
+
+void CountFailureAsTold(const std::string& text) {
+  if (noticeScopes > 0) toldInScope.insert(text);
+}
 
 int ConfirmSaveChanges() {
   if (Work.Modified != 1) return ui::kAnswerNo;

@@ -32,6 +32,24 @@ int AskOpenSavedFile(const std::string& path, const std::string& second = {});
 // Shows an exception's message under "오류" with the stop icon.
 void ShowException(const std::exception& e);
 
+// What one user action tells of the same failure: the start-up, or a menu
+// command with the screen it opens, may meet one omr.ini that cannot be
+// written several times. While a scope lives, a text told through
+// TellFailureOnce is not told again; scopes nest, the outermost counts.
+class FailureNotices {
+ public:
+  FailureNotices();
+  ~FailureNotices();
+  FailureNotices(const FailureNotices&) = delete;
+  FailureNotices& operator=(const FailureNotices&) = delete;
+};
+
+// Shows text under "오류" with the stop icon unless the current scope told it
+// already; without a scope it is always shown.
+void TellFailureOnce(const std::string& text);
+// Counts text as told in the current scope: something else showed it.
+void CountFailureAsTold(const std::string& text);
+
 // Runs handler; an exception it throws is shown under "오류" and swallowed, so
 // the program goes on. Returns true when the handler finished normally.
 template <class F>

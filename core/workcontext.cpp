@@ -6,6 +6,7 @@
 
 #include "core/fileutil.h"
 #include "core/inifile.h"
+#include "core/messages.h"
 
 WorkContext Work;
 std::array<int32_t, 20> PowersOfTwo{};
@@ -24,15 +25,8 @@ void MakeFolder(const std::string& path) {
   if (!FolderExists(path)) ::mkdir(path.c_str(), 0777);
 }
 
-}  // namespace
-
-int BuildWorkPaths() {
-  if (Work.ContextReady == 0) return -1;
-  WriteConfigStrings(Work.OmrIniPath, {{"menu_year", std::to_string(Work.SchoolYear)},
-                                       {"menu_hak", std::to_string(Work.Grade - 1)},
-                                       {"menu_gosa", std::to_string(Work.ExamIndex)},
-                                       {"menu_gosa_text", Work.ExamName}});
-
+// The year, grade and exam paths of the context, folders made as needed.
+int BuildPaths() {
   char year[16];
   std::snprintf(year, sizeof year, "%04d", Work.SchoolYear);
   std::string gradeName(Work.Grade >= 0 && Work.Grade < 4 ? GradeNames[Work.Grade] : "");
@@ -60,4 +54,24 @@ int BuildWorkPaths() {
   Work.ReportCardFolder = Work.WorkFolder + "/" + Work.ExamName + "_성적표/";
   MakeFolder(Work.ReportCardFolder);
   return 0;
+}
+
+}  // namespace
+
+int BuildWorkPaths() {
+  if (Work.ContextReady == 0) return -1;
+  // An omr.ini that cannot take the context (a full disk) must not hide the
+  // data on disk: the paths are built all the same, then the failure is told.
+  std::string unwritten;
+  try {
+    WriteConfigStrings(Work.OmrIniPath, {{"menu_year", std::to_string(Work.SchoolYear)},
+                                         {"menu_hak", std::to_string(Work.Grade - 1)},
+                                         {"menu_gosa", std::to_string(Work.ExamIndex)},
+                                         {"menu_gosa_text", Work.ExamName}});
+  } catch (const std::exception& e) {
+    unwritten = e.what();
+  }
+  const int result = BuildPaths();
+  if (!unwritten.empty()) TellFailureOnce(unwritten);
+  return result;
 }

@@ -60,5 +60,6 @@ bool IsUsableExamName(std::string_view name);
 // is a usable exam name, the exam, creating missing folders one level at a time.
 // Returns 0 when the exam-level paths were built; -1 when ContextReady is 0
 // (nothing done) or there is no usable exam (exam-level paths left as they were).
-// Throws std::runtime_error when omr.ini cannot be written.
+// An omr.ini that cannot be written is told (TellFailureOnce) after the paths
+// were built all the same.
 int BuildWorkPaths();

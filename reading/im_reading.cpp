@@ -205,12 +205,19 @@ void TFormImReading::done(int result) {
 
 void TFormImReading::FormShow() {
   closed_ = false;
-  const std::string& ini = Work.OmrIniPath;
-  ui_->SpaceCheck->setChecked(IntValue(ReadConfigString(ini, "imcard_space", "0")) != 0);
-  ui_->DoubleCheck->setChecked(IntValue(ReadConfigString(ini, "imcard_double", "0")) != 0);
+  // An omr.ini that cannot be read is told, and the stored cards are listed
+  // all the same, under the defaults.
+  IniSnapshot options;
+  try {
+    options = IniSnapshot(Work.OmrIniPath);
+  } catch (const std::exception& e) {
+    TellFailureOnce(e.what());
+  }
+  ui_->SpaceCheck->setChecked(IntValue(options.Read("imcard_space", "0")) != 0);
+  ui_->DoubleCheck->setChecked(IntValue(options.Read("imcard_double", "0")) != 0);
   {
     ContextPause pause;
-    const int period = IntValue(ReadConfigString(ini, "menu_kyosi", "0"));
+    const int period = IntValue(options.Read("menu_kyosi", "0"));
     // A period outside the list leaves none chosen.
     ui_->KyosiCombo->setCurrentIndex(period >= 0 && period < ui_->KyosiCombo->count() ? period : -1);
     if (const int count = QuestionCountOfPeriod(PeriodIndex()); count > 0) QuestionCount = count;
@@ -223,10 +230,14 @@ void TFormImReading::FormShow() {
 }
 
 void TFormImReading::FormClose() {
-  const std::string& ini = Work.OmrIniPath;
-  WriteConfigStrings(ini, {{"menu_kyosi", std::to_string(ui_->KyosiCombo->currentIndex())},
-                           {"imcard_space", ui_->SpaceCheck->isChecked() ? "1" : "0"},
-                           {"imcard_double", ui_->DoubleCheck->isChecked() ? "1" : "0"}});
+  // The same omr.ini failing as when the screen opened is not told twice.
+  try {
+    WriteConfigStrings(Work.OmrIniPath, {{"menu_kyosi", std::to_string(ui_->KyosiCombo->currentIndex())},
+                                         {"imcard_space", ui_->SpaceCheck->isChecked() ? "1" : "0"},
+                                         {"imcard_double", ui_->DoubleCheck->isChecked() ? "1" : "0"}});
+  } catch (const std::exception& e) {
+    TellFailureOnce(e.what());
+  }
 }
 
 void TFormImReading::UpdateCardLayout() {
@@ -452,6 +463,11 @@ void TFormImReading::SetCommandsEnabled(bool enabled) {
 void TFormImReading::ScanCards(uint8_t setupFlag) {
   // Events run between pages: a second press must not start a scan inside this one.
   if (scanning_) return;
+  // Without a layout every card would go to the timing-mark dialog.
+  if (const std::string missing = MissingLayoutText(Work.Grade, PeriodIndex()); !missing.empty()) {
+    ShowNotice(missing);
+    return;
+  }
   RunCardCount = 0;
   scanning_ = true;
   runPeriod_ = ui_->KyosiCombo->currentIndex();

@@ -89,6 +89,15 @@ int QuestionCountOfPeriod(int periodIndex) {
   return periodIndex >= 0 && periodIndex < int(kPeriodQuestions.size()) ? kPeriodQuestions[size_t(periodIndex)] : 0;
 }
 
+std::string MissingLayoutText(int grade, int periodIndex) {
+  if (grade < 1 || grade > kGrades || periodIndex < 0 || periodIndex >= kPeriods) return {};
+  if (CardLayout.at(grade, periodIndex + 1).time_col != 0) return {};
+  return std::string(GradeNames[size_t(grade)]) + " " + kPeriodNames[size_t(periodIndex)] +
+         " 답안지 설정(카드 전체칼럼수)이 없어 카드를 읽을 수 없습니다.\n\n"
+         "카드를 읽기 전에 [환경설정] - [스캐너 / 답안지 설정] 화면의 [환경설정 불러오기]로 답안지 설정 파일을 "
+         "불러오거나, 업데이트 서버에서 받아 주세요. 업데이트 서버의 답안지 설정은 이 화면을 열 때 받아 옵니다.";
+}
+
 std::vector<std::string> AnswerHeaders(int periodIndex, int questionCount) {
   std::vector<std::string> headers;
   for (int q = 1; q <= questionCount; ++q) {

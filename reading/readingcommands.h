@@ -96,6 +96,13 @@ bool ClearExamFolder(const std::string& folder);
 // outside it (a separator, "." or "..") or is empty names no image.
 bool IsPlainImageName(const std::string& name);
 
+// Why a read must not start: the card layout of grade (1 to 3) and period
+// index (0 to 4) holds no timing-mark count, as in a program folder whose
+// layout was never imported or fetched, so every card would fail its
+// timing-mark check. Says where a layout comes from. Empty when there is a
+// count, and for a grade or period out of range (reading a page says that).
+std::string MissingLayoutText(int grade, int periodIndex);
+
 // Text shown when the card layout has no date.
 inline constexpr const char* kNoLayoutDate = "업데이트실패";
 

@@ -127,6 +127,9 @@ int32_t AcquireImages(uint8_t setupFlag, const std::string& profile, QWidget* wi
     const std::string path = SourceSettingsPath(profile, CurrentSourceName);
     if (setup) {
       if (kit.HasCapability(scan::kCapEnableDsUiOnly)) {
+        // The dialog starts from the settings saved last: the image folder's
+        // choice opens at the folder chosen last, also in a new program run.
+        if (CanReadFile(path)) kit.LoadSettings(path);
         // Declined: nothing is scanned, and the source is closed all the same.
         if (!kit.ShowSettingsOnly(window)) return 0;
         // Replaced in one step: a failed save keeps the old file, and says so.

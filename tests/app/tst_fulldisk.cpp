@@ -1,24 +1,34 @@
 // A disk that fills while a file is saved (played by a lowered file-size
 // limit): each saving screen or function keeps the old file, leaves no
 // temporary file, and tells the user in Korean instead of reporting success.
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <filesystem>
 #include <functional>
 #include <memory>
 
+#include "app/ns_menu.h"
 #include "core/answerkey.h"
 #include "core/cp949.h"
+#include "core/examlist.h"
 #include "core/inifile.h"
+#include "core/messages.h"
+#include "core/tables.h"
 #include "core/workcontext.h"
 #include "examdata/ns_dung.h"
+#include "examdata/ns_gosa.h"
+#include "examdata/ns_name.h"
+#include "examdata/rosterstore.h"
 #include "platform/scan/kit.h"
 #include "platform/xl/xl.h"
 #include "platform/zip/zipkit.h"
 #include "reading/cardstore.h"
 #include "reading/engine/state.h"
+#include "reading/im_reading.h"
 #include "reading/ns_init.h"
 #include "reading/readersettings.h"
 #include "scoring/reportcardbook.h"
@@ -29,6 +39,7 @@
 #include "tests/support/filebytes.h"
 #include "tests/support/filesizelimit.h"
 #include "tests/support/responder.h"
+#include "ui_ns_menu.h"
 
 namespace {
 
@@ -142,7 +153,59 @@ Save CardArchive() {
           }};
 }
 
+
+// The exam list of 2026 with these names in its first slots, as a whole file.
+void StoreExamList(const std::vector<std::string>& names) {
+  ExamListData rec{};
+  for (size_t i = 0; i < names.size(); ++i) SetExamSlotName(rec, int(i), names[i]);
+  std::string bytes(reinterpret_cast<const char*>(&rec), sizeof rec);
+  bytes.resize(sizeof rec * kExamListRecords, '\0');
+  WriteBytes(Work.ProgramFolder + "2026/고사명.Dat", bytes);
+}
+
+// One card of 1교시, class 01, in the exam's card table.
+void StoreOneCard() {
+  QCOMPARE(OpenOrCreateCardTable(Work.CardDbfPath, Work.CardCdxPath), 0);
+  dbf::TableAppendPrepare(CardTableHandle);
+  dbf::TableAppendStart(CardTableHandle, 0);
+  dbf::TableBlank(CardTableHandle);
+  const char* values[] = {"1", "01", "05", "1", "  ", "  ", "3,", "", "1101_0312_0930123.jpg"};
+  for (int j = 0; j < 9; ++j) FieldAssignUtf8(dbf::TableField(CardTableHandle, j + 1), values[j]);
+  dbf::TableAppend(CardTableHandle);
+  CloseCardTable();
+}
+
+// A menu command on the main window; what its screen shows, read while it is
+// open (empty: it never opened).
+struct Command {
+  void (TFormNsMenu::*run)();
+  std::function<QString()> shown;
+};
+
+// Runs the command, reads its screen once it is the active modal window and
+// closes it.
+QString RunCommand(TFormNsMenu& menu, const Command& command) {
+  QString seen;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return;
+    seen = command.shown();
+    modal->close();
+  });
+  poll.start(5);
+  RunGuarded([&] { (menu.*command.run)(); });  // as the menu runs it
+  return seen;
+}
+
+QString GridCell(QDialog* screen, int row, int column) {
+  const QTableWidgetItem* item = screen ? screen->findChild<QTableWidget*>("AdvGrid1")->item(row, column) : nullptr;
+  return item ? item->text() : QString();
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Command)
 
 class TestFullDisk : public QObject {
   Q_OBJECT
@@ -189,6 +252,79 @@ class TestFullDisk : public QObject {
     QCOMPARE(ReadBytes(save.path), save.old);
     QCOMPARE(QFileInfo::exists(QString::fromStdString(save.path)), !save.old.empty());
     QCOMPARE(Entries(folder), before);
+  }
+
+  // Started on a full disk, the program cannot store its working context in
+  // omr.ini: that is told once, and the exam list on disk is shown all the
+  // same, with the paths built for the stored exam.
+  void startOnAFullDiskShowsTheExamList() {
+    StoreExamList({"3월 모의고사", "중간고사"});
+    WriteConfigStrings(Work.OmrIniPath, {{"menu_year", "2026"}, {"menu_hak", "0"}, {"menu_gosa_text", "중간고사"}});
+    const std::string ini = ReadBytes(Work.OmrIniPath);
+    const QStringList before = Entries(Work.ProgramFolder);
+    const std::string folder = Work.ProgramFolder;
+    Work = WorkContext();
+    Work.ProgramFolder = folder;
+
+    ScriptedResponder responder;
+    TFormNsMenu menu;
+    {
+      FileSizeLimit full(kRoomLeft);
+      QVERIFY(full.ok());
+      menu.show();
+      QCOMPARE(ReadBytes(Work.OmrIniPath), ini);
+    }
+    QComboBox* exams = menu.ui()->GosaCombo;
+    QCOMPARE(exams->count(), 2);
+    QCOMPARE(exams->itemText(0), QString("3월 모의고사"));
+    QCOMPARE(exams->currentText(), QString("중간고사"));
+    QCOMPARE(Work.ExamName, std::string("중간고사"));
+    QCOMPARE(Work.ContextReady, 1);
+    QCOMPARE(Work.CardDbfPath, folder + "2026/1학년/중간고사/omr.dbf");
+    QCOMPARE(responder.shown.size(), size_t(1));
+    QVERIFY2(responder.shown[0].text.find(Work.OmrIniPath + " 파일 쓰기 실패") != std::string::npos,
+             responder.shown[0].text.c_str());
+    QVERIFY(responder.shown[0].text.find(kReason) != std::string::npos);
+    QCOMPARE(Entries(Work.ProgramFolder), before);
+  }
+
+  // A menu command on a full disk: the context it stores is told once as not
+  // written, and its screen still shows what is on disk.
+  void commandOnAFullDiskShowsItsScreen_data() {
+    QTest::addColumn<Command>("command");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("exam schedule") << Command{&TFormNsMenu::N7Click, [] { return GridCell(FormNsGosa, 1, 1); }}
+                                   << "중간고사";
+    QTest::newRow("roster") << Command{&TFormNsMenu::N6Click, [] { return GridCell(FormNsName, 0, 4); }} << "홍길동";
+    QTest::newRow("card reading") << Command{&TFormNsMenu::NCreadingClick,
+                                             [] { return GridCell(FormImReading, 0, 3); }}
+                                  << "05";
+  }
+  void commandOnAFullDiskShowsItsScreen() {
+    QFETCH(Command, command);
+    QFETCH(QString, shown);
+    StoreExamList({"3월 모의고사", "중간고사"});
+    WriteConfigStrings(Work.OmrIniPath, {{"menu_year", "2026"}, {"menu_hak", "0"}, {"menu_gosa_text", "중간고사"}});
+    ScriptedResponder responder;
+    TFormNsMenu menu;
+    menu.FormShow();
+    QCOMPARE(menu.ui()->GosaCombo->currentText(), QString("중간고사"));
+    QVERIFY(StoreRosterEntries({{"01", "01", "01", "홍길동"}}, Work.RosterDbfPath, Work.RosterCdxPath).written == 1);
+    StoreOneCard();
+    const std::string ini = ReadBytes(Work.OmrIniPath);
+    QVERIFY(responder.shown.empty());
+
+    QString seen;
+    {
+      FileSizeLimit full(kRoomLeft);
+      QVERIFY(full.ok());
+      seen = RunCommand(menu, command);
+      QCOMPARE(ReadBytes(Work.OmrIniPath), ini);
+    }
+    QCOMPARE(seen, shown);
+    QCOMPARE(responder.shown.size(), size_t(1));
+    QVERIFY2(responder.shown[0].text.find(Work.OmrIniPath + " 파일 쓰기 실패") != std::string::npos,
+             responder.shown[0].text.c_str());
   }
 };
 

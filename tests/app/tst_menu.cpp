@@ -13,6 +13,7 @@
 #include "app/ns_menu.h"
 #include "app/qtuihooks.h"
 #include "app/startup.h"
+#include "core/examlist.h"
 #include "core/inifile.h"
 #include "core/messages.h"
 #include "core/workcontext.h"
@@ -309,6 +310,42 @@ class TestMenu : public QObject {
     QVERIFY(QString::fromStdString(r.shown[0].text).contains("omr.ini 파일이 1 MB보다 커서"));
     std::ifstream in(ini_, std::ios::binary);
     QCOMPARE(std::string(std::istreambuf_iterator<char>(in), {}), big);
+  }
+
+  // An omr.ini that cannot be read is told once, and the start goes on with
+  // the first-start context: the exam list of 2021 on disk is shown.
+  void unreadableIniStillShowsTheExamList_data() {
+    QTest::addColumn<bool>("folder");  // a folder where the file belongs; else a file over 1 MB
+    QTest::addColumn<QString>("told");
+    QTest::newRow("a folder") << true << "omr.ini 파일 읽기 실패";
+    QTest::newRow("over 1 MB") << false << "omr.ini 파일이 1 MB보다 커서";
+  }
+  void unreadableIniStillShowsTheExamList() {
+    QFETCH(bool, folder);
+    QFETCH(QString, told);
+    ExamListData list{};
+    SetExamSlotName(list, 0, "3월 모의고사");
+    SetExamSlotName(list, 1, "6월 모의고사");
+    QVERIFY(QDir(dir_->path()).mkdir("2021"));
+    std::string bytes(reinterpret_cast<const char*>(&list), sizeof list);
+    bytes.resize(sizeof list * kExamListRecords, '\0');
+    std::ofstream(Work.ProgramFolder + "2021/고사명.Dat", std::ios::binary) << bytes;
+    if (folder) {
+      QVERIFY(QDir(dir_->path()).mkdir("omr.ini"));
+    } else {
+      std::string big = "[CONFIG]\r\nmenu_year=2030\r\n";
+      big.resize(kMaxIniBytes + 1, ';');
+      std::ofstream(ini_, std::ios::binary) << big;
+    }
+    ScriptedResponder r;
+    TFormNsMenu w;
+    w.show();
+    QCOMPARE(w.ui()->YearEdit->value(), 2021);
+    QCOMPARE(w.ui()->GosaCombo->count(), 2);
+    QCOMPARE(Work.ExamName, std::string("3월 모의고사"));
+    QCOMPARE(Work.ContextReady, 1);
+    QCOMPARE(r.shown.size(), size_t(1));
+    QVERIFY2(QString::fromStdString(r.shown[0].text).contains(told), r.shown[0].text.c_str());
   }
 
   void executableFolder() {

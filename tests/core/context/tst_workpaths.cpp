@@ -1,7 +1,9 @@
 #include <QtTest>
 
 #include "core/inifile.h"
+#include "core/messages.h"
 #include "core/workcontext.h"
+#include "tests/support/responder.h"
 
 namespace {
 // Every path the build may touch, to compare whole contexts.
@@ -169,10 +171,24 @@ class TestWorkPaths : public QObject {
     QCOMPARE(Work.ContextReady, 1);
   }
 
-  void unwritableIniThrows() {
+  // What is on disk must still be found: the paths are built, and the failed
+  // write is told once within one scope of notices.
+  void unwritableIniIsToldAndThePathsAreBuilt() {
     setContext(2021, 1, "X");
     Work.OmrIniPath = root_.toStdString() + "/missing-folder/omr.ini";
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, BuildWorkPaths());
+    ScriptedResponder responder;
+    {
+      FailureNotices notices;
+      QCOMPARE(BuildWorkPaths(), 0);
+      QCOMPARE(BuildWorkPaths(), 0);
+    }
+    QCOMPARE(Work.CardDbfPath, root_.toStdString() + "/2021/1학년/X/omr.dbf");
+    QVERIFY(QFileInfo::exists(root_ + "/2021/1학년/X/X_답안지"));
+    QCOMPARE(responder.shown.size(), size_t(1));
+    QCOMPARE(responder.shown[0].caption, std::string("오류"));
+    QVERIFY(responder.shown[0].text.find(Work.OmrIniPath) != std::string::npos);
+    QCOMPARE(BuildWorkPaths(), 0);  // the next action tells it again
+    QCOMPARE(responder.shown.size(), size_t(2));
   }
 };
 

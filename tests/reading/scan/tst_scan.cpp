@@ -418,6 +418,51 @@ class ScanTest : public QObject {
     QVERIFY(responder_->shown.empty());
   }
 
+  // The image folder's folder choice opens at the folder chosen last, which
+  // its settings file keeps: one saved by an earlier run of the program, then
+  // the one chosen in the last set-up read.
+  void folderChoiceOpensAtTheFolderChosenLast() {
+    ScanKit().SetSettingsDialog(ShowSourceSettingsDialog);
+    const QString earlier = dir_->filePath("earlier cards");
+    const QString chosen = dir_->filePath("오늘 카드");
+    for (const QString& folder : {earlier, chosen}) {
+      QDir().mkpath(folder);
+      QImage img(10, 20, QImage::Format_RGB888);
+      img.fill(Qt::white);
+      QVERIFY(img.save(folder + "/card.png"));
+    }
+    QVERIFY(ScanKit().OpenSource("이미지 폴더"));
+    QVERIFY(SetOptionByName(*ScanKit().OpenedSource(), "folder", Text(earlier.toStdString())));
+    QVERIFY(ScanKit().SaveSettings(SourceSettingsPath("omr1", "이미지 폴더")));
+    ScanKit().EndAcquisition();
+
+    QStringList openedAt;
+    const auto pickWhenAsked = [&](const QString& folder) {
+      ChooseWhenAsked("이미지 폴더");
+      script_->When(
+          [] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            return d && d->objectName() == "FolderDialog";
+          },
+          [&openedAt, folder] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            openedAt << d->directory().absolutePath();
+            d->setDirectory(folder);
+            d->selectFile(folder);
+            QMetaObject::invokeMethod(d, "accept");
+          });
+    };
+    pickWhenAsked(chosen);
+    PageRecorder rec;
+    QVERIFY(AcquireImages(1, "omr1", nullptr, rec.Callback()) != 0);
+    pickWhenAsked(earlier);
+    QVERIFY(AcquireImages(1, "omr1", nullptr, rec.Callback()) != 0);
+    QCOMPARE(openedAt, (QStringList{QDir(earlier).absolutePath(), QDir(chosen).absolutePath()}));
+    QCOMPARE(rec.pages.size(), size_t(2));
+    QVERIFY(ReadBytes(SourceSettingsPath("omr1", "이미지 폴더")).find("folder=" + earlier.toStdString() + "\n") !=
+            std::string::npos);
+  }
+
   void sourceWithoutAFirstPage() {
     const QString empty = dir_->filePath("empty");
     QDir().mkpath(empty);

@@ -28,6 +28,7 @@
 #include "core/cp949.h"
 #include "core/fileutil.h"
 #include "core/inifile.h"
+#include "core/messages.h"
 #include "core/textutil.h"
 #include "core/tables.h"
 #include "core/workcontext.h"
@@ -456,6 +457,21 @@ class ReadScreenTest : public QObject {
     QCOMPARE(ui().BanCombo->itemText(0), QString("01 반"));
     QCOMPARE(ui().BanCombo->itemText(98), QString("99 반"));
     QCOMPARE(screen_->SelectedClass(), 1);
+    QCOMPARE(Work.ContextReady, 1);
+  }
+
+  // An omr.ini that cannot be read is told, and the stored cards are listed
+  // all the same, under the default options (1교시, no checks).
+  void unreadableIniStillListsTheCards() {
+    AppendCards({{"1", "01", "07", "2,", "c7.jpg"}});
+    DeleteFileForced(Work.OmrIniPath);
+    QVERIFY(QDir().mkdir(QString::fromStdString(Work.OmrIniPath)));
+    RunGuarded([this] { screen_->FormShow(); });  // as showing the screen runs it
+    QCOMPARE(Column(3), QStringList{"07"});
+    QCOMPARE(ui().KyosiCombo->currentIndex(), 0);
+    QVERIFY(!ui().SpaceCheck->isChecked() && !ui().DoubleCheck->isChecked());
+    QCOMPARE(responder_->shown.size(), size_t(1));
+    QVERIFY2(responder_->shown[0].text.find(Work.OmrIniPath) != std::string::npos, responder_->shown[0].text.c_str());
     QCOMPARE(Work.ContextReady, 1);
   }
 
@@ -1083,8 +1099,58 @@ class ReadScreenTest : public QObject {
     QVERIFY(ui().AdvGlowButton2->isEnabled());
   }
 
+  // A period without a card layout (no timing-mark count) would send every
+  // card to the timing-mark dialog: both read commands say what is missing
+  // and how to get it, and start nothing: no source chosen or opened, no page.
+  void readingWithoutACardLayoutStartsNothing_data() {
+    QTest::addColumn<bool>("setUp");      // "설정 + 읽기" rather than "카드 읽기"
+    QTest::addColumn<bool>("layoutFile");  // omr_setup.ini is there, without this grade and period
+    QTest::addColumn<int>("grade");
+    QTest::addColumn<int>("period");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("카드 읽기, fresh program folder") << false << false << 1 << 0 << "1학년 1교시";
+    QTest::newRow("설정 + 읽기, fresh program folder") << true << false << 1 << 0 << "1학년 1교시";
+    QTest::newRow("카드 읽기, one period left unset") << false << true << 2 << 2 << "2학년 3교시";
+    QTest::newRow("설정 + 읽기, one period left unset") << true << true << 2 << 2 << "2학년 3교시";
+  }
+  void readingWithoutACardLayoutStartsNothing() {
+    QFETCH(bool, setUp);
+    QFETCH(bool, layoutFile);
+    QFETCH(int, grade);
+    QFETCH(int, period);
+    QFETCH(QString, named);
+    QCOMPARE(UseTemporaryExam(dir_->path().toStdString() + "/", grade), 0);
+    if (layoutFile) {
+      UseFixtureLayout();
+      WriteConfigString(Work.OmrSetupIniPath, "time_col_2_3", "0");
+    }
+    UseFolderSource(dir_->path());  // a plain read would scan without asking
+    const std::string scanIni = ReadBytes(Work.ProgramFolder + "scan.ini");
+    ModalScript script;
+    bool chooserShown = false;
+    CancelChooserWhenShown(script, &chooserShown);
+    screen_->FormShow();
+    Choose(period, 1);
+    PageNumber = 77;
+
+    if (setUp)
+      screen_->AdvGlowButton3Click();
+    else
+      screen_->AdvGlowButton2Click();
+    QCOMPARE(PageNumber, 77);
+    QVERIFY(!chooserShown);
+    QCOMPARE(ReadBytes(Work.ProgramFolder + "scan.ini"), scanIni);
+    QVERIFY(ui().AdvGlowButton2->isEnabled() && ui().AdvGlowButton3->isEnabled());
+    QCOMPARE(responder_->shown.size(), size_t(1));
+    const QString told = QString::fromStdString(responder_->shown[0].text);
+    QVERIFY2(told.startsWith(named + " "), qPrintable(told));
+    QVERIFY2(told.contains("[환경설정 불러오기]") && told.contains("업데이트 서버"), qPrintable(told));
+    QCOMPARE(responder_->shown[0].caption, std::string("알림"));
+  }
+
   void runWithoutAPage() {
     // No source known and the choice cancelled: nothing read.
+    UseFixtureLayout();
     ModalScript script;
     CancelChooserWhenShown(script);
     screen_->FormShow();
@@ -1109,6 +1175,7 @@ class ReadScreenTest : public QObject {
     for (const QString& name : kept) WriteBytes(Work.CardImageFolder + name.toStdString(), "jpeg");
     WriteBytes(Work.CardImageFolder + "1101_0312_0930124.jpg.omrtmp-Xy12Zq", jpeg);
     WriteBytes(Work.CardImageFolder + "1101_0312_0930125.jpg.omrtmp-000aaa", jpeg);
+    UseFixtureLayout();
     ModalScript script;
     script.When([] { return FormImApiSel && FormImApiSel->isVisible(); }, [] { FormImApiSel->AdvGlowButton3Click(); });
     screen_->FormShow();
@@ -1119,6 +1186,7 @@ class ReadScreenTest : public QObject {
   }
 
   void scannerListIsProbedUnderABusyCursor() {
+    UseFixtureLayout();
     ModalScript script;
     int cursorWhenListed = 0;
     script.When([] { return FormImApiSel && FormImApiSel->isVisible(); },

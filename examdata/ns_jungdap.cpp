@@ -102,7 +102,9 @@ constexpr size_t kImportPointsColumn = 3;
 // and question it names (0 when it names none and is skipped).
 struct ImportRow {
   const std::vector<std::string>& cells;
-  std::string cell(size_t i) const { return i < cells.size() ? CopyTrimmed(cells[i], kImportCellBytes) : std::string(); }
+  std::string cell(size_t i) const {
+    return i < cells.size() ? CopyTrimmed(cells[i], kImportCellBytes) : std::string();
+  }
   int code = ImportSubjectCode(cell(0));
   int question = code == 0 ? 0 : ParseLeadingInt(cell(1), static_cast<int>(kImportCellBytes));
   bool read() const { return code != 0 && question >= 1 && question <= kKeyQuestions; }
@@ -515,9 +517,10 @@ void TFormNsJungdap::ImportAnswerKeys(int source) {
   if (!sheet) throw std::runtime_error(sheet.error);
   if (RefuseFormulasWithoutValue(sheet, {0, 1, 2, 3}, path)) return;  // subject, question, answer, points
   if (const auto fault = FirstImportFault(sheet.rows)) {
+    const int row = sheet.firstRow + static_cast<int>(fault->row);
+    const int column = sheet.firstColumn + static_cast<int>(fault->column);
     const std::string cell =
-        xl::CellName(sheet.firstRow + static_cast<int>(fault->row), sheet.firstColumn + static_cast<int>(fault->column)) +
-        " 칸의 " + (fault->column == kImportAnswerColumn ? "정답" : "배점");
+        xl::CellName(row, column) + " 칸의 " + (fault->column == kImportAnswerColumn ? "정답" : "배점");
     const std::string text = sheet.rows[fault->row][fault->column];
     RefuseImportedCell(path, fault->control ? ControlCharText(cell)
                                             : CannotHoldText(cell, RangeText(kLowestPoints, kHighestPoints), text));

@@ -1,5 +1,6 @@
 #include "core/textutil.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -51,21 +52,90 @@ int32_t TextToHundredths(std::string_view text) {
   return static_cast<int32_t>(w.negative ? -v : v);
 }
 
+std::string_view TrimBlanks(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 bool IsNumberText(std::string_view text, NumberForm form) {
+  text = TrimBlanks(text);
+  if (text.starts_with('-')) text.remove_prefix(1);
   auto digits = [&text](size_t from) {
     size_t i = from;
     while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
     return i;
   };
-  if (form == NumberForm::kWhole) {
-    const size_t sign = text.starts_with('-') ? 1 : 0;
-    const size_t end = digits(sign);
-    return end > sign && end == text.size() && !ReadLeading(text, std::numeric_limits<int32_t>::max()).tooLarge;
-  }
   const size_t whole = digits(0);
   if (whole == 0) return false;
   if (whole == text.size()) return true;
-  return text[whole] == '.' && digits(whole + 1) == text.size() && whole + 1 < text.size();
+  return form == NumberForm::kDecimal && text[whole] == '.' && whole + 1 < text.size() &&
+         digits(whole + 1) == text.size();
+}
+
+bool NumberWithin(std::string_view text, int64_t low, int64_t high) {
+  text = TrimBlanks(text);
+  const bool negative = text.starts_with('-');
+  if (negative) text.remove_prefix(1);
+  const size_t point = std::min(text.find('.'), text.size());
+  std::string_view whole = text.substr(0, point);
+  whole.remove_prefix(std::min(whole.find_first_not_of('0'), whole.size()));
+  // Bounds are 64-bit values: more digits lie beyond any of them.
+  if (whole.size() > 18) return false;
+  int64_t w = 0;
+  for (char c : whole) w = w * 10 + (c - '0');
+  const bool fraction = text.substr(point).find_first_of("123456789") != std::string_view::npos;
+  // The value is w plus a fraction below 1, or its negative.
+  if (negative) return (w < -low || (w == -low && !fraction)) && w >= -high;
+  return w >= low && (w < high || (w == high && !fraction));
+}
+
+namespace {
+
+// The length of the UTF-8 character at text[i] when it is a control
+// character, with whether it breaks the line; 0 for any other character.
+size_t ControlAt(std::string_view text, size_t i, bool* lineBreak) {
+  const auto b = [&text](size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
+  const unsigned c = b(i);
+  if (c < 0x20 || c == 0x7F) {
+    *lineBreak = c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    return 1;
+  }
+  if (c == 0xC2 && b(i + 1) >= 0x80 && b(i + 1) <= 0x9F) {  // C1 controls; U+0085 is a line break
+    *lineBreak = b(i + 1) == 0x85;
+    return 2;
+  }
+  if (c == 0xE2 && b(i + 1) == 0x80 && (b(i + 2) == 0xA8 || b(i + 2) == 0xA9)) {  // U+2028, U+2029
+    *lineBreak = true;
+    return 3;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool HoldsControlChar(std::string_view utf8) {
+  bool lineBreak = false;
+  for (size_t i = 0; i < utf8.size(); ++i)
+    if (ControlAt(utf8, i, &lineBreak) > 0) return true;
+  return false;
+}
+
+std::string OneLineText(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    bool lineBreak = false;
+    const size_t n = ControlAt(utf8, i, &lineBreak);
+    if (n == 0) {
+      out.push_back(utf8[i++]);
+      continue;
+    }
+    if (lineBreak || utf8[i] == '\t') out.push_back(' ');
+    if (utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') ++i;
+    i += n;
+  }
+  return out;
 }
 
 std::string HundredthsToText(int64_t value) {

@@ -13,14 +13,31 @@
 // 32 bits gives 0. A leading minus sign covers the fraction too ("-2.5" -> -250).
 int32_t TextToHundredths(std::string_view text);
 
-// How a number cell's text must read to be stored as typed.
+// How a number cell's text must read to be stored.
 enum class NumberForm {
-  kWhole,    // digits with an optional '-' ("20", "-7"), a value that fits in 32 bits
-  kDecimal,  // digits, then optionally '.' and more digits ("85", "85.5")
+  kWhole,    // digits ("20", "-7")
+  kDecimal,  // digits, then optionally '.' and more digits ("85", "-85.5")
 };
-// True when the whole text is a number of that form: no blanks, other sign,
-// exponent, decimal comma or other character ("2,5", "1e3", " 7", "" are not).
+// True when the text is a number of that form: blanks around it and a leading
+// '-' belong to the number; another sign, an exponent, a decimal comma or any
+// other character do not ("2,5", "1e3", "+5", " ", "" are no numbers). Whether
+// the value fits where it goes is NumberWithin's question.
 bool IsNumberText(std::string_view text, NumberForm form);
+
+// For a text IsNumberText takes: true when its value, fraction included, lies
+// within low..high ("10000.5" is above 10000, "-0.5" below 0).
+bool NumberWithin(std::string_view text, int64_t low, int64_t high);
+
+// The text without the blanks (' ') before and after it.
+std::string_view TrimBlanks(std::string_view text);
+
+// True when the text holds a control character: a line break or tab among
+// them (C0 and C1 controls, DEL, and the line and paragraph separators).
+bool HoldsControlChar(std::string_view utf8);
+
+// The text on one line: each line break (CR LF counts as one) or tab becomes
+// one blank, every other control character is dropped.
+std::string OneLineText(std::string_view utf8);
 
 // Hundredths to text as "%4g" of value * 0.01; 0 gives four blanks.
 std::string HundredthsToText(int64_t value);

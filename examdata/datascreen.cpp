@@ -26,15 +26,33 @@ void RefuseNotANumber(const std::string& cell, const std::string& text, const st
                  ui::kFlagWarning);
 }
 
+std::string CannotHoldText(const std::string& cell, const std::string& holds, const std::string& text) {
+  return cell + "에는 " + holds + " 넣을 수 있습니다 (넣은 값: " + text + ").";
+}
+
+std::string RangeText(int64_t low, int64_t high) {
+  return std::to_string(low) + "~" + std::to_string(high) + " 사이의 값만";
+}
+
+void RefuseNumberOutOfRange(const std::string& cell, const std::string& holds, const std::string& text) {
+  ui::MessageBox(CannotHoldText(cell, holds, text) + "\n\n보관하지 않았습니다.", "알림", ui::kFlagWarning);
+}
+
+void RefuseImportedCell(const std::string& path, const std::string& what) {
+  ui::MessageBox(path + " 파일을 불러오지 않았습니다.\n\n" + what, "오류", ui::kFlagError);
+}
+
+std::string ControlCharText(const std::string& cell) {
+  return cell + "에 줄바꿈이나 탭 같은 제어 문자가 있습니다.\n\n칸의 내용을 한 줄로 고친 뒤 다시 불러오세요.";
+}
+
 bool RefuseFormulasWithoutValue(const xl::SheetText& sheet, const std::vector<int>& columns,
                                 const std::string& path) {
   for (const auto& [row, column] : sheet.formulasWithoutValue) {
     if (!columns.empty() && std::find(columns.begin(), columns.end(), column) == columns.end()) continue;
-    ui::MessageBox(path + " 파일을 불러오지 않았습니다.\n\n" +
-                       xl::CellName(sheet.firstRow + row, sheet.firstColumn + column) +
-                       " 칸의 수식에 계산된 값이 저장되어 있지 않습니다.\n\n엑셀에서 파일을 열어 저장한 뒤 다시 "
-                       "불러오세요.",
-                   "오류", ui::kFlagError);
+    RefuseImportedCell(path, xl::CellName(sheet.firstRow + row, sheet.firstColumn + column) +
+                                 " 칸의 수식에 계산된 값이 저장되어 있지 않습니다.\n\n엑셀에서 파일을 열어 저장한 뒤 다시 "
+                                 "불러오세요.");
     return true;
   }
   return false;

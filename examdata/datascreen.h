@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +24,23 @@ void RefuseUnstorableText(const std::string& where);
 // Tells that the number cell `cell` (as "수학 3등급의 등급컷") holds `text`,
 // which is not a number, how one is typed (`hint`), and that nothing was stored.
 void RefuseNotANumber(const std::string& cell, const std::string& text, const std::string& hint);
+
+// The refusal of a number cell holding a number it cannot hold: "`cell`에는
+// `holds` 넣을 수 있습니다 (넣은 값: `text`)." (holds as RangeText gives it).
+std::string CannotHoldText(const std::string& cell, const std::string& holds, const std::string& text);
+// "low~high 사이의 값만".
+std::string RangeText(int64_t low, int64_t high);
+
+// Shows CannotHoldText, then that nothing was stored.
+void RefuseNumberOutOfRange(const std::string& cell, const std::string& holds, const std::string& text);
+
+// Tells that the import of the file at path stopped at a cell it reads
+// (`what` names the cell and says why) and that nothing was stored.
+void RefuseImportedCell(const std::string& path, const std::string& what);
+
+// What RefuseImportedCell says of a cell (as "C5 칸의 정답") holding a line
+// break, a tab or another control character.
+std::string ControlCharText(const std::string& cell);
 
 // An import meets a cell it reads holding a formula whose computed value the
 // workbook does not keep (written by a script): it would read as empty and

@@ -140,19 +140,51 @@ bool IsSubjectLine(const std::vector<std::string>& row) {
 
 }  // namespace
 
-bool IsGradeCutNumber(std::string_view text) {
-  if (text.empty()) return true;
-  if (text.size() > 20) return false;  // nine of them keep a line within 254 bytes
-  const size_t whole = std::min(text.find('.'), text.size());
-  return whole <= 3 && IsNumberText(text, NumberForm::kDecimal);
+CutFault CheckCutText(std::string_view text) {
+  if (text.empty()) return CutFault::kNone;
+  if (!IsNumberText(text, NumberForm::kDecimal)) return CutFault::kNotANumber;
+  if (TrimBlanks(text).size() > kCutChars || !NumberWithin(text, kLowestCut, kHighestCut)) return CutFault::kOutOfRange;
+  return CutFault::kNone;
 }
 
-std::optional<std::pair<size_t, size_t>> FirstCutNotANumber(const GradeCutRows& rows) {
-  for (size_t r = 0; r < rows.size(); ++r) {
-    if (!IsSubjectLine(rows[r])) continue;
-    for (size_t c = kFirstCutColumn; c <= kLastCutColumn && c < rows[r].size(); ++c)
-      if (!IsGradeCutNumber(rows[r][c])) return std::make_pair(r, c);
-  }
+namespace {
+
+bool IsCutCell(const GradeCutRows& rows, size_t r, size_t c) {
+  return c >= kFirstCutColumn && c <= kLastCutColumn && c < rows[r].size() && IsSubjectLine(rows[r]);
+}
+
+// The same cell of asRead holds the same text.
+bool AsRead(const GradeCutRows* asRead, const GradeCutRows& rows, size_t r, size_t c) {
+  return asRead && r < asRead->size() && c < (*asRead)[r].size() && (*asRead)[r][c] == rows[r][c];
+}
+
+}  // namespace
+
+std::optional<CutCell> FirstRefusedCut(const GradeCutRows& rows, const GradeCutRows* asRead) {
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (size_t c = 0; c < rows[r].size(); ++c) {
+      if (!IsCutCell(rows, r, c) || AsRead(asRead, rows, r, c)) continue;
+      if (const CutFault fault = CheckCutText(rows[r][c]); fault != CutFault::kNone) return CutCell{r, c, fault};
+    }
+  return std::nullopt;
+}
+
+GradeCutRows TrimTypedCuts(GradeCutRows rows, const GradeCutRows* asRead) {
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (size_t c = 0; c < rows[r].size(); ++c)
+      if (IsCutCell(rows, r, c) && !AsRead(asRead, rows, r, c)) rows[r][c] = std::string(TrimBlanks(rows[r][c]));
+  return rows;
+}
+
+std::optional<CutCell> CleanDownloadedCuts(GradeCutRows& rows) {
+  // Which cells are cuts is told by the codes as they are stored.
+  GradeCutRows cleaned = rows;
+  for (std::vector<std::string>& row : cleaned)
+    for (std::string& cell : row) cell = OneLineText(cell);
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (size_t c = 0; c < rows[r].size(); ++c)
+      if (IsCutCell(cleaned, r, c) && HoldsControlChar(rows[r][c])) return CutCell{r, c, CutFault::kControlChar};
+  rows = TrimTypedCuts(std::move(cleaned));
   return std::nullopt;
 }
 

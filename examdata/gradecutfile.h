@@ -3,6 +3,8 @@
 // one line per row of the grade-cut grid (a header, then per subject its code,
 // name and the cuts of grades 1 to 9, as typed), every line ending in CR LF.
 // Scoring reads the same file (scoring::ParseGradeCuts). No widgets.
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,15 +44,44 @@ std::optional<GradeCutRows> ReadGradeCutFile(const std::string& path);
 // from 1 to 999, splits it at every comma and counts the whole part of each
 // cut. These keep what the screen writes readable that way.
 
-// A cut as scoring can read it and as it was typed: empty, or a number of at
-// most three whole digits with an optional decimal part ("85", "85.5"),
-// nothing else (no blanks), at most 20 characters (a computed cut may carry
-// many decimals).
-bool IsGradeCutNumber(std::string_view text);
+// A cut as scoring can read it: empty, or a number (blanks around it and a
+// minus belong to it, a decimal part may follow) from kLowestCut to
+// kHighestCut written in at most kCutChars characters (a computed cut may
+// carry many decimals; nine of them keep a line within 254 bytes).
+inline constexpr int64_t kLowestCut = 0;
+inline constexpr int64_t kHighestCut = 999;
+inline constexpr size_t kCutChars = 20;
 
-// The first cut (row, column; columns 2 to 10) of a subject line that is not
-// a number, or nullopt.
-std::optional<std::pair<size_t, size_t>> FirstCutNotANumber(const GradeCutRows& rows);
+// Why a cut cannot be stored.
+enum class CutFault {
+  kNone,
+  kNotANumber,
+  kOutOfRange,   // a number no cut can hold
+  kControlChar,  // a line break, a tab or another control character (in a workbook)
+};
+CutFault CheckCutText(std::string_view text);
+
+// A cut cell: row and column (2 to 10) of a subject line.
+struct CutCell {
+  size_t row = 0, column = 0;
+  CutFault fault = CutFault::kNone;
+  friend bool operator==(const CutCell&, const CutCell&) = default;
+};
+
+// The first cut of a subject line that cannot be stored, or nullopt. A cell
+// whose text is the same cell's of asRead (the rows as the file gave them),
+// when given, is not judged: what the program read it takes back.
+std::optional<CutCell> FirstRefusedCut(const GradeCutRows& rows, const GradeCutRows* asRead = nullptr);
+
+// The rows with every cut that differs from asRead's (when given) written
+// clean, without the blanks around it.
+GradeCutRows TrimTypedCuts(GradeCutRows rows, const GradeCutRows* asRead = nullptr);
+
+// A workbook's rows made fit for the grid: the first cut holding a control
+// character (a line break, a tab, ...) is returned, and nothing changed;
+// otherwise every other cell is brought onto one line (OneLineText), every
+// cut written without the blanks around it, and nullopt returned.
+std::optional<CutCell> CleanDownloadedCuts(GradeCutRows& rows);
 
 // The rows as they are written: the names of subject lines lose their commas,
 // which would move every cut after them into the next grade.

@@ -86,6 +86,7 @@ void TFormNsDung::InitGradeCutGrid() {
   loading_ = false;
   grid->setCurrentCell(0, kFixedColumns);
   grid->scrollToItem(grid->currentItem());
+  asRead_ = GridRows();
   Work.Modified = 0;
 }
 
@@ -135,6 +136,7 @@ void TFormNsDung::LoadGradeCuts(const std::string& path) {
   }
   // A file without any line holds no cuts: the grid stays as set up.
   if (!rows->empty()) ShowRows(*rows);
+  asRead_ = GridRows();
 }
 
 GradeCutRows TFormNsDung::GridRows() {
@@ -164,13 +166,19 @@ bool TFormNsDung::CheckCellTexts(const GradeCutRows& rows) {
 
 // Scoring counts a cut only as a number; other text (a comma above all, which
 // would shift the grades after it) is refused, and the first such cut shown.
+// A cut still reading as the file gave it is written back as it was.
 bool TFormNsDung::CheckCuts(const GradeCutRows& rows) {
-  const auto cell = FirstCutNotANumber(rows);
+  const auto cell = FirstRefusedCut(rows, &asRead_);
   if (!cell) return true;
-  const auto [r, c] = *cell;
+  const auto [r, c, fault] = *cell;
   if (r > 0) ui->AdvGrid1->setCurrentCell(static_cast<int>(r) - 1, static_cast<int>(c));
   const std::string grade = c < rows[0].size() ? rows[0][c] : std::to_string(c - 1) + "등급";
-  RefuseNotANumber(rows[r][1] + " " + grade + "의 등급컷", rows[r][c], "등급컷은 85 또는 85.5처럼 숫자로 입력하세요.");
+  const std::string name = rows[r][1] + " " + grade + "의 등급컷";
+  if (fault == CutFault::kOutOfRange)
+    RefuseNumberOutOfRange(name, RangeText(kLowestCut, kHighestCut) + " " + std::to_string(kCutChars) + "자까지",
+                           rows[r][c]);
+  else
+    RefuseNotANumber(name, rows[r][c], "등급컷은 85 또는 85.5처럼 숫자로 입력하세요.");
   return false;
 }
 
@@ -186,10 +194,19 @@ bool TFormNsDung::SaveGradeCuts() {
     return false;
   }
   if (!CheckCellTexts(rows) || !CheckCuts(rows)) return false;
-  if (const std::string error = WriteGradeCutFile(Work.GradeCutPath, RowsForScoring(rows)); !error.empty()) {
+  const GradeCutRows stored = TrimTypedCuts(rows, &asRead_);
+  if (const std::string error = WriteGradeCutFile(Work.GradeCutPath, RowsForScoring(stored)); !error.empty()) {
     ui::MessageBox(error, "오류", ui::kFlagError);
     return false;
   }
+  // The grid shows the cuts as stored.
+  loading_ = true;
+  for (size_t r = 1; r < stored.size(); ++r)
+    for (size_t c = 0; c < stored[r].size(); ++c)
+      if (stored[r][c] != rows[r][c])
+        ui->AdvGrid1->item(static_cast<int>(r) - 1, static_cast<int>(c))->setText(QString::fromStdString(stored[r][c]));
+  loading_ = false;
+  asRead_ = stored;
   Work.Modified = 0;
   return true;
 }
@@ -208,10 +225,17 @@ void TFormNsDung::AdvGlowButton2Click() {
     return;
   }
   if (RefuseFormulasWithoutValue(sheet, {}, copy.path())) return;
+  GradeCutRows rows = sheet.rows;
+  if (const auto cell = CleanDownloadedCuts(rows)) {
+    RefuseImportedCell(copy.path(), ControlCharText(xl::CellName(sheet.firstRow + static_cast<int>(cell->row),
+                                                                 sheet.firstColumn + static_cast<int>(cell->column)) +
+                                                    " 칸의 등급컷"));
+    return;
+  }
   InitGradeCutGrid();
   QTableWidget* grid = ui->AdvGrid1;
   grid->setColumnCount(0);  // the sheet's used range gives the grid its size
-  ShowRows(sheet.rows);
+  ShowRows(rows);
   grid->setCurrentCell(0, kFixedColumns);
   // Not stored: the grid's cuts wait for the save question at closing.
   if (!SaveGradeCuts()) Work.Modified = 1;

@@ -53,6 +53,9 @@ class TFormNsDung : public QDialog {
   // The exam's file exists but could not be read: the grid does not hold it,
   // so saving must not replace it.
   bool fileUnread_ = false;
+  // The grid as the exam's file gave it (as set up when there is none, or
+  // after a download): a cut still reading the same is written back as read.
+  GradeCutRows asRead_;
 };
 
 extern TFormNsDung* FormNsDung;

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QShowEvent>
+#include <cstring>
 #include <functional>
 
 #include "core/cp949.h"
@@ -87,6 +88,7 @@ void TFormNsGosa::LoadExamSchedule() {
   loading_ = true;
   listRead_ = OpenExamListFile();
   RecordFileRead(ExamListFile, 1);  // a failed read leaves the record blank
+  readRecord_ = ExamListRecord;
   for (int slot = 0; slot < kExamSlots; ++slot) {
     auto* number = new QTableWidgetItem(QString::number(slot + 1));
     number->setFlags(Qt::NoItemFlags);  // neither edited nor reached by Tab
@@ -106,12 +108,18 @@ std::string TFormNsGosa::CellText(int slot, int column) const {
   return item ? item->text().toStdString() : std::string();
 }
 
-// Every name must be able to name the exam's folder, and every text must have
-// a form in the file's code page; the first one that cannot is shown.
+bool TFormNsGosa::Typed(int slot, int column) const {
+  const std::string text = CellText(slot, column);
+  return text != (column == kNameColumn ? ExamSlotName(readRecord_, slot) : ExamSlotDate(readRecord_, slot));
+}
+
+// Every name typed must be able to name the exam's folder, and every text
+// typed must have a form in the file's code page; the first one that cannot
+// is shown. What was read and not changed goes back as it was.
 bool TFormNsGosa::CheckSlotTexts() {
   for (int slot = 0; slot < kExamSlots; ++slot) {
-    const std::string name = CellText(slot, kNameColumn);
-    const std::string date = CellText(slot, kDateColumn);
+    const std::string name = Typed(slot, kNameColumn) ? CellText(slot, kNameColumn) : std::string();
+    const std::string date = Typed(slot, kDateColumn) ? CellText(slot, kDateColumn) : std::string();
     const int column = !cp949::Representable(name) ? kNameColumn : !cp949::Representable(date) ? kDateColumn : 0;
     if (column) {
       ui->AdvGrid1->setCurrentCell(slot, column);
@@ -141,12 +149,20 @@ bool TFormNsGosa::SaveExamSchedule() {
   if (!OpenExamListFile()) return false;
   RecordFileRead(ExamListFile, 1);  // the bytes after each text keep what was stored
   for (int slot = 0; slot < kExamSlots; ++slot) {
-    SetExamSlotName(ExamListRecord, slot, CellText(slot, kNameColumn));
-    SetExamSlotDate(ExamListRecord, slot, CellText(slot, kDateColumn));
+    if (Typed(slot, kNameColumn))
+      SetExamSlotName(ExamListRecord, slot, CellText(slot, kNameColumn));
+    else
+      std::memcpy(ExamListRecord.ExamNames[slot], readRecord_.ExamNames[slot], sizeof readRecord_.ExamNames[slot]);
+    if (Typed(slot, kDateColumn))
+      SetExamSlotDate(ExamListRecord, slot, CellText(slot, kDateColumn));
+    else
+      std::memcpy(ExamListRecord.ExamDates[slot], readRecord_.ExamDates[slot], sizeof readRecord_.ExamDates[slot]);
   }
   const bool written = RecordFileWrite(ExamListFile, 1) == 1;
+  const ExamListData stored = ExamListRecord;
   const bool closed = CloseExamListFile() == 0;
   if (!written || !closed) return false;
+  readRecord_ = stored;
   Work.Modified = 0;
   return true;
 }

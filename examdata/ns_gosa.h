@@ -3,6 +3,9 @@
 // The exam schedule screen: names and dates of the year's 100 exam slots,
 // edited in a grid and stored in the year's exam list.
 #include <QDialog>
+#include <string>
+
+#include "core/examlist.h"
 
 namespace Ui {
 class TFormNsGosa;
@@ -36,9 +39,14 @@ class TFormNsGosa : public QDialog {
  private:
   std::string CellText(int slot, int column) const;
   bool CheckSlotTexts();
+  // The cell's text is not the one read.
+  bool Typed(int slot, int column) const;
 
   Ui::TFormNsGosa* ui;
   bool listRead_ = false;  // the stored list was read, so the grid may replace it
+  // The list as read: a name or date still showing as read is neither judged
+  // nor changed by a save.
+  ExamListData readRecord_{};
   bool loading_ = false;
 };
 

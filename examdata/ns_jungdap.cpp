@@ -12,6 +12,7 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <string_view>
@@ -56,6 +57,21 @@ void RecordFromRows(const AnswerRows& rows, AnswerKeyData& rec) {
   }
 }
 
+void RecordFromRows(const AnswerRows& rows, AnswerKeyData& rec, const AnswerRows& shown, const AnswerKeyData& read) {
+  RecordFromRows(rows, rec);
+  for (int i = 0; i < kKeyQuestions; ++i) {
+    if (rows[i].answer == shown[i].answer) std::memcpy(rec.Answers[i], read.Answers[i], sizeof rec.Answers[i]);
+    if (rows[i].points == shown[i].points) std::memcpy(rec.Points[i], read.Points[i], sizeof rec.Points[i]);
+  }
+}
+
+PointsFault CheckPointsText(std::string_view text) {
+  if (text.empty()) return PointsFault::kNone;  // 0
+  if (!IsNumberText(text, NumberForm::kDecimal)) return PointsFault::kNotANumber;
+  if (!NumberWithin(text, kLowestPoints, kHighestPoints)) return PointsFault::kOutOfRange;
+  return PointsFault::kNone;
+}
+
 bool IsShortAnswerQuestion(const std::string& subjectEntry, int question) {
   if (ParseLeadingInt(subjectEntry, 1) != 2) return false;
   return (question >= 16 && question <= 22) || question == 29 || question == 30;
@@ -76,25 +92,58 @@ int ImportSubjectCode(const std::string& name) {
   return 0;
 }
 
-bool WriteImportedKeys(const std::vector<std::vector<std::string>>& sheet) {
-  constexpr size_t kCellBytes = 50;
-  for (const std::vector<std::string>& row : sheet) {
-    auto cell = [&row](size_t i) { return i < row.size() ? CopyTrimmed(row[i], kCellBytes) : std::string(); };
-    const int code = ImportSubjectCode(cell(0));
-    if (code == 0) continue;
-    const int q = ParseLeadingInt(cell(1), static_cast<int>(kCellBytes));
-    if (q < 1 || q > kKeyQuestions) continue;
+namespace {
 
-    RecordFileRead(AnswerKeyFile, code);
-    std::string answer = cell(2);
-    RemoveChar(RemoveChar(answer, ' '), ',');
-    SetKeyAnswer(AnswerKeyRecord, q - 1, CopyTrimmed(answer, kKeyAnswerBytes));
-    if (!KeyAnswer(AnswerKeyRecord, q - 1).empty()) {
-      std::string points = cell(3);
-      SetKeyPoint(AnswerKeyRecord, q - 1, TextToHundredths(RemoveChar(RemoveChar(points, ' '), ',')));
-    }
+constexpr size_t kImportCellBytes = 50;
+constexpr size_t kImportAnswerColumn = 2;
+constexpr size_t kImportPointsColumn = 3;
+
+// One sheet row as the import reads it: the cells cut and trimmed, the subject
+// and question it names (0 when it names none and is skipped).
+struct ImportRow {
+  const std::vector<std::string>& cells;
+  std::string cell(size_t i) const {
+    return i < cells.size() ? CopyTrimmed(cells[i], kImportCellBytes) : std::string();
+  }
+  int code = ImportSubjectCode(cell(0));
+  int question = code == 0 ? 0 : ParseLeadingInt(cell(1), static_cast<int>(kImportCellBytes));
+  bool read() const { return code != 0 && question >= 1 && question <= kKeyQuestions; }
+  bool holdsControlChar(size_t i) const { return i < cells.size() && HoldsControlChar(cells[i]); }
+  // Cells 2 and 3 lose every blank and every comma.
+  std::string cleaned(size_t i) const {
+    std::string text = cell(i);
+    return RemoveChar(RemoveChar(text, ' '), ',');
+  }
+};
+
+}  // namespace
+
+std::optional<ImportCellFault> FirstImportFault(const std::vector<std::vector<std::string>>& sheet) {
+  for (size_t r = 0; r < sheet.size(); ++r) {
+    const ImportRow row{sheet[r]};
+    if (!row.read()) continue;
+    if (row.holdsControlChar(kImportAnswerColumn)) return ImportCellFault{r, kImportAnswerColumn, true};
+    if (row.cleaned(kImportAnswerColumn).empty()) continue;  // the points are not read
+    if (row.holdsControlChar(kImportPointsColumn)) return ImportCellFault{r, kImportPointsColumn, true};
+    const std::string points = row.cleaned(kImportPointsColumn);
+    if ((IsNumberText(points, NumberForm::kDecimal) && !NumberWithin(points, kLowestPoints, kHighestPoints)) ||
+        !PlausibleKeyPoints(TextToHundredths(points)))
+      return ImportCellFault{r, kImportPointsColumn, false};
+  }
+  return std::nullopt;
+}
+
+bool WriteImportedKeys(const std::vector<std::vector<std::string>>& sheet) {
+  for (const std::vector<std::string>& cells : sheet) {
+    const ImportRow row{cells};
+    if (!row.read()) continue;
+    const int q = row.question;
+    RecordFileRead(AnswerKeyFile, row.code);
+    SetKeyAnswer(AnswerKeyRecord, q - 1, CopyTrimmed(row.cleaned(kImportAnswerColumn), kKeyAnswerBytes));
+    if (!KeyAnswer(AnswerKeyRecord, q - 1).empty())
+      SetKeyPoint(AnswerKeyRecord, q - 1, TextToHundredths(row.cleaned(kImportPointsColumn)));
     // The write reports its own failure; one report is enough.
-    if (RecordFileWrite(AnswerKeyFile, code) != 1) return false;
+    if (RecordFileWrite(AnswerKeyFile, row.code) != 1) return false;
   }
   return true;
 }
@@ -389,40 +438,44 @@ void TFormNsJungdap::LoadAnswerKey() {
   // A key file that cannot be opened is reported by the opening; the table
   // then shows a blank key, never another subject's.
   if (OpenAnswerKeyFile()) RecordFileRead(AnswerKeyFile, Work.SubjectCode);
-  const AnswerRows rows = RowsFromRecord(AnswerKeyFile.handle ? AnswerKeyRecord : AnswerKeyData{});
+  readRecord_ = AnswerKeyFile.handle ? AnswerKeyRecord : AnswerKeyData{};
+  shownRows_ = RowsFromRecord(readRecord_);
   CloseAnswerKeyFile();
-  ShowRows(rows);
+  ShowRows(shownRows_);
   UpdateAnswerTotals();
   Work.Modified = 0;
 }
 
-// Every answer must have a form in the file's code page, and every points
-// text be empty (0) or a number stored as typed; the first cell that fails is
-// shown.
-bool TFormNsJungdap::CheckTypedAnswers() {
-  const AnswerRows rows = Rows();
+// Every answer typed must have a form in the file's code page, and every
+// points text typed be empty (0) or a number a key can hold; the first cell
+// that fails is shown. A cell still showing what was read is not judged: it
+// goes back as it was read.
+bool TFormNsJungdap::CheckTypedAnswers(const AnswerRows& rows) {
   for (int r = 0; r < kKeyQuestions; ++r) {
     const std::string question = std::to_string(r + 1) + "번 문항";
-    if (!cp949::Representable(rows[r].answer) || !cp949::Representable(rows[r].points)) {
-      ui->OvcTable1->setCurrentCell(r, kAnswerColumn);
+    const bool answerTyped = rows[r].answer != shownRows_[r].answer;
+    const bool pointsTyped = rows[r].points != shownRows_[r].points;
+    if ((answerTyped && !cp949::Representable(rows[r].answer)) ||
+        (pointsTyped && !cp949::Representable(rows[r].points))) {
+      ui->OvcTable1->setCurrentCell(r, answerTyped && !cp949::Representable(rows[r].answer) ? kAnswerColumn
+                                                                                              : kPointsColumn);
       RefuseUnstorableText(question + "에 ");
       return false;
     }
-    if (!rows[r].points.empty() && !IsNumberText(rows[r].points, NumberForm::kDecimal)) {
-      ui->OvcTable1->setCurrentCell(r, kPointsColumn);
-      RefuseNotANumber(question + "의 배점", rows[r].points, "배점은 2 또는 2.5처럼 숫자로 입력하세요.");
-      return false;
-    }
-    // Points beyond what a key may hold would be stored as something else
-    // (hundredths past 32 bits read as 0) and overflow the scores.
-    const std::string_view whole = std::string_view(rows[r].points).substr(0, rows[r].points.find('.'));
-    const size_t lead = std::min(whole.find_first_not_of('0'), whole.size());
-    if (whole.size() - lead > 5 || !PlausibleKeyPoints(TextToHundredths(rows[r].points))) {
-      ui->OvcTable1->setCurrentCell(r, kPointsColumn);
-      ui::MessageBox(question + "의 배점 \"" + rows[r].points + "\"이(가) 너무 큽니다.\n\n배점은 " +
-                         std::to_string(kMaxKeyPoints / 100) + "점까지 넣을 수 있습니다.\n\n보관하지 않았습니다.",
-                     "알림", ui::kFlagWarning);
-      return false;
+    if (!pointsTyped) continue;
+    switch (CheckPointsText(rows[r].points)) {
+      case PointsFault::kNone:
+        break;
+      case PointsFault::kNotANumber:
+        ui->OvcTable1->setCurrentCell(r, kPointsColumn);
+        RefuseNotANumber(question + "의 배점", rows[r].points, "배점은 2 또는 2.5처럼 숫자로 입력하세요.");
+        return false;
+      case PointsFault::kOutOfRange:
+        // Points beyond what a key may hold would be stored as something else
+        // (hundredths past 32 bits read as 0) and overflow the scores.
+        ui->OvcTable1->setCurrentCell(r, kPointsColumn);
+        RefuseNumberOutOfRange(question + "의 배점", RangeText(kLowestPoints, kHighestPoints), rows[r].points);
+        return false;
     }
   }
   return true;
@@ -431,13 +484,17 @@ bool TFormNsJungdap::CheckTypedAnswers() {
 bool TFormNsJungdap::SaveAnswerKey() {
   StopEditingState();
   if (Work.Modified == 0) return true;
-  if (!CheckTypedAnswers()) return false;
+  const AnswerRows rows = Rows();
+  if (!CheckTypedAnswers(rows)) return false;
   if (!OpenAnswerKeyFile()) return false;
   RecordFileRead(AnswerKeyFile, Work.SubjectCode);  // bytes after each text keep what was stored
-  RecordFromRows(Rows(), AnswerKeyRecord);
+  RecordFromRows(rows, AnswerKeyRecord, shownRows_, readRecord_);
   const bool written = RecordFileWrite(AnswerKeyFile, Work.SubjectCode) == 1;
+  const AnswerKeyData stored = AnswerKeyRecord;
   const bool closed = CloseAnswerKeyFile() == 0;
   if (!written || !closed) return false;
+  readRecord_ = stored;
+  shownRows_ = rows;
   UpdateAnswerTotals();
   Work.Modified = 0;
   return true;
@@ -459,6 +516,16 @@ void TFormNsJungdap::ImportAnswerKeys(int source) {
   const xl::SheetText sheet = xl::ReadActiveSheet(path);
   if (!sheet) throw std::runtime_error(sheet.error);
   if (RefuseFormulasWithoutValue(sheet, {0, 1, 2, 3}, path)) return;  // subject, question, answer, points
+  if (const auto fault = FirstImportFault(sheet.rows)) {
+    const int row = sheet.firstRow + static_cast<int>(fault->row);
+    const int column = sheet.firstColumn + static_cast<int>(fault->column);
+    const std::string cell =
+        xl::CellName(row, column) + " 칸의 " + (fault->column == kImportAnswerColumn ? "정답" : "배점");
+    const std::string text = sheet.rows[fault->row][fault->column];
+    RefuseImportedCell(path, fault->control ? ControlCharText(cell)
+                                            : CannotHoldText(cell, RangeText(kLowestPoints, kHighestPoints), text));
+    return;
+  }
 
   if (!OpenAnswerKeyFile()) return;  // the opening has told the user
   const bool written = WriteImportedKeys(sheet.rows);

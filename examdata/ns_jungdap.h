@@ -9,7 +9,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/answerkey.h"
@@ -35,6 +37,21 @@ std::string PointsText(int64_t hundredths);
 // A subject's stored key as rows, and rows into the record.
 AnswerRows RowsFromRecord(const AnswerKeyData& rec);
 void RecordFromRows(const AnswerRows& rows, AnswerKeyData& rec);
+// The same, except that an answer or points cell whose text is still the one
+// shown (shown, from RowsFromRecord of read) goes back with the bytes read.
+void RecordFromRows(const AnswerRows& rows, AnswerKeyData& rec, const AnswerRows& shown, const AnswerKeyData& read);
+
+// The points a question can hold, in points: what scoring takes as a key.
+inline constexpr int64_t kLowestPoints = -kMaxKeyPoints / 100;
+inline constexpr int64_t kHighestPoints = kMaxKeyPoints / 100;
+
+// Why a typed points text cannot be stored.
+enum class PointsFault {
+  kNone,
+  kNotANumber,  // no number (blanks around it and a minus belong to one)
+  kOutOfRange,  // a number outside kLowestPoints..kHighestPoints
+};
+PointsFault CheckPointsText(std::string_view text);
 
 // Questions 16-22, 29 and 30 (1-based) of the mathematics subjects, whose
 // entries begin with 2, are short answers.
@@ -50,6 +67,16 @@ AnswerTotals SumAnswerPoints(const AnswerRows& rows, const std::string& subjectE
 
 // Subject code of a name exactly as the subject table spells it ("물리학1"); 0 when none.
 int ImportSubjectCode(const std::string& name);
+
+// A cell the import would read and cannot take, as indexes of the sheet's
+// rows: an answer or points cell holding a control character (a line break,
+// a tab, ...), which would store a second line no one sees, or points no key
+// can hold.
+struct ImportCellFault {
+  size_t row = 0, column = 0;
+  bool control = false;  // else points out of range
+};
+std::optional<ImportCellFault> FirstImportFault(const std::vector<std::vector<std::string>>& sheet);
 
 // Writes the rows of an import sheet into the open AnswerKeyFile: column A the
 // subject name, B the question (1-45), C the answer (blanks and commas dropped:
@@ -111,11 +138,15 @@ class TFormNsJungdap : public QDialog {
  private:
   void ShowRows(const AnswerRows& rows);
   void SelectSubject(int index);
-  bool CheckTypedAnswers();
+  bool CheckTypedAnswers(const AnswerRows& rows);
 
   Ui::TFormNsJungdap* ui;
   bool loading_ = false;
   int shownSubject_ = 0;  // combo index of the subject the table holds
+  // The key as last read or stored and the rows it showed: a cell still
+  // showing its text is neither judged nor changed by a save.
+  AnswerKeyData readRecord_{};
+  AnswerRows shownRows_;
 };
 
 extern TFormNsJungdap* FormNsJungdap;

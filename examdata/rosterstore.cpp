@@ -119,7 +119,9 @@ std::vector<RosterEntry> RosterEntriesFromSheet(const xl::SheetText& sheet, int 
     auto cell = [&row](int column) -> std::string {
       return column >= 0 && static_cast<size_t>(column) < row.size() ? row[column] : std::string();
     };
-    RosterEntry e{"01", cell(classColumn), cell(numberColumn), CopyTrimmed(cell(nameColumn), kFieldTextBytes)};
+    // A name keeps to one line, as a typed one does: "김\n철수" is "김 철수".
+    RosterEntry e{"01", cell(classColumn), cell(numberColumn),
+                  CopyTrimmed(OneLineText(cell(nameColumn)), kFieldTextBytes)};
     if (!IsStorableEntry(e)) continue;
     e.ban = TwoDigits(RosterTextValue(e.ban));
     e.bunho = TwoDigits(RosterTextValue(e.bunho));

@@ -53,6 +53,7 @@ int ImportColumnOfLetter(std::string_view letter);
 
 // The students of an import sheet: every row whose class and number cells
 // hold values from 1 to 99 (headings and blank rows fall out), with the track
-// "01", class and number as "%02d" and the name trimmed to 50 bytes.
+// "01", class and number as "%02d" and the name on one line (OneLineText)
+// trimmed to 50 bytes.
 std::vector<RosterEntry> RosterEntriesFromSheet(const xl::SheetText& sheet, int classColumn, int numberColumn,
                                                 int nameColumn);

@@ -201,41 +201,70 @@ void TFormNsInit::ShowSettings() {
   layout->scrollToItem(layout->currentItem());
   layout->setUpdatesEnabled(true);
   loading_ = false;
+  TakeShownTexts();
+}
+
+void TFormNsInit::TakeShownTexts() {
+  loading_ = true;
+  for (QTableWidget* grid : {ui_->AdvGrid1, ui_->AdvGrid2}) {
+    std::vector<std::string>& shown = grid == ui_->AdvGrid1 ? shownReader_ : shownLayout_;
+    shown.assign(grid->rowCount(), std::string());
+    for (int row = 1; row <= grid->rowCount(); ++row) {
+      const std::string text = CellText(grid, row);
+      const std::string trimmed(TrimBlanks(text));
+      if (trimmed != text) {
+        grid->item(row - 1, kValueColumn)->setText(QString::fromStdString(trimmed));
+        const QModelIndex index = grid->model()->index(row - 1, kValueColumn);
+        if (QWidget* editor = grid->indexWidget(index)) grid->itemDelegate()->setEditorData(editor, index);
+      }
+      shown[row - 1] = trimmed;
+    }
+  }
+  loading_ = false;
+}
+
+bool TFormNsInit::Typed(const QTableWidget* grid, int row) const {
+  const std::vector<std::string>& shown = grid == ui_->AdvGrid1 ? shownReader_ : shownLayout_;
+  return row > static_cast<int>(shown.size()) || CellText(grid, row) != shown[row - 1];
 }
 
 bool TFormNsInit::CheckNumberCells() {
   const auto refused = [this](QWidget* page, QTableWidget* grid, int row, const std::string& cell, NumberForm form) {
     const std::string text = CellText(grid, row);
     // An empty cell is stored as 0.
-    if (text.empty() || IsNumberText(text, form)) return false;
+    if (!Typed(grid, row) || text.empty()) return false;
+    const bool number = IsNumberText(text, form);
+    if (number && NumberWithin(text, kLowestSetting, kHighestSetting)) return false;
     ui_->RzPageControl1->setCurrentWidget(page);
     grid->setCurrentCell(row - 1, kValueColumn);
-    RefuseNotANumber(cell, text,
-                     form == NumberForm::kDecimal ? "16.68처럼 숫자로 입력하세요." : "20처럼 소수점 없는 숫자로 입력하세요.");
+    if (number)
+      RefuseNumberOutOfRange(cell, RangeText(kLowestSetting, kHighestSetting), text);
+    else
+      RefuseNotANumber(cell, text,
+                       form == NumberForm::kDecimal ? "16.68처럼 숫자로 입력하세요." : "20처럼 소수점 없는 숫자로 입력하세요.");
     return true;
   };
   for (int row = 1; row <= kReaderRows; ++row) {
     std::string label = kReaderRowTable[row - 1].label;
     if (refused(ui_->TabSheet1, ui_->AdvGrid1, row, TrimTrailingChar(label, ' '), ReaderRowForm(row))) return false;
   }
-  // Hidden rows hold what ShowSettings put there.
   for (int row = 1; row <= kLayoutRows; ++row)
-    if (!LayoutRowHidden(LayoutPeriod, row) &&
-        refused(ui_->TabSheet2, ui_->AdvGrid2, row, LayoutRowLabel(row), NumberForm::kWhole))
-      return false;
+    if (refused(ui_->TabSheet2, ui_->AdvGrid2, row, LayoutRowLabel(row), NumberForm::kWhole)) return false;
   return true;
 }
 
 bool TFormNsInit::SaveSettings() {
   CommitOpenEditors();
-  // Every number is stored as typed or not at all.
+  // Every number typed is stored or refused; what was shown and not changed
+  // is stored as it is held.
   if (!CheckNumberCells()) return false;
   // The layout is checked before anything changes, and only for what this
   // save brings: a value already in use never stops it. Hidden rows hold what
   // ShowSettings put there.
   CardLayoutRecord layout = CardLayout;
   for (int row = 1; row <= kLayoutRows; ++row)
-    LayoutRowField(layout, LayoutGrade, LayoutPeriod, row) = ParseIntText(CellText(ui_->AdvGrid2, row));
+    if (Typed(ui_->AdvGrid2, row))
+      LayoutRowField(layout, LayoutGrade, LayoutPeriod, row) = ParseIntText(TrimBlanks(CellText(ui_->AdvGrid2, row)));
   if (const auto fault = NewCardLayoutFault(layout, CardLayout)) {
     ui::MessageBox(LayoutSaveRefusal(*fault, LayoutGrade, LayoutPeriod), "알림", ui::kFlagWarning);
     return false;
@@ -245,9 +274,11 @@ bool TFormNsInit::SaveSettings() {
   TakeIndex(ui_->DpiCombo, s.dpi);
   TakeIndex(ui_->TimingCombo, s.time_sen);
   TakeIndex(ui_->SenCombo, s.mark_sen);
-  for (int row = 1; row <= kReaderRows; ++row) SetReaderRow(s, row, CellText(ui_->AdvGrid1, row));
+  for (int row = 1; row <= kReaderRows; ++row)
+    if (Typed(ui_->AdvGrid1, row)) SetReaderRow(s, row, TrimBlanks(CellText(ui_->AdvGrid1, row)));
   CardLayout = layout;
   WriteSettings(Work.OmrSetupIniPath, LayoutGrade, LayoutPeriod);
+  TakeShownTexts();
   Work.Modified = 0;
   return true;
 }

@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QDialog>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class QTableWidget;
 struct PageView;
@@ -58,13 +60,21 @@ class TFormNsInit : public QDialog {
   void SetCell(QTableWidget* grid, int row, int column, const std::string& text);
   std::string CellText(const QTableWidget* grid, int row) const;
   void CommitOpenEditors();
-  // True when every shown value cell is empty or a number of its row's form;
-  // else the first other one is shown and refused.
+  // True when every value cell typed into is empty or a number of its row's
+  // form that the cell can hold; else the first other one is shown and
+  // refused. A cell still showing what ShowSettings put there is not judged.
   bool CheckNumberCells();
+  // The value cells' texts count as shown from now: edited ones written
+  // without the blanks around them.
+  void TakeShownTexts();
+  bool Typed(const QTableWidget* grid, int row) const;
   void ShowTestPage(const PageView& page);
 
   Ui::TFormNsInit* ui_;
   bool loading_ = false;  // filling the grids and lists is no edit
+  // Column 2 of each grid as last shown or saved (index = row - 1): a value
+  // the teacher did not change is saved as it is held, whatever its text.
+  std::vector<std::string> shownReader_, shownLayout_;
   bool testing_ = false;  // a scanner test runs inside a handler of this form
 };
 

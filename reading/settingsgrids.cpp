@@ -6,6 +6,7 @@
 #include "core/inifile.h"
 #include "core/uihooks.h"
 #include "core/workcontext.h"
+#include "examdata/datascreen.h"
 #include "platform/numtext/numtext.h"
 #include "reading/cardreader.h"
 #include "reading/engine/engine.h"
@@ -103,8 +104,8 @@ std::string LayoutSaveRefusal(const LayoutFault& fault, int gradeIndex, int peri
   std::string name = fault.key;
   for (int row = 1; row <= kLayoutRows; ++row)
     if (LayoutRowKey(gradeIndex, periodIndex, row) == fault.key) name = LayoutRowLabel(row) + "(" + fault.key + ")";
-  return name + "에는 " + std::to_string(fault.low) + "~" + std::to_string(fault.high) +
-         " 사이의 값만 넣을 수 있습니다 (넣은 값: " + std::to_string(fault.value) + ").\n\n보관하지 않았습니다.";
+  return CannotHoldText(name, RangeText(fault.low, fault.high), std::to_string(fault.value)) +
+         "\n\n보관하지 않았습니다.";
 }
 
 bool LayoutRowHidden(int periodIndex, int row) {

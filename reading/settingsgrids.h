@@ -28,6 +28,11 @@ std::string ReaderRowText(const ReaderSettingsRecord& s, int row);
 // The form the text of reader grid row 1 to 9 takes: the two reals are
 // decimals, the other settings whole numbers.
 NumberForm ReaderRowForm(int row);
+// What a value cell of either grid can hold: a 32-bit integer, and for the
+// two reals a whole part within the same range (the rows the engine works
+// out of them are 32-bit).
+inline constexpr int64_t kLowestSetting = INT32_MIN;
+inline constexpr int64_t kHighestSetting = INT32_MAX;
 // Takes the text of reader grid row 1 to 9 like atol (the two reals like strtod).
 void SetReaderRow(ReaderSettingsRecord& s, int row, std::string_view text);
 

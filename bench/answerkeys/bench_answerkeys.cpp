@@ -1,7 +1,8 @@
 // Times what a teacher waits on when importing the answer keys of a whole exam
 // (28 subjects x 45 questions, 1,260 rows): reading the workbook's active
-// sheet, writing the keys into "정답.dat", and fetching the workbook from the
-// update server (probe and download, as the screen does, over loopback).
+// sheet, checking its cells, writing the keys into "정답.dat", and fetching
+// the workbook from the update server (probe and download, as the screen
+// does, over loopback).
 // Usage: bench_answerkeys [folder] [rounds]
 #include <chrono>
 #include <cstdio>
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
   const xl::SheetText text = xl::ReadActiveSheet(sheetPath);
   OpenAnswerKeyFile();
   CloseAnswerKeyFile();
+  // The look over every row for a cell the import cannot take, before a write.
+  const double check = MeanMillis(rounds, [&] { (void)FirstImportFault(text.rows); });
   const double write = MeanMillis(rounds, [&] {
     OpenAnswerKeyFile();
     WriteImportedKeys(text.rows);
@@ -72,6 +75,7 @@ int main(int argc, char** argv) {
   std::printf("sheet rows %zu, workbook %ju bytes, %d rounds\n", rows,
               static_cast<std::uintmax_t>(fs::file_size(sheetPath)), rounds);
   std::printf("read active sheet   %8.2f ms\n", read);
+  std::printf("check 1,260 rows    %8.2f ms\n", check);
   std::printf("write 1,260 keys    %8.2f ms\n", write);
   std::printf("probe + download    %8.2f ms\n", fetch);
   return 0;

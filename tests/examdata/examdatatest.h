@@ -4,7 +4,10 @@
 
 #include <QtTest>
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
+#include <QProcess>
 
 #include "core/cp949.h"
 #include "core/inifile.h"
@@ -25,12 +28,39 @@ inline QString Fixture(const QString& name) {
   return qEnvironmentVariable("OMR_SOURCE_DIR", OMR_SOURCE_DIR) + "/tests/examdata/fixtures/" + name;
 }
 
+// Writes an .xlsx by openpyxl whose active sheet holds the rows from A1 on,
+// each cell as it is given, line breaks and tabs included: a cell "#n" is the
+// number n, an empty cell stays empty, and a control character XML cannot
+// hold is given the way Excel writes it (_x0007_).
+inline bool WriteXlsxCells(const QString& path, const QList<QStringList>& rows) {
+  QJsonArray sheet;
+  for (const QStringList& row : rows) sheet.append(QJsonArray::fromStringList(row));
+  QProcess p;
+  p.start(qEnvironmentVariable("OMR_PYTHON", "/usr/bin/python3"),
+          {"-c",
+           "import sys, json, openpyxl\n"
+           "wb = openpyxl.Workbook(); ws = wb.active\n"
+           "for r, row in enumerate(json.load(sys.stdin)):\n"
+           "    for c, v in enumerate(row):\n"
+           "        if v.startswith('#'): ws.cell(r + 1, c + 1, float(v[1:]))\n"
+           "        elif v: ws.cell(r + 1, c + 1, v)\n"
+           "wb.save(sys.argv[1])\n",
+           path});
+  p.write(QJsonDocument(sheet).toJson());
+  p.closeWriteChannel();
+  return p.waitForFinished(60000) && p.exitCode() == 0;
+}
+
 // Puts the sheet at path: the fixture workbook when one is named, else the
-// rows written as an .xlsx (tests/support/xlsxfile.h).
+// rows written as an .xlsx (WriteXlsx, or WriteXlsxCells for rows of cells).
 inline bool PlaceSheet(const QString& path, const QString& fixture, const QStringList& rows) {
   if (fixture.isEmpty()) return WriteXlsx(path, rows);
   QFile::remove(path);
   return QFile::copy(Fixture(fixture), path);
+}
+inline bool PlaceSheet(const QString& path, const QString& fixture, const QList<QStringList>& rows) {
+  if (fixture.isEmpty()) return WriteXlsxCells(path, rows);
+  return PlaceSheet(path, fixture, QStringList());
 }
 
 // How many messages with this text were shown.

@@ -33,7 +33,8 @@ class TestTextUtil : public QObject {
     QCOMPARE(TextToHundredths(text.toStdString()), expected);
   }
 
-  // A number cell takes its text only when the whole of it is the number.
+  // A number cell takes its text when it is a number: blanks around it and a
+  // leading minus belong to it, nothing else does.
   void isNumberText_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<bool>("whole");
@@ -43,17 +44,23 @@ class TestTextUtil : public QObject {
     QTest::newRow("decimal comma") << QByteArray("16,5") << false << false;
     QTest::newRow("exponent") << QByteArray("1e3") << false << false;
     QTest::newRow("blank") << QByteArray(" ") << false << false;
-    QTest::newRow("blank after") << QByteArray("7 ") << false << false;
+    QTest::newRow("blank after") << QByteArray("7 ") << true << true;
+    QTest::newRow("blanks around a decimal") << QByteArray(" 85 ") << true << true;
+    QTest::newRow("blanks around a negative decimal") << QByteArray("  -16.5 ") << false << true;
     QTest::newRow("empty") << QByteArray("") << false << false;
-    QTest::newRow("minus") << QByteArray("-5") << true << false;
+    QTest::newRow("minus") << QByteArray("-5") << true << true;
+    QTest::newRow("minus then a blank") << QByteArray("- 5") << false << false;
+    QTest::newRow("two minus signs") << QByteArray("--5") << false << false;
+    QTest::newRow("minus after") << QByteArray("5-") << false << false;
     QTest::newRow("plus") << QByteArray("+5") << false << false;
     QTest::newRow("minus alone") << QByteArray("-") << false << false;
     QTest::newRow("no whole part") << QByteArray(".5") << false << false;
     QTest::newRow("no decimals") << QByteArray("5.") << false << false;
     QTest::newRow("two points") << QByteArray("1.2.3") << false << false;
     QTest::newRow("line break") << QByteArray("3\n4") << false << false;
-    QTest::newRow("largest int32") << QByteArray("2147483647") << true << true;
-    QTest::newRow("past int32") << QByteArray("2147483648") << false << true;
+    QTest::newRow("tab after") << QByteArray("3\t") << false << false;
+    QTest::newRow("blank inside") << QByteArray("8 5") << false << false;
+    QTest::newRow("past int32 is still a number") << QByteArray("2147483648") << true << true;
   }
   void isNumberText() {
     QFETCH(QByteArray, text);
@@ -61,6 +68,79 @@ class TestTextUtil : public QObject {
     QFETCH(bool, decimal);
     QCOMPARE(IsNumberText(text.toStdString(), NumberForm::kWhole), whole);
     QCOMPARE(IsNumberText(text.toStdString(), NumberForm::kDecimal), decimal);
+  }
+
+  // Whether a number fits a cell's range, its fraction counted.
+  void numberWithin_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<qint64>("low");
+    QTest::addColumn<qint64>("high");
+    QTest::addColumn<bool>("within");
+    QTest::newRow("inside") << QByteArray("85") << qint64(0) << qint64(999) << true;
+    QTest::newRow("the highest") << QByteArray("999") << qint64(0) << qint64(999) << true;
+    QTest::newRow("the highest with zero decimals") << QByteArray("999.00") << qint64(0) << qint64(999) << true;
+    QTest::newRow("a fraction above the highest") << QByteArray("999.01") << qint64(0) << qint64(999) << false;
+    QTest::newRow("fraction under the highest") << QByteArray("998.99") << qint64(0) << qint64(999) << true;
+    QTest::newRow("above") << QByteArray("1000") << qint64(0) << qint64(999) << false;
+    QTest::newRow("minus zero") << QByteArray("-0") << qint64(0) << qint64(999) << true;
+    QTest::newRow("a fraction below zero") << QByteArray("-0.5") << qint64(0) << qint64(999) << false;
+    QTest::newRow("the lowest negative") << QByteArray("-10000") << qint64(-10000) << qint64(10000) << true;
+    QTest::newRow("a fraction below the lowest") << QByteArray("-10000.5") << qint64(-10000) << qint64(10000) << false;
+    QTest::newRow("a fraction above the highest positive") << QByteArray("10000.5") << qint64(-10000) << qint64(10000)
+                                                           << false;
+    QTest::newRow("blanks around") << QByteArray(" -3 ") << qint64(-5) << qint64(5) << true;
+    QTest::newRow("leading zeros") << QByteArray("000000000000000000012345") << qint64(0) << qint64(99999) << true;
+    QTest::newRow("largest int32") << QByteArray("2147483647") << qint64(INT32_MIN) << qint64(INT32_MAX) << true;
+    QTest::newRow("past int32") << QByteArray("2147483648") << qint64(INT32_MIN) << qint64(INT32_MAX) << false;
+    QTest::newRow("smallest int32") << QByteArray("-2147483648") << qint64(INT32_MIN) << qint64(INT32_MAX) << true;
+    QTest::newRow("below int32") << QByteArray("-2147483649") << qint64(INT32_MIN) << qint64(INT32_MAX) << false;
+    QTest::newRow("thirty digits") << QByteArray("123456789012345678901234567890") << qint64(INT32_MIN)
+                                   << qint64(INT32_MAX) << false;
+    QTest::newRow("above a positive lowest") << QByteArray("2") << qint64(1) << qint64(99) << true;
+    QTest::newRow("a fraction under a positive lowest") << QByteArray("0.9") << qint64(1) << qint64(99) << false;
+  }
+  void numberWithin() {
+    QFETCH(QByteArray, text);
+    QFETCH(qint64, low);
+    QFETCH(qint64, high);
+    QFETCH(bool, within);
+    QVERIFY(IsNumberText(text.toStdString(), NumberForm::kDecimal));
+    QCOMPARE(NumberWithin(text.toStdString(), low, high), within);
+  }
+
+  // A text brought onto one line: breaks and tabs become one blank each,
+  // other control characters go.
+  void oneLineText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("control");  // HoldsControlChar of the text
+    QTest::newRow("plain") << "김철수" << "김철수" << false;
+    QTest::newRow("line break") << "김\n철수" << "김 철수" << true;
+    QTest::newRow("line break before a remark") << "이영희\n(전학)" << "이영희 (전학)" << true;
+    QTest::newRow("tab") << "박\t민수" << "박 민수" << true;
+    QTest::newRow("CR LF is one break") << "김\r\n철수" << "김 철수" << true;
+    QTest::newRow("lone CR") << "김\r철수" << "김 철수" << true;
+    QTest::newRow("two breaks") << "김\n\n철수" << "김  철수" << true;
+    QTest::newRow("vertical tab and form feed") << "a\vb\fc" << "a b c" << true;
+    QTest::newRow("next line U+0085") << QString("a") + QChar(0x85) + "b" << "a b" << true;
+    QTest::newRow("line separator U+2028") << QString("a") + QChar(0x2028) + "b" << "a b" << true;
+    QTest::newRow("paragraph separator U+2029") << QString("a") + QChar(0x2029) + "b" << "a b" << true;
+    QTest::newRow("bell dropped") << "이\a름" << "이름" << true;
+    QTest::newRow("NUL dropped") << QString("이") + QChar(0) + "름" << "이름" << true;
+    QTest::newRow("DEL dropped") << "이\x7f름" << "이름" << true;
+    QTest::newRow("C1 control dropped") << QString("이") + QChar(0x9B) + "름" << "이름" << true;
+    QTest::newRow("Latin-1 letters stay") << "é ¡" << "é ¡" << false;
+    QTest::newRow("en dash stays") << QString("a") + QChar(0x2013) + "b" << QString("a") + QChar(0x2013) + "b"
+                                   << false;
+  }
+  void oneLineText() {
+    QFETCH(QString, text);
+    QFETCH(QString, line);
+    QFETCH(bool, control);
+    const std::string utf8 = text.toStdString();
+    QCOMPARE(QString::fromStdString(OneLineText(utf8)), line);
+    QCOMPARE(HoldsControlChar(utf8), control);
+    QVERIFY(!HoldsControlChar(OneLineText(utf8)));
   }
 
   void hundredthsToText_data() {

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <cmath>
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -277,50 +279,94 @@ class TestDung : public QObject {
     QCOMPARE(int(Work.Modified), 1);
   }
 
-  // A cut is stored only as typed and as a number scoring reads whole;
-  // anything else is refused at the cell, nothing written.
-  void cutsScoringCannotReadAreRefused_data() {
+  // A typed cut is stored as a number scoring reads whole, without the
+  // blanks around it; a text that is no number, or a number no cut can hold,
+  // is refused at the cell with what a cut can hold, nothing written.
+  void typedCutsAreStoredCleanOrRefused_data() {
     QTest::addColumn<QString>("cut");
-    QTest::addColumn<int>("scored");  // hundredths; -1: refused
-    QTest::newRow("whole") << "85" << 8500;
-    QTest::newRow("decimal") << "85.5" << 8500;
-    QTest::newRow("blanks around") << " 7 " << -1;
-    QTest::newRow("blank") << " " << -1;
-    QTest::newRow("empty") << "" << 0;
-    QTest::newRow("decimal comma") << "85,5" << -1;
-    QTest::newRow("word") << "85점" << -1;
-    QTest::newRow("sign") << "-5" << -1;
-    QTest::newRow("quote") << "8\"5" << -1;
-    QTest::newRow("four digits") << "1000" << -1;
-    QTest::newRow("no whole part") << ".5" << -1;
-    QTest::newRow("computed") << "66.66666666666667" << 6600;
-    QTest::newRow("too long") << "66.666666666666666667" << -1;
+    QTest::addColumn<QString>("stored");   // the file's field
+    QTest::addColumn<QString>("refusal");  // after "수학 3등급의 등급컷"; empty: stored
+    const auto notANumber = [](const QString& cut) {
+      return " \"" + cut + "\"은(는) 숫자가 아닙니다.\n\n등급컷은 85 또는 85.5처럼 숫자로 입력하세요.";
+    };
+    const auto cannotHold = [](const QString& cut) {
+      return "에는 0~999 사이의 값만 20자까지 넣을 수 있습니다 (넣은 값: " + cut + ").";
+    };
+    QTest::newRow("whole") << "85" << "85" << "";
+    QTest::newRow("decimal") << "85.5" << "85.5" << "";
+    QTest::newRow("blanks around") << " 7 " << "7" << "";
+    QTest::newRow("empty") << "" << "\"\"" << "";
+    QTest::newRow("leading zeros") << "0085" << "0085" << "";
+    QTest::newRow("computed") << "66.66666666666667" << "66.66666666666667" << "";
+    QTest::newRow("blank") << " " << "" << notANumber(" ");
+    QTest::newRow("decimal comma") << "85,5" << "" << notANumber("85,5");
+    QTest::newRow("word") << "85점" << "" << notANumber("85점");
+    QTest::newRow("quote") << "8\"5" << "" << notANumber("8\"5");
+    QTest::newRow("no whole part") << ".5" << "" << notANumber(".5");
+    QTest::newRow("minus") << "-5" << "" << cannotHold("-5");
+    QTest::newRow("minus with blanks") << " -85 " << "" << cannotHold(" -85 ");
+    QTest::newRow("four digits") << "1000" << "" << cannotHold("1000");
+    QTest::newRow("too long") << "66.666666666666666667" << "" << cannotHold("66.666666666666666667");
   }
-  void cutsScoringCannotReadAreRefused() {
+  void typedCutsAreStoredCleanOrRefused() {
     QFETCH(QString, cut);
-    QFETCH(int, scored);
+    QFETCH(QString, stored);
+    QFETCH(QString, refusal);
     ScriptedResponder r;
     TFormNsDung form;
     form.FormShow();
     Grid(form)->item(3, 4)->setText(cut);  // 201 수학, grade 3
     Grid(form)->item(0, 2)->setText("90");
     Grid(form)->setCurrentCell(0, 2);
-    QCOMPARE(form.SaveGradeCuts(), scored >= 0);
-    if (scored < 0) {
+    QCOMPARE(form.SaveGradeCuts(), refusal.isEmpty());
+    if (!refusal.isEmpty()) {
       QCOMPARE(r.shown.size(), size_t(1));
       QCOMPARE(r.shown[0].flags, ui::kFlagWarning);
-      QCOMPARE(r.shown[0].text, "수학 3등급의 등급컷 \"" + cut.toStdString() +
-                                    "\"은(는) 숫자가 아닙니다.\n\n등급컷은 85 또는 85.5처럼 숫자로 입력하세요.\n\n보관하지 않았습니다.");
+      QCOMPARE(r.shown[0].text, "수학 3등급의 등급컷" + refusal.toStdString() + "\n\n보관하지 않았습니다.");
       QCOMPARE(Grid(form)->currentRow(), 3);
       QCOMPARE(Grid(form)->currentColumn(), 4);
+      QCOMPARE(Cell(form, 3, 4), cut);
       QVERIFY(!Exists(Work.GradeCutPath));
       QCOMPARE(int(Work.Modified), 1);
       return;
     }
     QVERIFY(r.shown.empty());
+    const QStringList lines = QString::fromStdString(cp949::ToUtf8(ReadBytes(Work.GradeCutPath))).split("\r\n");
+    QCOMPARE(lines[4].split(',')[4], stored);
+    QCOMPARE(Cell(form, 3, 4), stored == "\"\"" ? QString() : stored);  // the grid shows what is stored
     const auto table = scoring::ParseGradeCuts(ReadBytes(Work.GradeCutPath));
-    QCOMPARE(table[201][3], scored);
+    QCOMPARE(table[201][3], int(std::trunc(stored.toDouble())) * 100);
     QCOMPARE(table[101][1], 9000);
+  }
+
+  // A cut the file holds and the teacher did not change never stops a save
+  // and is written back as it was read, whatever a typed cut may be: blanks
+  // around it (an earlier save or a download), or text no one could type now.
+  void cutsReadFromTheFileGoBackAsRead_data() {
+    QTest::addColumn<QString>("field");  // as the file holds it
+    QTest::newRow("blanks around") << " 85 ";
+    QTest::newRow("minus") << "-5";
+    QTest::newRow("word") << "85점";
+    QTest::newRow("four digits") << "1000";
+    QTest::newRow("over two lines") << "\"8\x0B" "5\"";
+  }
+  void cutsReadFromTheFileGoBackAsRead() {
+    QFETCH(QString, field);
+    const std::string korean = Line("101", "국어", {"90", field.toStdString(), "70"});
+    WriteBytes(Work.GradeCutPath, Cp(kHeaderLine + korean + Line("301", "영어")));
+    ScriptedResponder r;
+    TFormNsDung form;
+    form.FormShow();
+    Grid(form)->item(1, 2)->setText("88");
+    QVERIFY(form.SaveGradeCuts());
+    QVERIFY(r.shown.empty());
+    QCOMPARE(ReadBytes(Work.GradeCutPath), Cp(kHeaderLine + korean + Line("301", "영어", {"88"})));
+    QCOMPARE(int(Work.Modified), 0);
+    // The cell typed into is judged like any other.
+    Grid(form)->item(0, 3)->setText("84점");
+    QVERIFY(!form.SaveGradeCuts());
+    QCOMPARE(r.shown.size(), size_t(1));
+    QCOMPARE(Grid(form)->currentColumn(), 3);
   }
 
   // A name with a comma (from a file or the server's workbook) would move the
@@ -422,6 +468,61 @@ class TestDung : public QObject {
     QVERIFY(r.shown.empty());
     QCOMPARE(ReadBytes(Work.GradeCutPath),
              Cp(kHeaderLine + Line("101", "국어", {"88", "80", "70", "60", "50", "40", "30", "20"})));
+    QCOMPARE(int(Work.Modified), 0);
+  }
+
+  // The server's workbook comes in one line a cell: a cut over two lines, or
+  // holding a tab or another control character, stops the load naming the
+  // cell, grid and file as they were; codes, names and headings have each
+  // line break or tab as one blank; cuts are taken without blanks around them.
+  void serverLoadTakesOneLineACell_data() {
+    QTest::addColumn<QList<QStringList>>("sheet");
+    QTest::addColumn<QString>("refusal");  // the cell named; empty: loaded
+    QTest::addColumn<QString>("stored");   // the file's second line when loaded
+    const QStringList header = {"과목코드", "과목명", "1등급", "2등급"};
+    QTest::newRow("cut over two lines") << QList<QStringList>{header, {"#101", "국어", "#88", "80\n"}} << "D2" << "";
+    QTest::newRow("cut over two lines, CR LF")
+        << QList<QStringList>{header, {"#101", "국어", "#88", "8\r\n0"}} << "D2" << "";
+    QTest::newRow("cut with a tab") << QList<QStringList>{header, {"#101", "국어", "88\t"}} << "C2" << "";
+    QTest::newRow("cut with a bell, as Excel writes it")
+        << QList<QStringList>{header, {"#101", "국어", "_x0007_88"}} << "C2" << "";
+    QTest::newRow("name and heading over two lines, cuts with blanks")
+        << QList<QStringList>{{"과목\n코드", "과목명", "1등급"}, {"#101", "국\n어", " 88 ", "#80"}} << ""
+        << "101,국 어,88,80";
+    QTest::newRow("name with a tab and a bell")
+        << QList<QStringList>{header, {"#101", "국\t_x0007_어", "#88"}} << "" << "101,국 어,88,\"\"";
+  }
+  void serverLoadTakesOneLineACell() {
+    QFETCH(QList<QStringList>, sheet);
+    QFETCH(QString, refusal);
+    QFETCH(QString, stored);
+    const QString made = dir_.path() + "/made.xlsx";
+    QVERIFY(WriteXlsxCells(made, sheet));
+    UseServer();
+    server_->serve(kUpdatePrefix + "dungcut1.xlsx", ReadBytes(made.toStdString()));
+    WriteBytes(Work.GradeCutPath, Cp(kHeaderLine + Line("101", "국어", {"90"})));
+    const std::string before = ReadBytes(Work.GradeCutPath);
+    ScriptedResponder r;
+    TFormNsDung form;
+    form.FormShow();
+    form.AdvGlowButton2Click();
+    QVERIFY(!Exists(Work.ProgramFolder + "dungcut1.xlsx"));
+    if (!refusal.isEmpty()) {
+      QCOMPARE(r.shown.size(), size_t(1));
+      QCOMPARE(r.shown[0].caption, std::string("오류"));
+      QCOMPARE(r.shown[0].text, Work.ProgramFolder + "dungcut1.xlsx 파일을 불러오지 않았습니다.\n\n" +
+                                    refusal.toStdString() +
+                                    " 칸의 등급컷에 줄바꿈이나 탭 같은 제어 문자가 있습니다.\n\n칸의 내용을 한 줄로 "
+                                    "고친 뒤 다시 불러오세요.");
+      QCOMPARE(ReadBytes(Work.GradeCutPath), before);
+      QCOMPARE(Cell(form, 0, 2), QString("90"));
+      QCOMPARE(int(Work.Modified), 0);
+      return;
+    }
+    QVERIFY(r.shown.empty());
+    const QStringList lines = QString::fromStdString(cp949::ToUtf8(ReadBytes(Work.GradeCutPath))).split("\r\n");
+    QCOMPARE(lines[1], stored);
+    QVERIFY(!lines[0].contains('\n'));
     QCOMPARE(int(Work.Modified), 0);
   }
 

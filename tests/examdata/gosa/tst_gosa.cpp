@@ -253,6 +253,44 @@ class TestGosa : public QObject {
     QCOMPARE(ReadBytes(listPath_), before);
   }
 
+  // A name or date the list holds and the teacher did not change never stops
+  // a save, whatever a typed one may not be, and goes back byte for byte.
+  void storedTextsGoBackAsRead_data() {
+    QTest::addColumn<QByteArray>("name");  // stored bytes of slot 7
+    QTest::addColumn<QByteArray>("date");
+    QTest::newRow("dot") << QByteArray(".") << QByteArray("3.24");
+    QTest::newRow("slash") << QByteArray(Cp("3/24 모의").c_str()) << QByteArray("3.24");
+    QTest::newRow("control character") << QByteArray(Cp("3월	모의").c_str()) << QByteArray("");
+    QTest::newRow("bytes no code page reads") << QByteArray("\xff\xfe") << QByteArray("3\xff");
+  }
+  void storedTextsGoBackAsRead() {
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, date);
+    {
+      ScriptedResponder r;
+      TFormNsGosa made;
+      made.FormShow();  // creates the list
+    }
+    std::string stored = ReadBytes(listPath_);
+    std::memcpy(&stored[6 * 51], name.constData(), size_t(name.size()));
+    std::memcpy(&stored[5100 + 6 * 21], date.constData(), size_t(date.size()));
+    WriteBytes(listPath_, stored);
+    ScriptedResponder r;
+    TFormNsGosa form;
+    form.FormShow();
+    Type(form, 0, 1, "3월");
+    QVERIFY(form.SaveExamSchedule());
+    QVERIFY(r.shown.empty());
+    const std::string file = ReadBytes(listPath_);
+    QCOMPARE(StoredName(file, 0), Cp("3월"));
+    QCOMPARE(file.substr(51, 5100 - 51), stored.substr(51, 5100 - 51));
+    QCOMPARE(file.substr(5100), stored.substr(5100));
+    // A name typed in its place is judged like any other.
+    Type(form, 6, 1, "4/1");
+    QVERIFY(!form.SaveExamSchedule());
+    QCOMPARE(r.shown.size(), size_t(1));
+  }
+
   void failedWriteKeepsTheEdits() {
     ScriptedResponder r;
     TFormNsGosa form;

@@ -300,6 +300,11 @@ class TestJungdap : public QObject {
     QTest::newRow("2.555 keeps two decimals") << "2.555" << 255 << "2.55";
     QTest::newRow("3") << "3" << 300 << "3";
     QTest::newRow("empty") << "" << 0 << "";
+    QTest::newRow("blanks around") << " 2.5 " << 250 << "2.5";
+    QTest::newRow("minus") << "-2" << -200 << "-2";
+    QTest::newRow("minus below one") << "-0.5" << -50 << "-0.5";
+    QTest::newRow("the most a key holds") << "10000" << 1000000 << "10000";
+    QTest::newRow("the least a key holds") << "-10000" << -1000000 << "-10000";
   }
   void pointsAreStoredInHundredths() {
     QFETCH(QString, typed);
@@ -324,23 +329,30 @@ class TestJungdap : public QObject {
     QCOMPARE(Cell(form, 7, 3), QString("OR 연산"));
   }
 
-  // Points are stored as typed or not at all: any text but a number with '.'
-  // is refused, naming the question, and the stored key stays.
-  void pointsThatAreNotANumberAreRefused_data() {
+  // Typed points are stored or refused, naming the question: a text that is
+  // no number is told so, a number a key cannot hold is told what it can
+  // hold; the stored key stays.
+  void typedPointsAreRefused_data() {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("refusal");  // after the cell's name and text
-    const QString notANumber = "은(는) 숫자가 아닙니다.\n\n배점은 2 또는 2.5처럼 숫자로 입력하세요.";
-    const QString tooLarge = "이(가) 너무 큽니다.\n\n배점은 10000점까지 넣을 수 있습니다.";
-    QTest::newRow("decimal comma") << "2,5" << notANumber;
-    QTest::newRow("exponent") << "1e3" << notANumber;
-    QTest::newRow("blank") << " " << notANumber;
-    QTest::newRow("word") << "x" << notANumber;
-    QTest::newRow("sign") << "-2" << notANumber;
-    QTest::newRow("past 32 bits in hundredths") << "30000000" << tooLarge;
-    QTest::newRow("past a key's points") << "10000.5" << tooLarge;
-    QTest::newRow("many digits") << "000000000000000000012345" << tooLarge;
+    QTest::addColumn<QString>("refusal");  // after "7번 문항의 배점"
+    const auto notANumber = [](const QString& typed) {
+      return " \"" + typed + "\"은(는) 숫자가 아닙니다.\n\n배점은 2 또는 2.5처럼 숫자로 입력하세요.";
+    };
+    const auto cannotHold = [](const QString& typed) {
+      return "에는 -10000~10000 사이의 값만 넣을 수 있습니다 (넣은 값: " + typed + ").";
+    };
+    QTest::newRow("decimal comma") << "2,5" << notANumber("2,5");
+    QTest::newRow("exponent") << "1e3" << notANumber("1e3");
+    QTest::newRow("blank") << " " << notANumber(" ");
+    QTest::newRow("word") << "x" << notANumber("x");
+    QTest::newRow("plus sign") << "+2" << notANumber("+2");
+    QTest::newRow("blank after the minus") << "- 2" << notANumber("- 2");
+    QTest::newRow("past 32 bits in hundredths") << "30000000" << cannotHold("30000000");
+    QTest::newRow("past a key's points") << "10000.5" << cannotHold("10000.5");
+    QTest::newRow("below a key's points") << "-10000.01" << cannotHold("-10000.01");
+    QTest::newRow("many digits") << "000000000000000000012345" << cannotHold("000000000000000000012345");
   }
-  void pointsThatAreNotANumberAreRefused() {
+  void typedPointsAreRefused() {
     QFETCH(QString, typed);
     QFETCH(QString, refusal);
     StoreKey(101, 7, "4", 300, 0);
@@ -353,8 +365,7 @@ class TestJungdap : public QObject {
     Table(form)->setCurrentCell(0, 1);
     QVERIFY(!form.SaveAnswerKey());
     QCOMPARE(r.shown.size(), size_t(1));
-    QCOMPARE(r.shown[0].text, "7번 문항의 배점 \"" + typed.toStdString() + "\"" + refusal.toStdString() +
-                                  "\n\n보관하지 않았습니다.");
+    QCOMPARE(r.shown[0].text, "7번 문항의 배점" + refusal.toStdString() + "\n\n보관하지 않았습니다.");
     QCOMPARE(r.shown[0].caption, std::string("알림"));
     QCOMPARE(Table(form)->currentRow(), 6);
     QCOMPARE(Table(form)->currentColumn(), 2);
@@ -365,6 +376,50 @@ class TestJungdap : public QObject {
     r.answer(6);
     QVERIFY(!form.FormClose());
     QCOMPARE(ReadBytes(Work.AnswerKeyPath), before);
+  }
+
+  // What the file held and the teacher did not change never stops a save:
+  // points no one could type (a damaged key, an earlier import) and an answer
+  // whose bytes are no CP949 go back exactly as read, beside the edit.
+  void unchangedCellsGoBackAsRead_data() {
+    QTest::addColumn<int>("points");
+    QTest::addColumn<QByteArray>("answer");  // the stored bytes of question 7's answer
+    QTest::addColumn<QString>("shown");      // question 7's points as shown
+    QTest::newRow("points past a key's") << 2000000 << QByteArray("4") << "20000";
+    QTest::newRow("points shown with an exponent") << 100000000 << QByteArray("4") << "1e+06";
+    QTest::newRow("lowest 32-bit points") << INT32_MIN << QByteArray("4") << "-2.14748e+07";
+    QTest::newRow("negative points") << -250 << QByteArray("4") << "-2.5";
+    QTest::newRow("answer bytes no code page reads") << 300 << QByteArray("\xff\xfe") << "3";
+  }
+  void unchangedCellsGoBackAsRead() {
+    QFETCH(int, points);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, shown);
+    StoreKey(101, 7, "", points, kMethodOr);
+    std::string bytes = ReadBytes(Work.AnswerKeyPath);
+    const size_t record = size_t(101 - 1) * sizeof(AnswerKeyData);
+    std::memcpy(bytes.data() + record + offsetof(AnswerKeyData, Answers) + 6 * (kKeyAnswerBytes + 1),
+                answer.constData(), size_t(answer.size()));
+    WriteBytes(Work.AnswerKeyPath, bytes);
+    ScriptedResponder r;
+    TFormNsJungdap form;
+    form.FormShow();
+    QCOMPARE(Cell(form, 7, 2), shown);
+    Type(form, 1, 1, "3");
+    Type(form, 1, 2, "2");
+    QVERIFY(form.SaveAnswerKey());
+    QVERIFY(r.shown.empty());
+    AnswerKeyData expected;  // as read, with question 1 typed
+    std::memcpy(&expected, bytes.data() + record, sizeof expected);
+    SetKeyAnswer(expected, 0, "3");
+    SetKeyPoint(expected, 0, 200);
+    const AnswerKeyData stored = StoredKey(101);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(&stored), sizeof stored),
+             QByteArray(reinterpret_cast<const char*>(&expected), sizeof expected));
+    // A second save, of another edit, still keeps them.
+    Type(form, 2, 1, "5");
+    QVERIFY(form.SaveAnswerKey());
+    QCOMPARE(KeyPoint(StoredKey(101), 6), points);
   }
 
   void subjectChangeAsksToSave_data() {
@@ -500,25 +555,47 @@ class TestJungdap : public QObject {
     QVERIFY(ReadBytes(Work.AnswerKeyPath) == before);
   }
 
-  // A sheet written by a script holds formulas without their values: read as
-  // empty they would erase the stored answers. The import refuses the sheet,
-  // names the cell and stores nothing; a formula in a column it does not read
-  // is no hindrance.
-  void importRefusesFormulasWithoutTheirValue_data() {
-    QTest::addColumn<QStringList>("sheet");
+  // An import takes one line a cell, as typing does, and only what it can
+  // store: an answer or points cell holding a line break (Alt+Enter), a tab
+  // or another control character, points no key can hold, or a formula whose
+  // value the file does not keep (written by a script: read as empty it would
+  // erase the stored answer) stop it before anything is written, naming the
+  // sheet's cell. Cells the import does not read are no hindrance.
+  void importRefusesCellsItCannotTake_data() {
+    QTest::addColumn<QList<QStringList>>("sheet");
     QTest::addColumn<QString>("fixture");  // a saved workbook in place of the sheet
-    QTest::addColumn<QString>("cell");  // named in the refusal; empty: imported
-    QTest::newRow("answer") << QStringList{"국어\t#1\t=\"3\""} << "" << "C1";
-    QTest::newRow("points") << QStringList{"국어\t#1\t3\t=1+1"} << "" << "D1";
-    QTest::newRow("question, second row") << QStringList{"국어\t#1\t3\t#2", "국어\t=1+1\t4\t#2"} << "" << "B2";
-    QTest::newRow("a column not read") << QStringList{"국어\t#1\t3\t#2\t\t=A1"} << "" << "";
+    QTest::addColumn<QString>("refusal");  // after the file's path; empty: imported
+    const QString control = "에 줄바꿈이나 탭 같은 제어 문자가 있습니다.\n\n칸의 내용을 한 줄로 고친 뒤 다시 불러오세요.";
+    const QString formula = " 칸의 수식에 계산된 값이 저장되어 있지 않습니다.\n\n엑셀에서 파일을 열어 저장한 뒤 다시 불러오세요.";
+    const QString range = "에는 -10000~10000 사이의 값만 넣을 수 있습니다 (넣은 값: ";
+    const QStringList good = {"국어", "#1", "3", "#2"};
+    using Sheet = QList<QStringList>;
+    QTest::newRow("answer over two lines") << Sheet{good, {"국어", "#2", "2\n4", "#2"}} << "" << "C2 칸의 정답" + control;
+    QTest::newRow("answer over two lines, CR LF") << Sheet{{"수학", "#3", "2\r\n4", "#2"}} << ""
+                                                  << "C1 칸의 정답" + control;
+    QTest::newRow("points ending in a line break") << Sheet{good, {"국어", "#2", "4", "3\n"}} << ""
+                                                   << "D2 칸의 배점" + control;
+    QTest::newRow("answer with a tab") << Sheet{{"영어", "#4", "1\t3", "#2"}} << "" << "C1 칸의 정답" + control;
+    QTest::newRow("answer with a bell, as Excel writes it")
+        << Sheet{{"영어", "#4", "1_x0007_", "#2"}} << "" << "C1 칸의 정답" + control;
+    QTest::newRow("points past a key's") << Sheet{good, {"국어", "#2", "4", "#20000"}} << ""
+                                         << "D2 칸의 배점" + range + "20000).";
+    QTest::newRow("points past a key's, after a word") << Sheet{{"국어", "#2", "4", "99999점"}} << ""
+                                                       << "D1 칸의 배점" + range + "99999점).";
+    QTest::newRow("answer a formula") << Sheet{{"국어", "#1", "=\"3\""}} << "" << "C1" + formula;
+    QTest::newRow("points a formula") << Sheet{{"국어", "#1", "3", "=1+1"}} << "" << "D1" + formula;
+    QTest::newRow("question a formula, second row") << Sheet{good, {"국어", "=1+1", "4", "#2"}} << "" << "B2" + formula;
+    QTest::newRow("a formula in a column not read") << Sheet{{"국어", "#1", "3", "#2", "", "=A1"}} << "" << "";
     QTest::newRow("points an empty text result, saved by LibreOffice as .xls")
-        << QStringList{} << "empty-formula-keys.xls" << "";
+        << Sheet{} << "empty-formula-keys.xls" << "";
+    QTest::newRow("a heading over two lines") << Sheet{{"과목\n이름", "문항", "정답\n(숫자)"}, good} << "" << "";
+    QTest::newRow("points of an emptied answer are not read") << Sheet{good, {"국어", "#2", "", "3\n"}} << "" << "";
+    QTest::newRow("the most a key holds") << Sheet{good, {"국어", "#2", "4", "10,000"}} << "" << "";
   }
-  void importRefusesFormulasWithoutTheirValue() {
-    QFETCH(QStringList, sheet);
+  void importRefusesCellsItCannotTake() {
+    QFETCH(QList<QStringList>, sheet);
     QFETCH(QString, fixture);
-    QFETCH(QString, cell);
+    QFETCH(QString, refusal);
     StoreKey(101, 1, "5", 300, kMethodAnd);
     const QString path = QString::fromStdString(Work.ProgramFolder) + (fixture.isEmpty() ? "keys.xlsx" : "keys.xls");
     QVERIFY(PlaceSheet(path, fixture, sheet));
@@ -529,13 +606,13 @@ class TestJungdap : public QObject {
     r.choose(path.toStdString());
     RunGuarded([&] { form.AdvGlowButton4Click(); });
     QCOMPARE(int(r.shown.size()), 1);
-    if (cell.isEmpty()) {
+    if (refusal.isEmpty()) {
       QCOMPARE(r.shown[0].text, std::string("정답 불러오기 완료"));
       QCOMPARE(KeyAnswer(StoredKey(101), 0), std::string("3"));
       return;
     }
+    QCOMPARE(r.shown[0].text, path.toStdString() + " 파일을 불러오지 않았습니다.\n\n" + refusal.toStdString());
     QCOMPARE(r.shown[0].caption, std::string("오류"));
-    QVERIFY2(QString::fromStdString(r.shown[0].text).contains(cell + " 칸"), r.shown[0].text.c_str());
     QVERIFY(ReadBytes(Work.AnswerKeyPath) == before);
     QCOMPARE(Cell(form, 1, 1), QString("5"));
   }
@@ -595,6 +672,27 @@ class TestJungdap : public QObject {
     QVERIFY(!Exists(Work.ProgramFolder + "jungdap1.xls"));
     QCOMPARE(OmrLogLines(), QStringList{"다운로드 완료"});
     QCOMPARE(server_->requests(kUpdatePrefix + "jungdap1.xls"), 2);  // the probe and the download
+  }
+
+  // The server's copy is imported the same way: a cell over two lines stops
+  // it, the keys stay, and the copy is deleted.
+  void serverImportRefusesAnAnswerOverTwoLines() {
+    UseServer();
+    StoreKey(301, 1, "5", 200, kMethodAnd);
+    const QString sheet = QString::fromStdString(Work.ProgramFolder) + "made.xlsx";
+    QVERIFY(WriteXlsxCells(sheet, {{"영어", "#1", "2", "#2"}, {"영어", "#2", "2\n4", "#2"}}));
+    server_->serve(kUpdatePrefix + "jungdap1.xls", ReadBytes(sheet.toStdString()));
+    QFile::remove(sheet);
+    ScriptedResponder r;
+    TFormNsJungdap form;
+    form.FormShow();
+    const std::string before = ReadBytes(Work.AnswerKeyPath);
+    form.AdvGlowButton2Click();
+    QCOMPARE(int(r.shown.size()), 1);
+    QCOMPARE(r.shown[0].caption, std::string("오류"));
+    QVERIFY2(QString::fromStdString(r.shown[0].text).contains("C2 칸의 정답에 줄바꿈"), r.shown[0].text.c_str());
+    QVERIFY(ReadBytes(Work.AnswerKeyPath) == before);
+    QVERIFY(!Exists(Work.ProgramFolder + "jungdap1.xls"));
   }
 
   void serverImportWithoutTheServer_data() {

@@ -379,6 +379,27 @@ class TestName : public QObject {
     QCOMPARE(int(Work.Modified), 0);
   }
 
+  // An imported name keeps to one line, as a typed one does: each line break
+  // (Alt+Enter) or tab is one blank, other control characters go.
+  void importKeepsNamesToOneLine() {
+    const QString path = dir_.path() + "/명단.xlsx";
+    QVERIFY(examdatatest::WriteXlsxCells(path, {{"#1", "#1", "김\n철수"},
+                                                {"#1", "#2", "이영희\n(전학)"},
+                                                {"#1", "#3", "박\t민수"},
+                                                {"#1", "#4", "정\r\n하나"},
+                                                {"#1", "#5", "최_x0007_지우"},
+                                                {"#1", "#6", "한\n\n솔\n"}}));
+    ScriptedResponder r;
+    TFormNsName form;
+    form.FormShow();
+    r.choose(path.toStdString());
+    form.AdvGlowButton4Click();
+    QCOMPARE(r.last()->text, std::string("6명을 불러왔습니다."));
+    QCOMPARE(StoredRoster(dbf1_), (QStringList{"01|01|01|김 철수", "01|01|02|이영희 (전학)", "01|01|03|박 민수",
+                                               "01|01|04|정 하나", "01|01|05|최지우", "01|01|06|한  솔"}));
+    QCOMPARE(Cell(form, 1, 4), QString("이영희 (전학)"));
+  }
+
   void importGivesEveryStudentTrackOneAndAsksFirst() {
     Seed({{"00", "1", "1", "옛이름"}, {"02", "1", "2", "그대로"}});
     const QString path = dir_.path() + "/명단.xlsx";

@@ -414,6 +414,41 @@ class SettingsFormTest : public QObject {
     QCOMPARE(ReadBytes(SetupIni()), setup);
   }
 
+  // A reader setting omr.ini holds that the teacher did not touch never
+  // stops a save, however it reads in its cell, and goes back with the value
+  // it was read with; an edit beside it is stored.
+  void untouchedReaderSettingsNeverStopTheSave_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("text");  // as omr.ini holds it
+    QTest::addColumn<double>("value");
+    QTest::newRow("first line above the marks") << "start_line" << "-1" << -1.0;
+    QTest::newRow("further above") << "start_line" << "-5" << -5.0;
+    QTest::newRow("pitch shown with an exponent") << "line_height" << "1e20" << 1e20;
+    QTest::newRow("pitch below zero, as saved") << "line_height" << " -2.500" << -2.5;
+  }
+  void untouchedReaderSettingsNeverStopTheSave() {
+    QFETCH(QString, key);
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    WriteConfigString(OmrIni(), key.toStdString(), text.toStdString());
+    LoadReaderSettings();
+    const ReaderSettingsRecord settings = ReaderSettings;
+    TFormNsInit form;
+    form.FormShow();
+    form.AdvGlowButton2Click();
+    QCOMPARE(responder_->shown.size(), size_t(1));
+    QCOMPARE(responder_->last()->text, std::string("보관완료"));
+    QCOMPARE(ParseRealText(ReadConfigString(OmrIni(), key.toStdString(), "")), value);
+    QCOMPARE(ReaderSettings, settings);
+    Edit(form.ui()->AdvGrid1, 9, "33");  // mark_num
+    form.AdvGlowButton2Click();
+    QCOMPARE(responder_->last()->text, std::string("보관완료"));
+    QCOMPARE(ReadConfigString(OmrIni(), "mark_num", ""), std::string("33"));
+    QCOMPARE(ParseRealText(ReadConfigString(OmrIni(), key.toStdString(), "")), value);
+    LoadReaderSettings();
+    QCOMPARE(key == "start_line" ? ReaderSettings.start_line : ReaderSettings.line_height, value);
+  }
+
   // A number cell is stored as typed or refused, naming the cell: nothing of
   // that save is written, and the refused cell is shown. An empty cell is 0.
   void numberCellsAreStoredAsTypedOrRefused_data() {
@@ -437,9 +472,25 @@ class SettingsFormTest : public QObject {
     QTest::newRow("layout decimal comma")
         << true << 2 << "16,5" << "[반] 시작칼럼 \"16,5\"은(는) 숫자가 아닙니다.\n\n20처럼 소수점 없는 숫자로 입력하세요."
         << "" << "";
+    QTest::newRow("plus sign") << false << 1 << "+20"
+                               << "타이밍마크 상단라인 \"+20\"은(는) 숫자가 아닙니다.\n\n20처럼 소수점 없는 숫자로 입력하세요."
+                               << "" << "";
+    const QString int32 = "에는 -2147483648~2147483647 사이의 값만 넣을 수 있습니다 (넣은 값: ";
+    QTest::newRow("past 32 bits") << false << 9 << "2147483648" << "마크 인식픽셀 갯수" + int32 + "2147483648)."
+                                  << "" << "";
+    QTest::newRow("real past 32 bits") << false << 6 << " 99999999999.5" << "1라인 간격" + int32 + " 99999999999.5)."
+                                       << "" << "";
+    QTest::newRow("layout past 32 bits") << true << 2 << "-99999999999" << "[반] 시작칼럼" + int32 + "-99999999999)."
+                                         << "" << "";
     QTest::newRow("decimal point") << false << 6 << "16.5" << "" << "line_height" << "16.500";
     QTest::newRow("empty is 0") << false << 6 << "" << "" << "line_height" << "0.000";
     QTest::newRow("layout empty is 0") << true << 2 << "" << "" << "ban_col_2_1" << "0";
+    QTest::newRow("negative real") << false << 5 << "-1" << "" << "start_line" << "-1.000";
+    QTest::newRow("negative real with a fraction") << false << 5 << "-0.5" << "" << "start_line" << "-0.500";
+    QTest::newRow("blanks around") << false << 1 << " 25 " << "" << "time_start" << "25";
+    QTest::newRow("blanks around a real") << false << 6 << " 16.5 " << "" << "line_height" << "16.500";
+    QTest::newRow("layout blanks around") << true << 2 << " 7 " << "" << "ban_col_2_1" << "7";
+    QTest::newRow("largest 32-bit setting") << false << 9 << "2147483647" << "" << "mark_num" << "2147483647";
   }
   void numberCellsAreStoredAsTypedOrRefused() {
     QFETCH(bool, layout);
@@ -460,6 +511,8 @@ class SettingsFormTest : public QObject {
     if (refusal.isEmpty()) {
       QCOMPARE(responder_->last()->text, std::string("보관완료"));
       QCOMPARE(ReadConfigString(layout ? SetupIni() : OmrIni(), key.toStdString(), ""), stored.toStdString());
+      QCOMPARE(grid->item(row - 1, 2)->text(), text.trimmed());  // shown as stored
+      QCOMPARE(int(Work.Modified), 0);
       return;
     }
     QCOMPARE(responder_->shown.size(), size_t(1));

@@ -488,11 +488,11 @@ class TestReportCards : public QObject {
     QTest::newRow("template missing: folder untouched, nothing packed")
         << "missing" << QStringList{"|%t 파일이 없습니다"} << true;
     QTest::newRow("template not a workbook: told, folder untouched")
-        << "broken" << QStringList{"오류|%t 파일로 성적표를 작성할 수 없습니다"} << true;
+        << "broken" << QStringList{"오류|%t 파일을 열 수 없습니다"} << true;
     QTest::newRow("template cut short: told, folder untouched")
-        << "cut" << QStringList{"오류|%t 파일로 성적표를 작성할 수 없습니다"} << true;
+        << "cut" << QStringList{"오류|%t 파일을 열 수 없습니다"} << true;
     QTest::newRow("template empty: told, folder untouched")
-        << "emptied" << QStringList{"오류|%t 파일로 성적표를 작성할 수 없습니다"} << true;
+        << "emptied" << QStringList{"오류|%t 파일을 열 수 없습니다"} << true;
     QTest::newRow("scratch copy on a full disk: told, folder untouched")
         << "scratch" << QStringList{"오류|%t 파일로 성적표를 작성할 수 없습니다\n\n%s 파일을 저장할 수 없습니다"}
         << true;

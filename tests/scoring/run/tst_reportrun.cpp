@@ -24,7 +24,6 @@
 #include "tests/scoring/reporttest.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/filesizelimit.h"
-#include "tests/support/filesizelimit.h"
 #include "tests/support/responder.h"
 
 namespace {
@@ -45,6 +44,13 @@ void AddCards(const std::vector<std::array<std::string, 4>>& cards) {
     dbf::TableAppend(CardTableHandle);
   }
   CloseCardTable();
+}
+
+// The four templates beside the program, as the build places them.
+void PlaceTemplates() {
+  for (const char* t : kTemplates)
+    std::filesystem::copy_file(reporttest::TemplateSource(t), Work.ProgramFolder + t,
+                               std::filesystem::copy_options::overwrite_existing);
 }
 
 long CardRecordCount() {
@@ -105,9 +111,7 @@ class TestReportRun : public QObject {
   void unreadableInputStopsTheRun() {
     QFETCH(QString, input);
     QFETCH(int, mode);
-    for (const char* t : kTemplates)
-      std::filesystem::copy_file(reporttest::TemplateSource(t), Work.ProgramFolder + t,
-                                 std::filesystem::copy_options::overwrite_existing);
+    PlaceTemplates();
     // The second card has no period: the run's housekeeping would remove it.
     AddCards({{"1", "01", "01", "3,"}, {" ", "01", "02", "3,"}});
     const std::string path = input.startsWith("answer keys") ? Work.AnswerKeyPath
@@ -259,6 +263,7 @@ class TestReportRun : public QObject {
   void formClosesItself() {
     QFETCH(int, mode);
     ScriptedResponder responder;
+    PlaceTemplates();
     AddCards({{"1", "01", "01", "3,"}, {"3", "02", "05", "1,"}});
     TFormPrint1 form;
     QCOMPARE(form.Scores.StudentCount(), 0);  // a new form starts from nothing

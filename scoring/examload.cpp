@@ -144,7 +144,8 @@ std::vector<CardRecord> TidyAndReadCards() {
   }
   if ((marked || !gone.empty()) &&
       (dbf::TableDeleteRecords(t, gone) != dbf::kOk || dbf::TableFlush(t) != dbf::kOk))
-    ui::MessageBox(Work.CardDbfPath + " 파일에서 교시가 없는 답안지를 삭제할 수 없습니다.\n\n답안지는 지우기 전 그대로 있습니다.",
+    ui::MessageBox(Work.CardDbfPath +
+                       " 파일에서 교시가 없는 답안지를 삭제할 수 없습니다.\n\n답안지는 지우기 전 그대로 있습니다.",
                    "오류", ui::kFlagError);
   // Read in record order; the key order is a stable sort on the key text, so
   // equal keys stay in record order.

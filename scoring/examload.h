@@ -25,8 +25,9 @@ std::vector<std::array<int, 10>> LoadGradeCutFile(const std::string& path, bool*
 // Card-table housekeeping and read: a missing table is created empty; records
 // whose period reads as 0 (and records already marked deleted) are removed in
 // one rewrite (one that cannot be written is told and leaves the table as it
-// was; those records are left out all the same); the rest come back in key order (period, class, number; equal keys in record
-// order), fields as UTF-8 at full width, except that MUNHANG keeps no more
+// was; those records are left out all the same); the rest come back in key
+// order (period, class, number; equal keys in record order), fields as UTF-8
+// at full width, except that MUNHANG keeps no more
 // trailing blanks than an answer reads (kAnswerBytes + 1) and IMAGE1 none. A
 // table that cannot be opened has been reported and gives no records (opened,
 // when given, says which).

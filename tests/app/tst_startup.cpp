@@ -241,7 +241,8 @@ class TestStartup : public QObject {
     QVERIFY(!QFileInfo::exists(dir.filePath("2021/고사명.Dat")));
     QFile status(QString("/proc/%1/status").arg(started.processId()));
     QVERIFY(status.open(QIODevice::ReadOnly));
-    const QString ignored = QString::fromLatin1(status.readAll()).section("SigIgn:", 1, 1).section('\n', 0, 0).trimmed();
+    const QString ignored =
+        QString::fromLatin1(status.readAll()).section("SigIgn:", 1, 1).section('\n', 0, 0).trimmed();
     QVERIFY2(ignored.toULongLong(nullptr, 16) & (1ull << (SIGXFSZ - 1)), qPrintable(ignored));
     started.kill();
     QVERIFY(started.waitForFinished(60000));

@@ -16,6 +16,7 @@
 #include "scoring/ns_prt1.h"
 
 int main(int argc, char** argv) {
+  IgnoreFileSizeSignal();
   Work.ProgramFolder = ExecutableFolder();
   auto sessionCheck = std::make_unique<DesktopSessionCheck>();
   QApplication app(argc, argv);

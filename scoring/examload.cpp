@@ -124,31 +124,29 @@ std::vector<std::array<int, 10>> LoadGradeCutFile(const std::string& path, bool*
   return ParseGradeCuts(content);
 }
 
-std::vector<CardRecord> LoadCards(const std::string& dbfPath, const std::string& cdxPath, bool* opened) {
+namespace {
+
+// Card-table housekeeping and read of the open table (CardTableHandle), which
+// is closed afterwards: see LoadCards.
+std::vector<CardRecord> TidyAndReadCards() {
   std::vector<CardRecord> cards;
-  // Read in record order and sorted here: the engine's in-memory tags of
-  // tens of thousands of cards would cost a quarter of the loading.
-  const bool open = OpenOrCreateCardTable(dbfPath, cdxPath, false) == 0;
-  if (opened) *opened = open;
-  if (!open) return cards;
   dbf::Table* t = CardTableHandle;
-  // Records without a period are removed; a pack runs only when something is
-  // marked, since it rewrites the whole file.
+  // Records without a period (and records already marked deleted) are
+  // removed in one rewrite that completes or changes nothing; it runs only
+  // when there is something to remove, since it rewrites the whole file.
+  std::vector<long> gone;
   bool marked = false;
   for (int r = dbf::TableTop(t); r == dbf::kOk; r = dbf::TableSkip(t, 1)) {
-    if (dbf::TableDeleted(t)) {
+    if (dbf::TableDeleted(t))
       marked = true;
-      continue;
-    }
-    if (ReadNumber(dbf::FieldGetText(dbf::TableField(t, kCardKyosi))) == 0) {
-      dbf::TableDelete(t);
-      marked = true;
-    }
+    else if (ReadNumber(dbf::FieldGetText(dbf::TableField(t, kCardKyosi))) == 0)
+      gone.push_back(dbf::TableRecordNumber(t));
   }
-  if (marked) {
-    dbf::TablePack(t);
-    dbf::TableFlush(t);
-  }
+  if ((marked || !gone.empty()) &&
+      (dbf::TableDeleteRecords(t, gone) != dbf::kOk || dbf::TableFlush(t) != dbf::kOk))
+    ui::MessageBox(Work.CardDbfPath +
+                       " 파일에서 교시가 없는 답안지를 삭제할 수 없습니다.\n\n답안지는 지우기 전 그대로 있습니다.",
+                   "오류", ui::kFlagError);
   // Read in record order; the key order is a stable sort on the key text, so
   // equal keys stay in record order.
   cards.reserve(static_cast<size_t>(std::max<long>(0, dbf::TableRecordCount(t))));
@@ -157,6 +155,10 @@ std::vector<CardRecord> LoadCards(const std::string& dbfPath, const std::string&
     if (dbf::TableDeleted(t)) continue;
     CardRecord& c = cards.emplace_back();
     c.KYOSI = Field(t, kCardKyosi);
+    if (ReadNumber(c.KYOSI) == 0) {  // left by a removal that could not finish
+      cards.pop_back();
+      continue;
+    }
     c.BAN = Field(t, kCardBan);
     c.BUNHO = Field(t, kCardBunho);
     c.YHYUNG = Field(t, kCardYhyung);
@@ -170,11 +172,10 @@ std::vector<CardRecord> LoadCards(const std::string& dbfPath, const std::string&
   return cards;
 }
 
-std::vector<RosterRecord> LoadRoster(const std::string& dbfPath, const std::string& cdxPath, bool* opened) {
+// The records of the open roster (RosterTableHandle), which is closed
+// afterwards: see LoadRoster.
+std::vector<RosterRecord> ReadRoster() {
   std::vector<RosterRecord> roster;
-  const bool open = OpenOrCreateRosterTable(dbfPath, cdxPath) == 0;
-  if (opened) *opened = open;
-  if (!open) return roster;
   dbf::Table* t = RosterTableHandle;
   dbf::TableSelectTag(t, nullptr);
   for (int r = dbf::TableTop(t); r == dbf::kOk; r = dbf::TableSkip(t, 1)) {
@@ -184,6 +185,22 @@ std::vector<RosterRecord> LoadRoster(const std::string& dbfPath, const std::stri
   CloseRosterTable();
   StableSortByKey(roster, [](const RosterRecord& r) { return r.BAN + r.BUNHO; });
   return roster;
+}
+
+}  // namespace
+
+std::vector<CardRecord> LoadCards(const std::string& dbfPath, const std::string& cdxPath, bool* opened) {
+  // Read in record order and sorted here: the engine's in-memory tags of
+  // tens of thousands of cards would cost a quarter of the loading.
+  const bool open = OpenOrCreateCardTable(dbfPath, cdxPath, false) == 0;
+  if (opened) *opened = open;
+  return open ? TidyAndReadCards() : std::vector<CardRecord>{};
+}
+
+std::vector<RosterRecord> LoadRoster(const std::string& dbfPath, const std::string& cdxPath, bool* opened) {
+  const bool open = OpenOrCreateRosterTable(dbfPath, cdxPath) == 0;
+  if (opened) *opened = open;
+  return open ? ReadRoster() : std::vector<RosterRecord>{};
 }
 
 std::string ExamDateOf(const std::string& examName, bool* opened) {
@@ -198,22 +215,40 @@ std::string ExamDateOf(const std::string& examName, bool* opened) {
   return date;
 }
 
-bool ScoreExam(ScoreData& d, bool koreanElective, RunTimes* times) {
+bool ScoreExam(ScoreData& d, bool koreanElective, RunTimes* times, ReportRun* run) {
   auto start = std::chrono::steady_clock::now();
   ExamInputs in;
   in.Grade = Work.Grade;
   in.KoreanElective = koreanElective;
-  // Each input that is there but cannot be read stops the run before the
-  // card table's housekeeping writes anything.
-  bool keysOpened = false, cutsOpened = false, cardsOpened = false, rosterOpened = false;
-  in.Keys = LoadAnswerKeys(Work.AnswerKeyPath, &keysOpened);
-  if (!keysOpened) return false;
-  in.GradeCutTable = LoadGradeCutFile(Work.GradeCutPath, &cutsOpened);
-  if (!cutsOpened) return false;
-  in.Cards = LoadCards(Work.CardDbfPath, Work.CardCdxPath, &cardsOpened);
-  if (!cardsOpened) return false;
-  in.Roster = LoadRoster(Work.RosterDbfPath, Work.RosterCdxPath, &rosterOpened);
-  if (!rosterOpened) return false;
+  // Every input is read, or found missing, before the run writes anything: a
+  // run that stops at a later input must not have packed the card table or
+  // created a file on the way. The card table stays open, unchanged, until
+  // its housekeeping.
+  const bool listMissing = run && !Exists(Work.ExamListPath);
+  const bool keysMissing = !Exists(Work.AnswerKeyPath);
+  const bool cardsMissing = !Exists(Work.CardDbfPath);
+  const bool rosterMissing = !Exists(Work.RosterDbfPath);
+  bool ok = true;
+  if (run && !listMissing) run->examDate = ExamDateOf(run->examName, &ok);
+  if (ok && !keysMissing) in.Keys = LoadAnswerKeys(Work.AnswerKeyPath, &ok);
+  if (ok) in.GradeCutTable = LoadGradeCutFile(Work.GradeCutPath, &ok);
+  if (ok && !cardsMissing) ok = OpenCardTable(Work.CardDbfPath, false) == 0;
+  if (ok && !rosterMissing) {
+    ok = OpenRosterTable(Work.RosterDbfPath) == 0;
+    if (ok) in.Roster = ReadRoster();
+  }
+  if (ok && run && run->check) ok = run->check();
+  // All in order: the files the run keeps are created, then the card table
+  // is tidied.
+  if (ok && listMissing) run->examDate = ExamDateOf(run->examName, &ok);
+  if (ok && keysMissing) in.Keys = LoadAnswerKeys(Work.AnswerKeyPath, &ok);
+  if (ok && rosterMissing) ok = CreateRosterTable(Work.RosterDbfPath, Work.RosterCdxPath) == 0;
+  if (ok && cardsMissing) ok = OpenOrCreateCardTable(Work.CardDbfPath, Work.CardCdxPath, false) == 0;
+  if (!ok) {
+    CloseCardTable();  // as it was opened: nothing was changed
+    return false;
+  }
+  in.Cards = TidyAndReadCards();
   if (times) times->loadMs = Ms(start);
   start = std::chrono::steady_clock::now();
   ScoreInputs(std::move(in), d);

@@ -2,6 +2,7 @@
 // Loading one exam's stored data for a report run: answer keys, expected grade
 // cuts, card records and roster, from the working context's paths. No widgets.
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,11 @@ std::vector<ScoringKey> LoadAnswerKeys(const std::string& path, bool* opened = n
 std::vector<std::array<int, 10>> LoadGradeCutFile(const std::string& path, bool* opened = nullptr);
 
 // Card-table housekeeping and read: a missing table is created empty; records
-// whose period reads as 0 (and records already marked deleted) are removed;
-// the rest come back in key order (period, class, number; equal keys in record
-// order), fields as UTF-8 at full width, except that MUNHANG keeps no more
+// whose period reads as 0 (and records already marked deleted) are removed in
+// one rewrite (one that cannot be written is told and leaves the table as it
+// was; those records are left out all the same); the rest come back in key
+// order (period, class, number; equal keys in record order), fields as UTF-8
+// at full width, except that MUNHANG keeps no more
 // trailing blanks than an answer reads (kAnswerBytes + 1) and IMAGE1 none. A
 // table that cannot be opened has been reported and gives no records (opened,
 // when given, says which).
@@ -47,12 +50,24 @@ struct RunTimes {
   double writeMs = 0;  // the report writer, when the run has one
 };
 
+// What a report run reads besides the exam's scoring inputs.
+struct ReportRun {
+  std::string examName;  // its date is read from the year's exam list (Work.ExamListPath)
+  std::string examDate;  // set: see ExamDateOf; empty when the list is new
+  // The run's other inputs (the template of its mode): false once the user
+  // has been told what is wrong.
+  std::function<bool()> check;
+};
+
 // The whole run for the working context (Work): loads, marks and computes
 // every statistic into d. koreanElective: the card layout of grade 3, period 1
-// has an elective column. False, with d left as it was, when the answer keys,
-// the grade cuts, the card table or the roster exist but could not be read
-// (the user has been told which): a report without them would pass for a true
-// one. Nothing is written before the inputs that come first are read.
-bool ScoreExam(ScoreData& d, bool koreanElective, RunTimes* times = nullptr);
+// has an elective column. False, with d left as it was, when an input exists
+// but could not be read (the answer keys, the grade cuts, the card table, the
+// roster and, with run, the exam list and run->check's inputs; the user has
+// been told which): a report without it would pass for a true one. Nothing is
+// written or created before every input has been read: the missing exam list
+// (with run), answer-key file, roster and card table are then created, and
+// the card table's housekeeping runs last.
+bool ScoreExam(ScoreData& d, bool koreanElective, RunTimes* times = nullptr, ReportRun* run = nullptr);
 
 }  // namespace scoring

@@ -44,12 +44,18 @@ void TFormPrint1::FormCreate() {
 }
 
 void TFormPrint1::FormShow() {
-  // Without any of its inputs the run writes nothing: the open has told which
-  // file, and a report made without it would replace a good one.
-  bool listed = false;
-  ExamDate = scoring::ExamDateOf(Work.ExamName, &listed);
-  refused_ = !listed || !scoring::ScoreExam(Scores, KoreanElectiveColumn(), &Times);
-  if (refused_ || ReportMode == 2) return;  // report cards run once the form is visible
+  // Every input of the run, the template of its mode included, is read before
+  // anything is written; without any of them the run writes nothing: the
+  // user has been told which file, and a report made without it would
+  // replace a good one.
+  scoring::ReportRun run;
+  run.examName = Work.ExamName;
+  run.check = [this] { return ReportTemplateUsable(ReportMode); };
+  refused_ = !scoring::ScoreExam(Scores, KoreanElectiveColumn(), &Times, &run);
+  ExamDate = run.examDate;
+  if (refused_) return;
+  RemoveReportLeftovers();
+  if (ReportMode == 2) return;  // report cards run once the form is visible
   TimedWrite(ReportWriterFor(ReportMode));
 }
 

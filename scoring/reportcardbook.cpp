@@ -11,7 +11,6 @@
 
 #include <pugixml.hpp>
 
-#include "core/fileutil.h"
 #include "platform/safefile/safefile.h"
 #include "platform/xl/xl.h"
 #include "platform/zip/memarchive.h"
@@ -127,8 +126,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 }  // namespace
 
-std::string ReportCardBook::Prepare(const std::string& templatePath, const std::string& scratchPath,
-                                    const std::vector<std::pair<int, int>>& cells) {
+std::string ReportCardBook::Prepare(const std::string& templatePath, const std::vector<std::pair<int, int>>& cells) {
   package_.clear();
   sheetPart_.clear();
   fragments_.clear();
@@ -141,10 +139,7 @@ std::string ReportCardBook::Prepare(const std::string& templatePath, const std::
   if (!sheet) return "첫 번째 시트가 없습니다: " + templatePath;
   for (size_t i = 0; i < cells.size(); ++i)
     if (xl::Status st = sheet->writeStr(cells[i].first, cells[i].second, Stamp(i)); !st) return st.error;
-  xl::Status saved = book->save(scratchPath);
-  std::string error = saved ? ReadFile(scratchPath, package_) : saved.error;
-  DeleteFileForced(scratchPath);
-  if (!error.empty()) return error;
+  if (xl::Status saved = book->saveTo(package_); !saved) return saved.error;
 
   // The part that holds the stamps is the sheet.
   std::string xml;

@@ -34,11 +34,9 @@ class ReportCardBook {
   ReportCardBook(const ReportCardBook&) = delete;
   ReportCardBook& operator=(const ReportCardBook&) = delete;
 
-  // Loads the template and stamps the cells (row, column from 0); scratchPath
-  // is written once while preparing and removed. Returns an error text, empty
-  // on success.
-  std::string Prepare(const std::string& templatePath, const std::string& scratchPath,
-                      const std::vector<std::pair<int, int>>& cells);
+  // Loads the template and stamps the cells (row, column from 0); nothing is
+  // written. Returns an error text, empty on success.
+  std::string Prepare(const std::string& templatePath, const std::vector<std::pair<int, int>>& cells);
 
   // Writes one card to path: values[i] belongs to cells[i] of Prepare.
   // Returns an error text, empty on success; a failed card leaves no

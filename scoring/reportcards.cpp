@@ -176,12 +176,10 @@ void WriteReportCards(TFormPrint1& form) {
   // system first.
   ::malloc_trim(0);
   // The template is read and laid out once; each card is stamped from it.
-  // Both happen before the folder is emptied: a template that cannot serve,
-  // or a scratch copy the disk will not take, leaves the earlier cards and
-  // their archive where they are.
+  // Both happen before the folder is emptied: a template that cannot serve
+  // leaves the earlier cards and their archive where they are.
   ReportCardBook book;
-  const std::string prepared =
-      book.Prepare(form.TemplatePath, Work.ReportCardFolder + "성적표_blank.tmp", ReportCardCells());
+  const std::string prepared = book.Prepare(form.TemplatePath, ReportCardCells());
   if (!prepared.empty()) {
     ui::MessageBox(form.TemplatePath + " 파일로 성적표를 작성할 수 없습니다\n\n" + prepared, "오류", ui::kFlagError);
     return;
@@ -235,11 +233,12 @@ void ZipReportCards(TFormPrint1& form) {
   const std::string wildcard = Work.ReportCardFolder + "/*.xlsx";
   // The old archive stays until the new one is whole and takes its place.
   const std::string archive = Work.ReportCardFolder + scoring::kReportCardArchive;
-  const int status = zipkit::ZipFilesByWildcard(archive, wildcard, true, [&form](const char* name, int, int job) {
-    form.ShowProgress(name, job);
-  });
+  std::string why;
+  const int status = zipkit::ZipFilesByWildcard(
+      archive, wildcard, true, [&form](const char* name, int, int job) { form.ShowProgress(name, job); }, &why);
   if (status != zipkit::kOk) {
-    ui::MessageBox("압축파일(" + archive + ")을 만들 수 없습니다", "오류", ui::kFlagError);
+    ui::MessageBox("압축파일(" + archive + ")을 만들 수 없습니다" + (why.empty() ? "" : "\n\n" + why), "오류",
+                   ui::kFlagError);
     return;
   }
   const zipkit::Directory dir = zipkit::ReadZipDirectory(archive);

@@ -24,6 +24,16 @@ bool TemplateReady(const std::string& templatePath) {
   return false;
 }
 
+bool TemplateUsable(const std::string& templatePath, xl::Kind kind) {
+  if (!TemplateReady(templatePath)) return false;
+  std::unique_ptr<xl::Book> book = xl::Book::create(kind);
+  std::string why = book ? book->load(templatePath).error : "통합 문서를 만들지 못했습니다";
+  if (why.empty() && !book->getSheet(0)) why = "첫 번째 시트가 없습니다";
+  if (why.empty()) return true;
+  ui::MessageBox(templatePath + " 파일을 열 수 없습니다\n\n" + why, "오류", ui::kFlagError);
+  return false;
+}
+
 std::string FillTemplateCopy(const std::string& templatePath, const std::string& outputPath, xl::Kind kind,
                              const WorkbookFill& fill) {
   // The template is filled in memory and saved through the one writer of

@@ -61,6 +61,12 @@ std::string FillTemplateCopy(const std::string& templatePath, const std::string&
 // in a plain box.
 bool TemplateReady(const std::string& templatePath);
 
+// True when the template is there and loads as a workbook of its kind with a
+// first sheet: what a run checks before it writes anything. Otherwise the
+// user is told: a missing one as TemplateReady does, one that does not load
+// with "<path> 파일을 열 수 없습니다" and the reason under "오류".
+bool TemplateUsable(const std::string& templatePath, xl::Kind kind);
+
 enum class FrameResult { kNoTemplate, kFailed, kWritten };
 
 // The single-file writer frame: the template check, FillTemplateCopy, then the

@@ -29,6 +29,14 @@ std::string RandomTail() {
   return tail;
 }
 
+// Whether text is a random tail as temporary names end in.
+bool IsTail(std::string_view text) {
+  if (text.size() != kTempTail) return false;
+  for (char c : text)
+    if (c == '\0' || !std::strchr(kTempChars, c)) return false;
+  return true;
+}
+
 int WriteFully(int fd, const char* p, size_t n) {
   while (n > 0) {
     const ssize_t w = ::write(fd, p, n);
@@ -52,6 +60,27 @@ std::string FolderOf(const std::string& path) {
 const char* NameOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+}
+
+std::string InFolder(const std::string& folder, std::string_view name) {
+  return (folder.empty() || folder.back() == '/' ? folder : folder + "/") + std::string(name);
+}
+
+// The names of the regular files in folder that pass the test, sorted.
+template <class Test>
+std::vector<std::string> RegularFilesNamed(const std::string& folder, Test test) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!test(std::string_view(entry->d_name))) continue;
+    struct stat st;
+    if (::lstat(InFolder(folder, entry->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      names.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // Makes the rename itself survive a power cut.
@@ -301,9 +330,17 @@ bool IsLeftoverName(std::string_view name, std::string_view suffix) {
   if (name.size() <= suffix.size() + tail) return false;
   const std::string_view head = name.substr(0, name.size() - tail);
   if (name.substr(head.size(), kTempMark.size()) != kTempMark || !head.ends_with(suffix)) return false;
-  for (char c : name.substr(name.size() - kTempTail))
-    if (c == '\0' || !std::strchr(kTempChars, c)) return false;
-  return true;
+  return IsTail(name.substr(name.size() - kTempTail));
+}
+
+bool IsTemporaryName(std::string_view name) {
+  const size_t mark = name.rfind(kTempMark);
+  if (mark == std::string_view::npos || mark == 0) return false;
+  const std::string_view rest = name.substr(mark + kTempMark.size());
+  if (IsTail(rest)) return true;
+  // libzip's own temporary file: a dot and six more characters.
+  return rest.size() == 2 * kTempTail + 1 && IsTail(rest.substr(0, kTempTail)) && rest[kTempTail] == '.' &&
+         IsTail(rest.substr(kTempTail + 1));
 }
 
 std::string LeftoverFinalName(std::string_view name) {
@@ -312,18 +349,15 @@ std::string LeftoverFinalName(std::string_view name) {
 }
 
 std::vector<std::string> FindLeftovers(const std::string& folder, std::string_view suffix) {
-  std::vector<std::string> names;
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return names;
-  const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-  while (const dirent* entry = ::readdir(dir)) {
-    if (!IsLeftoverName(entry->d_name, suffix)) continue;
-    struct stat st;
-    if (::lstat((base + entry->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.emplace_back(entry->d_name);
-  }
-  ::closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
+  return RegularFilesNamed(folder, [suffix](std::string_view name) { return IsLeftoverName(name, suffix); });
+}
+
+size_t RemoveLeftovers(const std::string& folder) {
+  if (folder.empty()) return 0;
+  size_t removed = 0;
+  for (const std::string& name : RegularFilesNamed(folder, IsTemporaryName))
+    if (::unlink(InFolder(folder, name).c_str()) == 0) ++removed;
+  return removed;
 }
 
 std::string PutInPlace(const std::string& tempPath, const std::string& path) {

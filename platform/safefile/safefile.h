@@ -113,6 +113,15 @@ bool IsLeftoverName(std::string_view name, std::string_view suffix);
 std::string LeftoverFinalName(std::string_view leftoverName);
 // The leftovers (regular files only) in folder, by name.
 std::vector<std::string> FindLeftovers(const std::string& folder, std::string_view suffix);
+// Whether name carries this writer's temporary mark in either form a killed
+// write leaves: the temporary file itself ("x.xls.omrtmp-Ab3dE9"), or the one
+// a writer that replaces it whole puts beside it first (libzip adds its own
+// tail: "x.zip.omrtmp-Ab3dE9.k3j4l2").
+bool IsTemporaryName(std::string_view name);
+// Removes every regular file of folder (not of its sub-folders) whose name
+// carries the mark, whatever it was written for: for a folder whose leftovers
+// no one puts in place. Returns the number removed.
+size_t RemoveLeftovers(const std::string& folder);
 // Moves a leftover to the name it was written for, never over a file that is
 // there, and syncs the folder; empty on success, else the error text.
 std::string PutInPlace(const std::string& tempPath, const std::string& path);

@@ -243,7 +243,9 @@ class Writer {
  public:
   explicit Writer(const File& f) : f_(f) {}
 
-  std::string run(ReplacingFile& out) {
+  // Out takes bytes with write(data, size).
+  template <class Out>
+  std::string run(Out& out) {
     nodes_.push_back(Node{&f_.root});
     nodes_[0].child = addChildren(f_.root);
 
@@ -436,6 +438,14 @@ std::string Read(const uint8_t* data, size_t size, File& out) {
 
 std::string Write(const File& file, ReplacingFile& out) {
   return Writer(file).run(out);
+}
+
+std::string Write(const File& file, std::string& out) {
+  struct Append {
+    std::string& bytes;
+    void write(const void* data, size_t size) { bytes.append(static_cast<const char*>(data), size); }
+  } sink{out};
+  return Writer(file).run(sink);
 }
 
 }  // namespace xl::cfb

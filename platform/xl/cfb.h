@@ -34,5 +34,6 @@ std::string Read(const uint8_t* data, size_t size, File& out);
 
 // Writes the tree to out. Empty on success.
 std::string Write(const File& file, ReplacingFile& out);
+std::string Write(const File& file, std::string& out);
 
 }  // namespace xl::cfb

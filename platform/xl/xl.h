@@ -63,6 +63,8 @@ class Book {
   // Writes a temporary file beside path and renames it over path, so a failed
   // save leaves the old file as it was.
   virtual Status save(const std::string& path) = 0;
+  // The same workbook as bytes, written nowhere.
+  virtual Status saveTo(std::string& bytes) = 0;
 
   virtual int sheetCount() const = 0;
   // nullptr when there is no such sheet. A sheet stays valid until it is

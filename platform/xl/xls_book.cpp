@@ -881,17 +881,28 @@ Status XlsBook::load(const std::string& path) {
   return {};
 }
 
-Status XlsBook::save(const std::string& path) {
+template <class Out>
+Status XlsBook::writeTo(Out& out) {
   if (!loaded_) return Fail("불러온 통합 문서가 없어 저장할 수 없습니다");
   cfb::Entry* wb = file_.find(u"Workbook");
   wb->data = serialize();
-  ReplacingFile out(path);
-  std::string e = out.open();
-  if (e.empty()) e = cfb::Write(file_, out);
-  if (e.empty()) e = out.commit();
+  std::string e = cfb::Write(file_, out);
   wb->data.clear();
   wb->data.shrink_to_fit();
   return Fail(e);
+}
+
+Status XlsBook::save(const std::string& path) {
+  if (!loaded_) return Fail("불러온 통합 문서가 없어 저장할 수 없습니다");
+  ReplacingFile out(path);
+  if (std::string e = out.open(); !e.empty()) return Fail(e);
+  if (Status written = writeTo(out); !written) return written;
+  return Fail(out.commit());
+}
+
+Status XlsBook::saveTo(std::string& bytes) {
+  bytes.clear();
+  return writeTo(bytes);
 }
 
 Sheet* XlsBook::getSheet(int index) {

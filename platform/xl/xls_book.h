@@ -101,6 +101,10 @@ class XlsBook : public Book {
   Kind kind() const override { return Kind::Xls; }
   Status load(const std::string& path) override;
   Status save(const std::string& path) override;
+  Status saveTo(std::string& bytes) override;
+  // The compound file into out (a file being replaced, or bytes).
+  template <class Out>
+  Status writeTo(Out& out);
   int sheetCount() const override { return int(sheets_.size()); }
   Sheet* getSheet(int index) override;
   Sheet* addSheet(std::string_view name, int copyOf, Status* status) override;

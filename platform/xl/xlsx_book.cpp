@@ -563,6 +563,18 @@ std::string_view XlsxBook::formatCode(int style) const {
 
 Status XlsxBook::save(const std::string& path) {
   if (!loaded_) return Fail("불러온 통합 문서가 없어 저장할 수 없습니다");
+  std::string packed;
+  if (!saveTo(packed)) return Fail("파일을 저장할 수 없습니다: " + path);
+  ReplacingFile out(path);
+  std::string e = out.open();
+  if (e.empty()) out.write(packed.data(), packed.size());  // a failure comes back from commit
+  if (e.empty()) e = out.commit();
+  return Fail(e);
+}
+
+Status XlsxBook::saveTo(std::string& packed) {
+  packed.clear();
+  if (!loaded_) return Fail("불러온 통합 문서가 없어 저장할 수 없습니다");
   // The changed sheets replace their parts in a copy of the package.
   std::vector<std::pair<std::string, std::string>> changed;
   // Formulas keep the results of the template: with cells changed, the
@@ -640,7 +652,7 @@ Status XlsxBook::save(const std::string& path) {
   }
   zipkit::MemoryArchive archive(file_.data(), file_.size(), false);
   zip_t* za = archive.get();
-  if (!za) return Fail("파일을 저장할 수 없습니다: " + path);
+  if (!za) return Fail("파일을 저장할 수 없습니다");
   bool ok = true;
   for (auto& [name, text] : changed) {
     zip_int64_t idx = zip_name_locate(za, name.c_str(), 0);
@@ -656,13 +668,8 @@ Status XlsxBook::save(const std::string& path) {
     zip_int64_t idx = zip_name_locate(za, calcChain_.c_str(), 0);
     if (idx >= 0) zip_delete(za, zip_uint64_t(idx));
   }
-  Bytes packed;
-  if (!ok || !archive.pack(packed)) return Fail("파일을 저장할 수 없습니다: " + path);
-  ReplacingFile out(path);
-  std::string e = out.open();
-  if (e.empty()) out.write(packed.data(), packed.size());  // a failure comes back from commit
-  if (e.empty()) e = out.commit();
-  return Fail(e);
+  if (!ok || !archive.pack(packed)) return Fail("파일을 저장할 수 없습니다");
+  return {};
 }
 
 Sheet* XlsxBook::getSheet(int index) {

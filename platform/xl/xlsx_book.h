@@ -65,6 +65,7 @@ class XlsxBook : public Book {
   Kind kind() const override { return Kind::Xlsx; }
   Status load(const std::string& path) override;
   Status save(const std::string& path) override;
+  Status saveTo(std::string& bytes) override;
   int sheetCount() const override { return int(sheets_.size()); }
   Sheet* getSheet(int index) override;
   Sheet* addSheet(std::string_view name, int copyOf, Status* status) override;

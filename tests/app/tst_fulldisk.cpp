@@ -125,7 +125,7 @@ const std::string kXlsxFixture = std::string(OMR_SOURCE_DIR) + "/tests/platform/
 Save ReportCard() {
   const std::string path = Work.ReportCardFolder + "10101_홍길동_성적표.xlsx";
   auto book = std::make_shared<scoring::ReportCardBook>();
-  const std::string prepared = book->Prepare(kXlsxFixture, Work.WorkFolder + "blank.tmp", {{1, 1}});
+  const std::string prepared = book->Prepare(kXlsxFixture, {{1, 1}});
   return {path, "old card", [path, book, prepared](ScriptedResponder&) {
             if (!prepared.empty()) return "not prepared: " + prepared;
             scoring::CellValue name{scoring::CellValue::kText, "홍길동"};

@@ -12,12 +12,16 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "app/qtuihooks.h"
 #include "app/startup.h"
@@ -31,6 +35,14 @@ class TestStartup : public QObject {
   static QString Plain(QString text) {
     static const QRegularExpression mnemonic(R"(\(&.\)$)");
     return text.remove(mnemonic).remove('&');
+  }
+
+  // The program, linked into the folder, which is then its program folder.
+  static QString PlaceProgram(const QTemporaryDir& dir) {
+    const QString built = qEnvironmentVariable("OMR_BINARY_DIR") + "/bin/omr";
+    const QString program = dir.filePath("omr");
+    if (::link(built.toLocal8Bit().constData(), program.toLocal8Bit().constData()) != 0) QFile::copy(built, program);
+    return program;
   }
 
   // The texts of the buttons of the next modal box, which is then closed.
@@ -118,10 +130,8 @@ class TestStartup : public QObject {
     QTemporaryDir dir;
     // The program folder is the executable's own: the program, linked into a
     // folder of this test's.
-    const QString built = qEnvironmentVariable("OMR_BINARY_DIR") + "/bin/omr";
-    const QString program = dir.filePath("omr");
-    QVERIFY(::link(built.toLocal8Bit().constData(), program.toLocal8Bit().constData()) == 0 ||
-            QFile::copy(built, program));
+    const QString program = PlaceProgram(dir);
+    QVERIFY(QFileInfo(program).isExecutable());
     const std::string lockPath = dir.filePath("omr.lock").toStdString();
 
     int ready[2];
@@ -178,6 +188,64 @@ class TestStartup : public QObject {
     QVERIFY(fd >= 0);
     QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
     ::close(fd);
+  }
+
+  // Under a file-size limit (a quota set up as one) lower than the exam list
+  // a first start makes, the system does not end the program with SIGXFSZ:
+  // the write fails as on a full disk, its temporary file goes, and the
+  // program runs on to tell the user, the signal ignored from its start.
+  void fileSizeLimitDoesNotEndTheProgram() {
+    QTemporaryDir dir;
+    const QString program = PlaceProgram(dir);
+    QVERIFY(QFileInfo(program).isExecutable());
+    // The year folder of a first start, watched for the exam list's writes.
+    QVERIFY(QDir(dir.path()).mkdir("2021"));
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    struct CloseWatch {
+      int fd;
+      ~CloseWatch() { ::close(fd); }
+    } closeWatch{watch};
+    QVERIFY(::inotify_add_watch(watch, dir.filePath("2021").toLocal8Bit().constData(), IN_CREATE | IN_DELETE) >= 0);
+
+    QProcess started;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    started.setProcessEnvironment(env);
+    started.setChildProcessModifier([] {
+      ::signal(SIGXFSZ, SIG_DFL);  // what the program does with it is its own
+      rlimit limit;
+      ::getrlimit(RLIMIT_FSIZE, &limit);
+      limit.rlim_cur = 64 * 1024;
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    started.start(program, {});
+    QVERIFY(started.waitForStarted(60000));
+    bool created = false, removed = false;
+    QDeadlineTimer deadline(120000);
+    while (!removed && started.state() == QProcess::Running && !deadline.hasExpired()) {
+      alignas(inotify_event) char events[4096];
+      const ssize_t got = ::read(watch, events, sizeof events);
+      for (ssize_t at = 0; at < got;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+        if (e->len > 0 && std::strstr(e->name, ".omrtmp-")) {
+          created = created || (e->mask & IN_CREATE);
+          removed = removed || (created && (e->mask & IN_DELETE));
+        }
+        at += ssize_t(sizeof(inotify_event) + e->len);
+      }
+      if (!removed) started.waitForFinished(20);
+    }
+    QVERIFY2(removed, started.readAllStandardError().constData());
+    QCOMPARE(started.state(), QProcess::Running);
+    QVERIFY(!QFileInfo::exists(dir.filePath("2021/고사명.Dat")));
+    QFile status(QString("/proc/%1/status").arg(started.processId()));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    const QString ignored =
+        QString::fromLatin1(status.readAll()).section("SigIgn:", 1, 1).section('\n', 0, 0).trimmed();
+    QVERIFY2(ignored.toULongLong(nullptr, 16) & (1ull << (SIGXFSZ - 1)), qPrintable(ignored));
+    started.kill();
+    QVERIFY(started.waitForFinished(60000));
   }
 };
 

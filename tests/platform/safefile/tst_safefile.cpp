@@ -178,22 +178,61 @@ class TestSafeFile : public QObject {
 
   void leftoverNames_data() {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("leftover");
-    QTest::newRow("temporary card image") << "1101_0312_0930123.jpg.omrtmp-Ab3dE9" << true;
-    QTest::newRow("card image") << "1101_0312_0930123.jpg" << false;
+    QTest::addColumn<bool>("leftover");   // of a card image: the reading run puts it in place
+    QTest::addColumn<bool>("temporary");  // of any write: carries the mark
+    QTest::newRow("temporary card image") << "1101_0312_0930123.jpg.omrtmp-Ab3dE9" << true << true;
+    QTest::newRow("card image") << "1101_0312_0930123.jpg" << false << false;
     // A teacher's own copies look like a random tail but carry no mark.
-    QTest::newRow("teacher's backup") << "학생사진.jpg.backup" << false;
-    QTest::newRow("six letters and digits") << "a.jpg.Ab3dE9" << false;
-    QTest::newRow("five characters") << "a.jpg.omrtmp-Ab3dE" << false;
-    QTest::newRow("seven characters") << "a.jpg.omrtmp-Ab3dE9x" << false;
-    QTest::newRow("not a letter or digit") << "a.jpg.omrtmp-Ab3-E9" << false;
-    QTest::newRow("other ending") << "a.ini.omrtmp-Ab3dE9" << false;
-    QTest::newRow("no name before") << ".jpg.omrtmp-Ab3dE9" << false;
+    QTest::newRow("teacher's backup") << "학생사진.jpg.backup" << false << false;
+    QTest::newRow("six letters and digits") << "a.jpg.Ab3dE9" << false << false;
+    QTest::newRow("five characters") << "a.jpg.omrtmp-Ab3dE" << false << false;
+    QTest::newRow("seven characters") << "a.jpg.omrtmp-Ab3dE9x" << false << false;
+    QTest::newRow("not a letter or digit") << "a.jpg.omrtmp-Ab3-E9" << false << false;
+    QTest::newRow("other ending") << "a.ini.omrtmp-Ab3dE9" << false << true;
+    QTest::newRow("no name before") << ".jpg.omrtmp-Ab3dE9" << false << true;
+    QTest::newRow("temporary workbook") << "중간고사_성적일람표.xls.omrtmp-Ab3dE9" << false << true;
+    // libzip writes the archive beside the temporary file it was given.
+    QTest::newRow("archive's own temporary file") << "개인별성적표.zip.omrtmp-gZjccA.v6cidt" << false << true;
+    QTest::newRow("a teacher's copy of it") << "개인별성적표.zip.omrtmp-gZjccA.bak" << false << false;
+    QTest::newRow("five after the dot") << "a.zip.omrtmp-gZjccA.v6cid" << false << false;
+    QTest::newRow("no dot between") << "a.zip.omrtmp-gZjccAxv6cidt" << false << false;
   }
   void leftoverNames() {
     QFETCH(QString, name);
     QFETCH(bool, leftover);
+    QFETCH(bool, temporary);
     QCOMPARE(safefile::IsLeftoverName(name.toStdString(), ".jpg"), leftover);
+    QCOMPARE(safefile::IsTemporaryName(name.toStdString()), temporary);
+  }
+
+  // What killed writes left in a folder goes, whatever it was written for;
+  // nothing without the mark, no folder and nothing in a sub-folder.
+  void leftoversOfKilledWritesAreRemoved() {
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/";
+    std::string temp;
+    {
+      safefile::ReplacingFile out(folder + "중간고사_성적일람표.xls");
+      QCOMPARE(out.open(), std::string());
+      QVERIFY(out.write("list", 4));
+      QCOMPARE(out.prepare(), std::string());
+      temp = out.release();  // as if killed here
+    }
+    WriteBytes(folder + "개인별성적표.zip.omrtmp-gZjccA", "");
+    WriteBytes(folder + "개인별성적표.zip.omrtmp-gZjccA.v6cidt", "half an archive");
+    WriteBytes(folder + "중간고사_성적일람표.xls", "report");
+    WriteBytes(folder + "학생사진.jpg.backup", "photo");
+    QVERIFY(QDir(dir.path()).mkpath("sub.xls.omrtmp-Ab3dE9"));
+    QVERIFY(QDir(dir.path()).mkpath("답안지"));
+    WriteBytes(folder + "답안지/1101_0312_0930123.jpg.omrtmp-Ab3dE9", "card");
+    QVERIFY(QFile::link(dir.filePath("중간고사_성적일람표.xls"), dir.filePath("link.xls.omrtmp-Ab3dE9")));
+
+    QCOMPARE(safefile::RemoveLeftovers(folder), size_t(3));
+    QVERIFY(!QFileInfo::exists(QString::fromStdString(temp)));
+    QCOMPARE(Entries(dir), (QStringList{"link.xls.omrtmp-Ab3dE9", "sub.xls.omrtmp-Ab3dE9", "답안지",
+                                        "중간고사_성적일람표.xls", "학생사진.jpg.backup"}));
+    QCOMPARE(ReadBytes(folder + "답안지/1101_0312_0930123.jpg.omrtmp-Ab3dE9"), std::string("card"));
+    QCOMPARE(safefile::RemoveLeftovers(folder + "missing/"), size_t(0));
   }
 
   // A write killed after its sync, before its rename, leaves its temporary

@@ -321,6 +321,39 @@ class TestXl : public QObject {
     QVERIFY(!xl::Book::create(xl::Kind::Xls)->save(out("never.xls")));
   }
 
+  // A changed book handed over as bytes is the workbook save writes, for
+  // both kinds; nothing is written for it, and a book without a workbook has
+  // none.
+  void savedToBytesAsToAFile_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("fixture");
+    QTest::newRow("xls") << int(xl::Kind::Xls) << "fixture.xls";
+    QTest::newRow("xlsx") << int(xl::Kind::Xlsx) << "fixture.xlsx";
+  }
+  void savedToBytesAsToAFile() {
+    QFETCH(int, kind);
+    QFETCH(QString, fixture);
+    auto b = Load(xl::Kind(kind), Fixture(fixture.toUtf8().constData()));
+    QVERIFY(b);
+    QVERIFY(bool(b->getSheet(0)->writeStr(3, 2, "홍길동")));
+    const QStringList before = QDir(tmp_.path()).entryList(QDir::Files);
+    std::string bytes = "stale";
+    QVERIFY(bool(b->saveTo(bytes)));
+    QCOMPARE(QDir(tmp_.path()).entryList(QDir::Files), before);
+    const bool xls = kind == int(xl::Kind::Xls);
+    const std::string fromBytes = out(xls ? "bytes.xls" : "bytes.xlsx"), saved = out(xls ? "saved.xls" : "saved.xlsx");
+    WriteBytes(fromBytes, xl::Bytes(bytes.begin(), bytes.end()));
+    QVERIFY(bool(b->save(saved)));
+    // An .xlsx package stamps its parts with the time it is packed.
+    if (xls) QVERIFY(ReadBytes(saved) == ReadBytes(fromBytes));
+    for (const std::string& path : {fromBytes, saved}) {
+      auto again = Load(xl::Kind(kind), path);
+      QVERIFY(again);
+      QCOMPARE(again->getSheet(0)->readStr(3, 2), std::string("홍길동"));
+    }
+    QVERIFY(!xl::Book::create(xl::Kind(kind))->saveTo(bytes));
+  }
+
   // Damaged files give an error, never a crash or a hang.
   // A workbook chosen for an import that is a pipe or a device is refused at
   // once, by both kinds of book: no wait for a writer, no endless read.

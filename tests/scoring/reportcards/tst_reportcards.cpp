@@ -281,8 +281,7 @@ class TestReportCards : public QObject {
     QVERIFY(bool(book->save(base + "tpl.xlsx")));
 
     scoring::ReportCardBook stamped;
-    QCOMPARE(stamped.Prepare(base + "tpl.xlsx", base + "scratch.tmp", scoring::ReportCardCells()), std::string());
-    QVERIFY(!fs::exists(base + "scratch.tmp"));
+    QCOMPARE(stamped.Prepare(base + "tpl.xlsx", scoring::ReportCardCells()), std::string());
     std::vector<scoring::CellValue> values(scoring::ReportCardCells().size());
     values[0] = {scoring::CellValue::kText, " <제목> & \"따옴표\" ", 0};
     values[1] = {scoring::CellValue::kNumber, "", 2.5};
@@ -338,7 +337,7 @@ class TestReportCards : public QObject {
     QVERIFY(WriteReorderedPackage((reporttest::SourceDir() + "/" + source).toStdString(), base + "tpl.xlsx",
                                   size_t(pictureBytes), sheetsLast));
     scoring::ReportCardBook stamped;
-    QCOMPARE(stamped.Prepare(base + "tpl.xlsx", base + "scratch.tmp", scoring::ReportCardCells()), std::string());
+    QCOMPARE(stamped.Prepare(base + "tpl.xlsx", scoring::ReportCardCells()), std::string());
     std::vector<scoring::CellValue> values(scoring::ReportCardCells().size());
     for (int k = 0; k < 3; ++k) {
       values[0] = {scoring::CellValue::kText, "제목 " + std::to_string(k), 0};
@@ -483,19 +482,18 @@ class TestReportCards : public QObject {
 
   void failures_data() {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QStringList>("messages");  // caption|text pattern, %t template, %s scratch, %a archive, %n cards
+    QTest::addColumn<QStringList>("messages");  // caption|text pattern, %t template, %a archive, %n cards
     QTest::addColumn<bool>("kept");             // the earlier card and archive stay byte for byte
     QTest::newRow("template missing: folder untouched, nothing packed")
         << "missing" << QStringList{"|%t 파일이 없습니다"} << true;
     QTest::newRow("template not a workbook: told, folder untouched")
-        << "broken" << QStringList{"오류|%t 파일로 성적표를 작성할 수 없습니다"} << true;
+        << "broken" << QStringList{"오류|%t 파일을 열 수 없습니다"} << true;
     QTest::newRow("template cut short: told, folder untouched")
-        << "cut" << QStringList{"오류|%t 파일로 성적표를 작성할 수 없습니다"} << true;
+        << "cut" << QStringList{"오류|%t 파일을 열 수 없습니다"} << true;
     QTest::newRow("template empty: told, folder untouched")
-        << "emptied" << QStringList{"오류|%t 파일로 성적표를 작성할 수 없습니다"} << true;
-    QTest::newRow("scratch copy on a full disk: told, folder untouched")
-        << "scratch" << QStringList{"오류|%t 파일로 성적표를 작성할 수 없습니다\n\n%s 파일을 저장할 수 없습니다"}
-        << true;
+        << "emptied" << QStringList{"오류|%t 파일을 열 수 없습니다"} << true;
+    QTest::newRow("cards on a full disk: told, the earlier archive kept")
+        << "full" << QStringList{"오류|%n명의 성적표를 작성하지 못했습니다", "알림|0명 성적표 작성완료"} << false;
     QTest::newRow("no student: the count, no archive step")
         << "empty" << QStringList{"알림|0명 성적표 작성완료"} << false;
     QTest::newRow("a card that cannot be written: told once, the others written")
@@ -529,9 +527,9 @@ class TestReportCards : public QObject {
       }
     }
     if (kind == "blocked") fs::create_directories(folder + cards.front());
-    // The scratch copy is the run's first write; the archive the only one
-    // larger than a card.
-    const rlim_t room = kind == "scratch" ? 1024 : kind == "archive" ? 4 * fs::file_size(tpl) : RLIM_INFINITY;
+    // Every card is larger than 1 KB; the archive is the only file larger
+    // than four templates.
+    const rlim_t room = kind == "full" ? 1024 : kind == "archive" ? 4 * fs::file_size(tpl) : RLIM_INFINITY;
     ScriptedResponder responder;
     TFormPrint1 form;
     {
@@ -545,7 +543,6 @@ class TestReportCards : public QObject {
       const QStringList parts = messages[i].split('|');
       const QString text = QString(parts[1])
                                .replace("%t", QString::fromStdString(tpl))
-                               .replace("%s", QString::fromStdString(folder + "성적표_blank.tmp"))
                                .replace("%a", QString::fromStdString(archive))
                                .replace("%n", QString::number(written));
       QCOMPARE(QString::fromStdString(responder.shown[size_t(i)].caption), parts[0]);
@@ -560,6 +557,13 @@ class TestReportCards : public QObject {
     }
     if (kind == "empty") {
       QCOMPARE(Files(folder), std::vector<std::string>{});
+      return;
+    }
+    if (kind == "full") {
+      // The folder was emptied for this run's cards, none of which could be
+      // written; the archive of the earlier ones stays.
+      QCOMPARE(Files(folder), std::vector<std::string>{scoring::kReportCardArchive});
+      QCOMPARE(ReadBytes(archive), std::string("an earlier archive"));
       return;
     }
     // This run's cards and an archive, no temporary file; the earlier card is gone.

@@ -7,6 +7,7 @@
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "bench/scoring/context.h"
 #include "bench/scoring/examgen.h"
@@ -19,11 +20,11 @@
 #include "platform/dbf/dbf.h"
 #include "scoring/examload.h"
 #include "scoring/ns_prt1.h"
+#include "scoring/reportcards.h"
 #include "scoring/reportwriters.h"
 #include "scoring/writerframe.h"
 #include "tests/scoring/reporttest.h"
 #include "tests/support/filebytes.h"
-#include "tests/support/filesizelimit.h"
 #include "tests/support/filesizelimit.h"
 #include "tests/support/responder.h"
 
@@ -45,6 +46,55 @@ void AddCards(const std::vector<std::array<std::string, 4>>& cards) {
     dbf::TableAppend(CardTableHandle);
   }
   CloseCardTable();
+}
+
+// The four templates beside the program, as the build places them.
+void PlaceTemplates() {
+  for (const char* t : kTemplates)
+    std::filesystem::copy_file(reporttest::TemplateSource(t), Work.ProgramFolder + t,
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+// An exam of the generator (a card with a blank period among its cards, which
+// a run removes) below its own program folder, with the four templates beside
+// the program and its date in the exam list.
+void MakeGeneratedExam(const std::string& program) {
+  std::filesystem::remove_all(program);
+  examgen::ExamSpec spec;
+  spec.students = 12;
+  QCOMPARE(reporttest::PrepareExam(program, kExam, spec, scoring::kScoreListTemplate), std::string());
+  PlaceTemplates();
+  QCOMPARE(examgen::ListExam(kExam, "2026-04-01"), std::string());
+}
+
+// Every file below root with its bytes, every folder and link: what a run
+// may change.
+std::map<std::string, std::string> Tree(const std::string& root) {
+  std::map<std::string, std::string> all;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string path = e.path().string();
+    all[path] = e.is_symlink() ? "<link>" : e.is_directory() ? "<folder>" : ReadBytes(path);
+  }
+  return all;
+}
+
+// The first entry in which two trees differ; empty when they are the same.
+std::string FirstDifference(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
+  for (const auto& [path, bytes] : a) {
+    const auto it = b.find(path);
+    if (it == b.end()) return path + " is gone";
+    if (it->second != bytes) return path + " changed";
+  }
+  for (const auto& entry : b)
+    if (!a.count(entry.first)) return entry.first + " is new";
+  return {};
+}
+
+std::vector<std::string> Files(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 long CardRecordCount() {
@@ -105,9 +155,7 @@ class TestReportRun : public QObject {
   void unreadableInputStopsTheRun() {
     QFETCH(QString, input);
     QFETCH(int, mode);
-    for (const char* t : kTemplates)
-      std::filesystem::copy_file(reporttest::TemplateSource(t), Work.ProgramFolder + t,
-                                 std::filesystem::copy_options::overwrite_existing);
+    PlaceTemplates();
     // The second card has no period: the run's housekeeping would remove it.
     AddCards({{"1", "01", "01", "3,"}, {" ", "01", "02", "3,"}});
     const std::string path = input.startsWith("answer keys") ? Work.AnswerKeyPath
@@ -140,6 +188,180 @@ class TestReportRun : public QObject {
     QCOMPARE(QDir(QString::fromStdString(Work.ReportCardFolder)).entryList(QDir::Files | QDir::Hidden).size(), 2);
     QCOMPARE(ReadBytes(Work.CardDbfPath), table);
     QVERIFY(pipe ? std::filesystem::is_fifo(path) : std::filesystem::is_directory(path));
+  }
+
+  // A run that stops at an input it cannot use changes nothing at all: not
+  // the card table (whose blank-period card it would remove), no file it
+  // would create, no earlier report and no leftover of a killed run. The one
+  // message names the file.
+  void refusedRunChangesNothing_data() {
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<int>("mode");
+    for (int mode = 1; mode <= 4; ++mode) {
+      const char* names[] = {"score list", "report cards", "item analysis", "grade cuts"};
+      QTest::addRow("roster cut by 100 bytes, %s", names[mode - 1]) << "roster" << mode;
+      QTest::addRow("template cut short, %s", names[mode - 1]) << "template" << mode;
+    }
+    QTest::newRow("card table cut by 100 bytes, score list") << "card table" << 1;
+    QTest::newRow("card table cut by 100 bytes, report cards") << "card table" << 2;
+    QTest::newRow("template missing, report cards") << "no template" << 2;
+    QTest::newRow("template missing, item analysis") << "no template" << 3;
+    QTest::newRow("template cut short, answer keys, roster and exam list to be created")
+        << "template, files missing" << 4;
+  }
+  void refusedRunChangesNothing() {
+    QFETCH(QString, damage);
+    QFETCH(int, mode);
+    const std::string program = dir_.path().toStdString() + "/refused/";
+    MakeGeneratedExam(program);
+    if (QTest::currentTestFailed()) return;
+    const std::vector<std::string> earlier = {
+        Work.WorkFolder + kExam + "_성적일람표.xls", Work.WorkFolder + kExam + "_문항분석표.xls",
+        Work.WorkFolder + kExam + "_등급컷.xls", Work.ReportCardFolder + "30101_홍길동_성적표.xlsx",
+        Work.ReportCardFolder + "개인별성적표.zip", Work.WorkFolder + kExam + "_성적일람표.xls.omrtmp-Ab3dE9"};
+    for (const std::string& p : earlier) WriteBytes(p, "earlier " + p);
+    const auto cut = [](const std::string& path, size_t keep) { WriteBytes(path, ReadBytes(path).substr(0, keep)); };
+    const std::string tpl = Work.ProgramFolder + kTemplates[mode - 1];
+    std::string damaged = tpl;
+    if (damage == "roster" || damage == "card table") {
+      damaged = damage == "roster" ? Work.RosterDbfPath : Work.CardDbfPath;
+      cut(damaged, std::filesystem::file_size(damaged) - 100);
+    } else if (damage == "no template") {
+      std::filesystem::remove(tpl);
+    } else {
+      cut(tpl, std::filesystem::file_size(tpl) / 2);
+    }
+    if (damage.endsWith("files missing"))
+      for (const std::string& p : {Work.AnswerKeyPath, Work.RosterDbfPath, Work.RosterCdxPath, Work.ExamListPath})
+        std::filesystem::remove(p);
+    const auto before = Tree(program);
+
+    TFormPrint1 form;
+    const reporttest::Outcome run = reporttest::RunReport(form, mode);
+    QCOMPARE(run.shown.size(), size_t(1));
+    QVERIFY2(run.shown[0].text.rfind(damaged + " 파일", 0) == 0, run.shown[0].text.c_str());
+    QVERIFY(run.opened.empty());
+    QCOMPARE(form.Scores.StudentCount(), 0);
+    QCOMPARE(FirstDifference(before, Tree(program)), std::string());
+  }
+
+  // What runs killed before their rename left under the program's mark in
+  // the folders report runs write goes with the next run, whatever its mode;
+  // a card image's leftover (the reading run puts it in place) and files
+  // without the mark stay, also where the report-card folder is the
+  // card-image folder under another name.
+  void leftoversOfKilledRunsGo_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("linked");
+    QTest::newRow("score list") << 1 << false;
+    QTest::newRow("report cards") << 2 << false;
+    QTest::newRow("item analysis") << 3 << false;
+    QTest::newRow("grade cuts") << 4 << false;
+    QTest::newRow("report-card folder a link to the card images, score list") << 1 << true;
+  }
+  void leftoversOfKilledRunsGo() {
+    QFETCH(int, mode);
+    QFETCH(bool, linked);
+    const std::string program = dir_.path().toStdString() + "/leftovers/";
+    MakeGeneratedExam(program);
+    if (QTest::currentTestFailed()) return;
+    const std::string cards = Work.ReportCardFolder;
+    if (linked) {
+      std::filesystem::remove_all(cards);
+      std::filesystem::create_directory_symlink(Work.CardImageFolder, cards.substr(0, cards.size() - 1));
+    }
+    std::vector<std::string> gone = {Work.WorkFolder + kExam + "_성적일람표.xls.omrtmp-Ab3dE9",
+                                     Work.WorkFolder + kExam + "_문항분석표.xls.omrtmp-x1Y2z3",
+                                     Work.WorkFolder + "정답.dat.omrtmp-Qw3rTy"};
+    std::vector<std::string> kept = {Work.CardImageFolder + "3101_0312_0930123.jpg.omrtmp-Ab3dE9",
+                                     Work.WorkFolder + "메모.xls.omrtmp-", Work.WorkFolder + "성적.xls.backup"};
+    for (const std::string name : {"30101_홍길동_성적표.xlsx.omrtmp-AbCdEf", "개인별성적표.zip.omrtmp-gZjccA",
+                                   "개인별성적표.zip.omrtmp-gZjccA.v6cidt"})
+      (linked ? kept : gone).push_back(cards + name);
+    for (const auto* list : {&gone, &kept})
+      for (const std::string& p : *list) WriteBytes(p, "left " + p);
+
+    TFormPrint1 form;
+    reporttest::RunReport(form, mode);
+    QVERIFY(form.Scores.StudentCount() > 0);  // the run went through
+    for (const std::string& p : gone) QVERIFY2(!std::filesystem::exists(p), p.c_str());
+    for (const std::string& p : kept) QCOMPARE(ReadBytes(p), "left " + p);
+  }
+
+  // Every file the report run writes, under a file-size limit (a quota set
+  // up as one): each failure is told naming the file and why, the earlier
+  // file stays as it was, and no temporary file is left.
+  void writesPastTheFileSizeLimitAreTold_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<bool>("tidied");  // the card table's housekeeping done before
+    QTest::addColumn<QStringList>("messages");  // caption|start of the text|"r" when it gives the reason
+    const QString workbook = "오류|%o 파일을 작성할 수 없습니다|r";
+    QTest::newRow("score list") << 1 << qint64(2048) << true << QStringList{workbook};
+    QTest::newRow("item analysis") << 3 << qint64(2048) << true << QStringList{workbook};
+    QTest::newRow("grade cuts") << 4 << qint64(2048) << true << QStringList{workbook};
+    QTest::newRow("report cards") << 2 << qint64(2048) << true
+                                  << QStringList{"오류|%n명의 성적표를 작성하지 못했습니다|r", "알림|0명 성적표 작성완료"};
+    QTest::newRow("archive") << 2 << qint64(64 * 1024) << true
+                             << QStringList{"알림|%n명 성적표 작성완료", "오류|압축파일(%a)을 만들 수 없습니다|r"};
+    QTest::newRow("card-table housekeeping, then the score list")
+        << 1 << qint64(2048) << false << QStringList{"오류|%c 파일에서 교시가 없는 답안지를 삭제할 수 없습니다", workbook};
+  }
+  void writesPastTheFileSizeLimitAreTold() {
+    QFETCH(int, mode);
+    QFETCH(qint64, limit);
+    QFETCH(bool, tidied);
+    QFETCH(QStringList, messages);
+    const std::string program = dir_.path().toStdString() + "/limit/";
+    MakeGeneratedExam(program);
+    if (QTest::currentTestFailed()) return;
+    scoring::ScoreData d;
+    if (tidied) QVERIFY(scoring::ScoreExam(d, true));
+    const std::string outputs[] = {Work.WorkFolder + kExam + "_성적일람표.xls", "", Work.WorkFolder + kExam + "_문항분석표.xls",
+                                   Work.WorkFolder + kExam + "_등급컷.xls"};
+    const std::string archive = Work.ReportCardFolder + scoring::kReportCardArchive;
+    const std::string earlier = mode == 2 ? archive : outputs[mode - 1];
+    WriteBytes(earlier, "earlier report");
+    const auto before = Tree(program);
+
+    ScriptedResponder responder;
+    TFormPrint1 form;
+    form.ReportMode = mode;
+    {
+      FileSizeLimit full{rlim_t(limit)};
+      QVERIFY(full.ok());
+      QTimer::singleShot(5000, &form, [&] { QFAIL("the report form did not close itself"); });
+      form.exec();
+    }
+    const int cards = form.Scores.RankedCount;
+    QCOMPARE(responder.shown.size(), size_t(messages.size()));
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+      const QStringList parts = messages[i].split('|');
+      const QString text = QString(parts[1])
+                               .replace("%o", QString::fromStdString(earlier))
+                               .replace("%a", QString::fromStdString(archive))
+                               .replace("%c", QString::fromStdString(Work.CardDbfPath))
+                               .replace("%n", QString::number(cards));
+      const QString shown = QString::fromStdString(responder.shown[size_t(i)].text);
+      QCOMPARE(QString::fromStdString(responder.shown[size_t(i)].caption), parts[0]);
+      QVERIFY2(shown.startsWith(text), qPrintable(shown));
+      if (parts.size() > 2) QVERIFY2(shown.contains("파일 크기 제한을 넘었습니다"), qPrintable(shown));
+    }
+    QVERIFY(responder.opened.empty());
+    QCOMPARE(ReadBytes(earlier), std::string("earlier report"));
+    if (mode != 2) {
+      QCOMPARE(FirstDifference(before, Tree(program)), std::string());
+      return;
+    }
+    // The report cards: the folder holds this run's cards, none when they
+    // could not be written, and the earlier archive; nothing else.
+    std::vector<std::string> expected{scoring::kReportCardArchive};
+    if (QTest::currentDataTag() == QByteArray("archive"))
+      for (const std::string& name : Files(Work.ReportCardFolder))
+        if (name.ends_with("_성적표.xlsx")) expected.push_back(name);
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(Files(Work.ReportCardFolder), expected);
+    QCOMPARE(int(expected.size()) - 1, QTest::currentDataTag() == QByteArray("archive") ? cards : 0);
   }
 
   // A missing table that cannot be created (a full disk) is told once, by
@@ -259,6 +481,7 @@ class TestReportRun : public QObject {
   void formClosesItself() {
     QFETCH(int, mode);
     ScriptedResponder responder;
+    PlaceTemplates();
     AddCards({{"1", "01", "01", "3,"}, {"3", "02", "05", "1,"}});
     TFormPrint1 form;
     QCOMPARE(form.Scores.StudentCount(), 0);  // a new form starts from nothing

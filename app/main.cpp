@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
       ui::MessageBox(AlreadyRunningText(Work.ProgramFolder), "알림", ui::kFlagWarning);
     return 1;
   }
+  RemoveFolderTreeLeftovers(Work.ProgramFolder);
   try {
     // The main window first; the forms that live for the whole run follow it.
     TFormNsMenu menu;

@@ -1,5 +1,6 @@
 #include "core/workcontext.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include "core/fileutil.h"
 #include "core/inifile.h"
 #include "core/messages.h"
+#include "platform/safefile/safefile.h"
 
 WorkContext Work;
 std::array<int32_t, 20> PowersOfTwo{};
@@ -74,4 +76,20 @@ int BuildWorkPaths() {
   const int result = BuildPaths();
   if (!unwritten.empty()) TellFailureOnce(unwritten);
   return result;
+}
+
+void RemoveFolderTreeLeftovers(const std::string& programFolder) {
+  safefile::RemoveLeftovers(programFolder);
+  DIR* dir = ::opendir(programFolder.c_str());
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() != 4 || name.find_first_not_of("0123456789") != std::string_view::npos) continue;
+    const std::string year = programFolder + std::string(name) + "/";
+    if (!FolderExists(year)) continue;
+    safefile::RemoveLeftovers(year);
+    for (size_t grade = 1; grade < GradeNames.size(); ++grade)
+      safefile::RemoveLeftovers(year + std::string(GradeNames[grade]) + "/");
+  }
+  ::closedir(dir);
 }

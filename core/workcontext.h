@@ -63,3 +63,9 @@ bool IsUsableExamName(std::string_view name);
 // An omr.ini that cannot be written is told (TellFailureOnce) after the paths
 // were built all the same.
 int BuildWorkPaths();
+
+// Removes what killed writes left under the program's temporary mark in the
+// program folder and in every year and grade folder below it. Exam folders are
+// the report run's to clear, and card images are put in place by the reading
+// run, so neither is touched here. Run once the program holds its folder.
+void RemoveFolderTreeLeftovers(const std::string& programFolder);

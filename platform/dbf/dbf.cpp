@@ -11,6 +11,7 @@
 #include <numeric>
 
 #include "platform/dbf/format.h"
+#include "platform/safefile/safefile.h"
 
 namespace dbf {
 
@@ -155,16 +156,13 @@ bool MakeTag(const Table& t, const TagInfo& info, Tag* tag) {
   }
 }
 
-// A new file beside the target, to be renamed over it or linked to it.
+// A new file beside the target, to be renamed over it or linked to it. It
+// carries the program's temporary mark, so what a killed rewrite leaves is
+// cleared with the other leftovers.
 std::string TempBeside(const std::string& path, mode_t mode, int* fd) {
-  static unsigned serial = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = path + "." + std::to_string(getpid()) + "." + std::to_string(++serial) + ".tmp";
-    *fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (*fd >= 0) return name;
-    if (errno != EEXIST) break;
-  }
-  return std::string();
+  std::string name;
+  *fd = safefile::CreateTemporaryBeside(path, O_RDWR, mode, &name);
+  return *fd >= 0 ? name : std::string();
 }
 
 // Makes a rename or link in the file's folder durable.

@@ -151,6 +151,19 @@ void ReplacingFile::fail(int errorNumber) {
   if (!error_) error_ = errorNumber ? errorNumber : EIO;
 }
 
+int CreateTemporaryBeside(const std::string& path, int flags, unsigned mode, std::string* name) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = path + std::string(kTempMark) + RandomTail();
+    const int fd = ::open(candidate.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
+    if (fd >= 0) {
+      *name = std::move(candidate);
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
 std::string ReplacingFile::open() {
   if (fd_ >= 0 || prepared_ || committed_) return ErrorText(path_, EBUSY);
   if (path_.empty() || path_.back() == '/') {
@@ -160,15 +173,7 @@ std::string ReplacingFile::open() {
   // The new file keeps the old one's permissions; a new one gets the usual.
   struct stat st;
   const bool existed = ::stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = path_ + std::string(kTempMark) + RandomTail();
-    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ >= 0) {
-      temp_ = std::move(name);
-      break;
-    }
-    if (errno != EEXIST) break;
-  }
+  fd_ = CreateTemporaryBeside(path_, O_WRONLY, 0666, &temp_);
   if (fd_ < 0) {
     fail(errno);
     return ErrorText(path_, error_);

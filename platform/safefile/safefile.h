@@ -17,6 +17,12 @@ enum class Mode {
   kCreateOnly,  // the target must not exist yet; EEXIST when it does
 };
 
+// Creates a new file beside path under a name with the program's temporary
+// mark, opened with flags | O_CREAT | O_EXCL | O_CLOEXEC. Returns the open
+// descriptor and sets *name, or -1 with errno set. What a killed write leaves
+// under such a name is found by IsTemporaryName.
+int CreateTemporaryBeside(const std::string& path, int flags, unsigned mode, std::string* name);
+
 // "<path> 파일을 저장할 수 없습니다 (<reason>)" for the errno.
 std::string ErrorText(const std::string& path, int errorNumber);
 // The system's reason for a failed file call, in the program's language where

@@ -190,6 +190,30 @@ class TestWorkPaths : public QObject {
     QCOMPARE(BuildWorkPaths(), 0);  // the next action tells it again
     QCOMPARE(responder.shown.size(), size_t(2));
   }
+
+  // The start clears what killed writes of ini files, exam lists and rosters
+  // left; exam folders, card images, folders and look-alikes stay.
+  void leftoversOfTheFolderTreeGo() {
+    const QStringList gone = {"omr.ini.omrtmp-Ab3dE9", "2021/고사명.Dat.omrtmp-k3J9aa",
+                              "2021/1학년/Name1.dbf.omrtmp-Zz09Qq", "2024/3학년/Name3.dbf.omrtmp-aaaaaa"};
+    const QStringList kept = {"omr.ini.backup",
+                              "2021/고사명.Dat.omrtmp-",
+                              "2021/1학년/X/omr.dbf.omrtmp-Qw12Er",
+                              "2021/1학년/X/X_답안지/10101_1.jpg.omrtmp-Qw12Er",
+                              "2021/4학년/Name4.dbf.omrtmp-Qw12Er",
+                              "backup/omr.ini.omrtmp-Ab3dE9",
+                              "2021/1학년/Name1.dbf"};
+    for (const QString& name : gone + kept) {
+      QVERIFY(QDir(root_).mkpath(QFileInfo(root_ + "/" + name).path()));
+      QFile file(root_ + "/" + name);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QDir(root_).mkpath("2021/1학년/old.omrtmp-Ab3dE9"));
+    RemoveFolderTreeLeftovers(root_.toStdString() + "/");
+    for (const QString& name : gone) QVERIFY2(!QFileInfo::exists(root_ + "/" + name), qPrintable(name));
+    for (const QString& name : kept) QVERIFY2(QFileInfo::exists(root_ + "/" + name), qPrintable(name));
+    QVERIFY(QFileInfo(root_ + "/2021/1학년/old.omrtmp-Ab3dE9").isDir());
+  }
 };
 
 QTEST_GUILESS_MAIN(TestWorkPaths)

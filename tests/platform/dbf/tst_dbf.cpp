@@ -12,6 +12,7 @@
 
 #include "core/cp949.h"
 #include "platform/dbf/dbf.h"
+#include "platform/safefile/safefile.h"
 #include "tests/platform/dbf/dbfread.h"
 
 using Rows = QList<QStringList>;
@@ -27,7 +28,15 @@ struct FileCall {
 };
 std::vector<FileCall>* Watched = nullptr;
 int SyncFailures = 0;  // the next syncs to fail with EIO
+bool KilledAtRename = false;  // a rename kills the process first, as a power cut would
 }  // namespace
+
+extern "C" int rename(const char* from, const char* to) {
+  using Real = int (*)(const char*, const char*);
+  static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "rename"));
+  if (KilledAtRename) kill(getpid(), SIGKILL);
+  return real(from, to);
+}
 
 extern "C" ssize_t pwrite(int fd, const void* buf, size_t n, off_t at) {
   using Real = ssize_t (*)(int, const void*, size_t, off_t);
@@ -301,6 +310,32 @@ class TestDbf : public QObject {
     // Pack of a table without deleted records changes nothing.
     QCOMPARE(dbf::TablePack(t), 0);
     QCOMPARE(dbf::TableRecordCount(t), 4L);
+  }
+
+  // A rewrite killed before its rename leaves the table as it was and a file
+  // under the program's temporary mark, which the next clean-up removes.
+  void killedRewriteLeavesAMarkedTemporary() {
+    dbf::TableClose(CreateFixture());
+    const QByteArray before = ReadBytes(path_);
+    pid_t child = fork();
+    if (child == 0) {
+      dbf::Engine engine;
+      dbf::EngineStart(&engine);
+      dbf::Table* t = dbf::TableOpen(&engine, path_.toStdString(), kTags);
+      KilledAtRename = true;
+      dbf::TableDeleteRecords(t, {2});
+      _exit(0);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status));
+    QCOMPARE(ReadBytes(path_), before);
+    const QStringList files = QDir(dir_.path()).entryList(QDir::Files);
+    QCOMPARE(files.size(), 2);
+    for (const QString& f : files)
+      if (f != "t.dbf") QVERIFY2(safefile::IsTemporaryName(f.toStdString()), qPrintable(f));
+    QCOMPARE(safefile::RemoveLeftovers(dir_.path().toStdString() + "/"), size_t(1));
+    QCOMPARE(QDir(dir_.path()).entryList(QDir::Files), QStringList{"t.dbf"});
   }
 
   // Changing a key field of a stored record moves it in the tag (a card's

@@ -186,6 +186,15 @@ long MemoryKb(const char* key) {
   return -1;
 }
 
+// The address sanitizer writes the shadow of every block freed, also of the
+// pages of one never touched (libjpeg's coefficients of a progressive page,
+// taken for the declared size): its figures are not the decoder's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kShadowCounted = true;
+#else
+constexpr bool kShadowCounted = false;
+#endif
+
 // Grows the file to size bytes without writing them (a sparse file).
 void PadTo(const QString& path, int64_t size) { QVERIFY(::truncate(path.toLocal8Bit().constData(), off_t(size)) == 0); }
 
@@ -486,8 +495,9 @@ void ScanKitTest::oversizedImagesAreRefused() {
 
 // Only a regular file is decoded, and only one no larger than the largest
 // page can take: a device or a pipe that never ends, or a folder, is refused
-// without waiting on it, and an oversized file before a byte of it is read.
-// The folder source and the stored-card viewer open files the same way.
+// without waiting on it, and an oversized file before a byte of it is read;
+// an empty file is told as such. The folder source and the stored-card viewer
+// open files the same way.
 void ScanKitTest::filesThatHoldNoPageAreRefusedUnread_data() {
   QTest::addColumn<QString>("kind");
   QTest::addColumn<QString>("error");  // after "<path>: "; empty: the page decodes
@@ -495,6 +505,7 @@ void ScanKitTest::filesThatHoldNoPageAreRefusedUnread_data() {
   QTest::newRow("/dev/zero") << "device" << notAFile;
   QTest::newRow("a pipe without a writer") << "fifo" << notAFile;
   QTest::newRow("a folder") << "folder" << notAFile;
+  QTest::newRow("an empty file") << "empty" << "빈 파일입니다.";
   QTest::newRow("one byte over the largest file") << "over" << QString(img::kTooLarge);
   QTest::newRow("the largest file") << "largest" << QString();
 }
@@ -507,6 +518,7 @@ void ScanKitTest::filesThatHoldNoPageAreRefusedUnread() {
   if (kind == "device") path = "/dev/zero";
   if (kind == "fifo") QVERIFY(::mkfifo(path.toLocal8Bit().constData(), 0600) == 0);
   if (kind == "folder") QVERIFY(QDir(dir.path()).mkdir("card.jpg"));
+  if (kind == "empty") WriteFile(path, QByteArray());
   if (kind == "over" || kind == "largest") {
     // A small page, then nothing but the file's length.
     WriteFile(path, Encode(Pattern(3, 2), "JPG"));
@@ -583,7 +595,7 @@ void ScanKitTest::damagedFileTakesNoMoreMemoryThanItsBytesFill() {
   const bool viewerReadsIt = file.startsWith("\xFF\xD8");
   for (const bool viewer : {false, true}) {
     if (viewer && !viewerReadsIt) break;
-    const bool measured = ResetPeakMemory();
+    const bool measured = ResetPeakMemory() && !kShadowCounted;
     const long before = MemoryKb("VmRSS:");
     Image page;
     const std::string error = viewer ? jpeg::ReadFile(path.toStdString(), page).error

@@ -54,19 +54,19 @@ void OpenTestDevice(Kit& kit, const char* name = "test:0") {
   QVERIFY(Set(kit, "br-y", Num(30)));
 }
 
+// The page as the decoders give it: B,G,R, the transparent parts of an image
+// with an alpha channel composed onto white paper.
 Image FromQImage(const QImage& q) {
-  QImage rgb = q.convertToFormat(QImage::Format_RGB888);
+  const QImage rgba = q.convertToFormat(QImage::Format_RGBA8888);
   Image out;
-  out.width = rgb.width();
-  out.height = rgb.height();
+  out.width = rgba.width();
+  out.height = rgba.height();
   out.bgr.resize(size_t(out.width) * out.height * 3);
   for (int y = 0; y < out.height; ++y)
     for (int x = 0; x < out.width; ++x) {
-      const uchar* p = rgb.constScanLine(y) + 3 * x;
+      const uchar* p = rgba.constScanLine(y) + 4 * x;
       uint8_t* o = out.Row(y) + 3 * x;
-      o[0] = p[2];
-      o[1] = p[1];
-      o[2] = p[0];
+      for (int c = 0; c < 3; ++c) o[c] = uint8_t((p[2 - c] * p[3] + 255 * (255 - p[3]) + 127) / 255);
     }
   return out;
 }
@@ -75,6 +75,14 @@ QImage Pattern(int w, int h) {
   QImage img(w, h, QImage::Format_RGB888);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb(x * 6 % 256, y * 9 % 256, (100 + x + y) % 256));
+  return img;
+}
+
+// The pattern with an alpha running through every level.
+QImage Translucent(int w, int h) {
+  QImage img = Pattern(w, h).convertToFormat(QImage::Format_RGBA8888);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.scanLine(y)[4 * x + 3] = uchar((x * 3 + y * 5) % 256);
   return img;
 }
 
@@ -139,9 +147,10 @@ QByteArray WhiteBitmapPng(int width, int height, bool interlaced) {
 }
 
 QByteArray InterlacedPng(const QImage& img) {
-  const QImage rgb = img.convertToFormat(QImage::Format_RGB888);
-  return WritePng(rgb.width(), rgb.height(), 8, PNG_COLOR_TYPE_RGB, true,
-                  [&](int y) { return rgb.constScanLine(y); });
+  const bool alpha = img.hasAlphaChannel();
+  const QImage rows = img.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+  return WritePng(rows.width(), rows.height(), 8, alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, true,
+                  [&](int y) { return rows.constScanLine(y); });
 }
 
 // The file with its declared size replaced: width and height of a PNG's
@@ -608,38 +617,42 @@ void ScanKitTest::damagedFileTakesNoMoreMemoryThanItsBytesFill() {
 }
 
 // Pages read whole and exact however their memory grows on the way: larger
-// pages than a card, in every format and layout the decoders take.
+// pages than a card, in every format and layout the decoders take; the
+// transparent parts of a PNG page are paper.
 void ScanKitTest::largePagesReadWhole_data() {
   QTest::addColumn<QByteArray>("file");
+  QTest::addColumn<QImage>("page");
   QTest::addColumn<bool>("exact");  // else within JPEG's losses
-  const QImage page = Pattern(2400, 2400);
-  QTest::newRow("PNG") << Encode(page, "PNG") << true;
-  QTest::newRow("PNG with an alpha channel") << Encode(page.convertToFormat(QImage::Format_ARGB32), "PNG") << true;
-  QTest::newRow("interlaced PNG") << InterlacedPng(page) << true;
-  QTest::newRow("PPM") << Encode(page, "PPM") << true;
-  QTest::newRow("JPEG") << Encode(page, "JPG") << false;
-  QTest::newRow("progressive JPEG") << ProgressiveJpeg(page) << false;
+  const QImage page = Pattern(2400, 2400), translucent = Translucent(2400, 2400);
+  QTest::newRow("PNG") << Encode(page, "PNG") << page << true;
+  QTest::newRow("PNG with transparency") << Encode(translucent, "PNG") << translucent << true;
+  QTest::newRow("interlaced PNG") << InterlacedPng(page) << page << true;
+  QTest::newRow("interlaced PNG with transparency") << InterlacedPng(translucent) << translucent << true;
+  QTest::newRow("PPM") << Encode(page, "PPM") << page << true;
+  QTest::newRow("JPEG") << Encode(page, "JPG") << page << false;
+  QTest::newRow("progressive JPEG") << ProgressiveJpeg(page) << page << false;
 }
 
 void ScanKitTest::largePagesReadWhole() {
   QFETCH(QByteArray, file);
+  QFETCH(QImage, page);
   QFETCH(bool, exact);
-  static const Image expected = FromQImage(Pattern(2400, 2400));
+  const Image expected = FromQImage(page);
   QTemporaryDir dir;
   const QString path = dir.filePath("page.img");
   WriteFile(path, file);
-  Image page;
-  const scan::Status s = scan::DecodeImageFile(path.toStdString(), page);
+  Image decoded;
+  const scan::Status s = scan::DecodeImageFile(path.toStdString(), decoded);
   QVERIFY2(s.ok(), s.error.c_str());
-  QCOMPARE(page.width, expected.width);
-  QCOMPARE(page.height, expected.height);
-  QCOMPARE(page.bgr.size(), expected.bgr.size());
+  QCOMPARE(decoded.width, expected.width);
+  QCOMPARE(decoded.height, expected.height);
+  QCOMPARE(decoded.bgr.size(), expected.bgr.size());
   long total = 0;
-  for (size_t i = 0; i < page.bgr.size(); ++i) total += std::abs(page.bgr[i] - expected.bgr[i]);
+  for (size_t i = 0; i < decoded.bgr.size(); ++i) total += std::abs(decoded.bgr[i] - expected.bgr[i]);
   if (exact)
     QCOMPARE(total, 0L);
   else
-    QVERIFY(total / long(page.bgr.size()) < 10);
+    QVERIFY(total / long(decoded.bgr.size()) < 10);
 }
 
 void ScanKitTest::listsDevicesThenFolder() {

@@ -3,10 +3,14 @@
 // from memory and from the disk, and a whole page from SANE's test backend
 // (its own drawing included).
 // Usage: bench_scan [pages]   (default 20; an A4 page at 200 dpi)
+//        bench_scan large       (the largest page, 10,000 x 14,000, whole and
+//                                cut at half: time and peak memory of each)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,18 +60,24 @@ void Frames(const char* what, scan::FrameKind kind, int depth, int passes, int p
   Report(what, pages, Clock::now() - t0);
 }
 
-std::vector<uint8_t> Rgb() {
-  std::vector<uint8_t> rgb(size_t(kWidth) * kHeight * 3);
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      uint8_t* p = &rgb[(size_t(y) * kWidth + x) * 3];
-      const bool ink = (x / 20 + y / 17) % 5 == 0;
-      p[0] = p[1] = p[2] = ink ? 30 : 235;
-    }
-  return rgb;
+// A page drawn row by row, as R,G,B.
+struct Drawn {
+  int width, height;
+  std::function<void(int y, std::vector<uint8_t>& row)> draw;
+};
+
+// A4 at 200 dpi, a fifth of it inked.
+Drawn A4Page() {
+  return {kWidth, kHeight, [](int y, std::vector<uint8_t>& row) {
+            row.resize(size_t(kWidth) * 3);
+            for (int x = 0; x < kWidth; ++x) {
+              const bool ink = (x / 20 + y / 17) % 5 == 0;
+              row[size_t(x) * 3] = row[size_t(x) * 3 + 1] = row[size_t(x) * 3 + 2] = ink ? 30 : 235;
+            }
+          }};
 }
 
-std::vector<uint8_t> Jpeg(const std::vector<uint8_t>& rgb) {
+std::vector<uint8_t> Jpeg(const Drawn& page, bool progressive = false) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);
@@ -75,16 +85,19 @@ std::vector<uint8_t> Jpeg(const std::vector<uint8_t>& rgb) {
   unsigned char* out = nullptr;
   unsigned long size = 0;
   jpeg_mem_dest(&c, &out, &size);
-  c.image_width = kWidth;
-  c.image_height = kHeight;
+  c.image_width = JDIMENSION(page.width);
+  c.image_height = JDIMENSION(page.height);
   c.input_components = 3;
   c.in_color_space = JCS_RGB;
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, 75, TRUE);
+  if (progressive) jpeg_simple_progression(&c);
   jpeg_start_compress(&c, TRUE);
+  std::vector<uint8_t> row;
   while (c.next_scanline < c.image_height) {
-    JSAMPROW row = const_cast<uint8_t*>(&rgb[size_t(c.next_scanline) * kWidth * 3]);
-    jpeg_write_scanlines(&c, &row, 1);
+    page.draw(int(c.next_scanline), row);
+    JSAMPROW p = row.data();
+    jpeg_write_scanlines(&c, &p, 1);
   }
   jpeg_finish_compress(&c);
   std::vector<uint8_t> bytes(out, out + size);
@@ -93,18 +106,42 @@ std::vector<uint8_t> Jpeg(const std::vector<uint8_t>& rgb) {
   return bytes;
 }
 
-std::vector<uint8_t> Png(const std::vector<uint8_t>& rgb) {
-  png_image img;
-  std::memset(&img, 0, sizeof img);
-  img.version = PNG_IMAGE_VERSION;
-  img.width = kWidth;
-  img.height = kHeight;
-  img.format = PNG_FORMAT_RGB;
-  png_alloc_size_t size = 0;
-  png_image_write_to_memory(&img, nullptr, &size, 0, rgb.data(), 0, nullptr);
-  std::vector<uint8_t> bytes(size);
-  png_image_write_to_memory(&img, bytes.data(), &size, 0, rgb.data(), 0, nullptr);
-  bytes.resize(size);
+std::vector<uint8_t> Png(const Drawn& page, bool interlaced = false) {
+  std::vector<uint8_t> bytes;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) std::exit(1);
+  png_set_write_fn(
+      png, &bytes,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+        out->insert(out->end(), data, data + n);
+      },
+      nullptr);
+  png_set_IHDR(png, info, png_uint_32(page.width), png_uint_32(page.height), 8, PNG_COLOR_TYPE_RGB,
+               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<uint8_t> row;
+  const int passes = png_set_interlace_handling(png);
+  for (int pass = 0; pass < passes; ++pass)
+    for (int y = 0; y < page.height; ++y) {
+      page.draw(y, row);
+      png_write_row(png, row.data());
+    }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return bytes;
+}
+
+std::vector<uint8_t> Ppm(const Drawn& page) {
+  const std::string header = "P6\n" + std::to_string(page.width) + " " + std::to_string(page.height) + "\n255\n";
+  std::vector<uint8_t> bytes(header.begin(), header.end());
+  std::vector<uint8_t> row;
+  for (int y = 0; y < page.height; ++y) {
+    page.draw(y, row);
+    bytes.insert(bytes.end(), row.begin(), row.end());
+  }
   return bytes;
 }
 
@@ -134,9 +171,68 @@ void DecodeFile(const char* what, const std::vector<uint8_t>& file, int pages) {
   rmdir(folder);
 }
 
+// --- the largest page ----------------------------------------------------
+
+constexpr int kLargeWidth = 10000, kLargeHeight = 14000;
+
+// A mostly white page with a sparse grid of marks.
+Drawn LargePage() {
+  return {kLargeWidth, kLargeHeight, [](int y, std::vector<uint8_t>& row) {
+            row.assign(size_t(kLargeWidth) * 3, 245);
+            if ((y / 34) % 25 != 0) return;
+            for (int x = 0; x < kLargeWidth; ++x)
+              if ((x / 40) % 25 == 0) row[size_t(x) * 3] = row[size_t(x) * 3 + 1] = row[size_t(x) * 3 + 2] = 20;
+          }};
+}
+
+long MemoryKb(const char* key) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
+  return -1;
+}
+
+// Decodes the file from the disk once, whole and then cut at half, and tells
+// the time and how far the process's peak resident size rose above where it
+// stood (the peak is reset first: Linux 4.0 and later).
+void Large(const char* what, const std::vector<uint8_t>& file) {
+  char folder[] = "/tmp/bench_scan_XXXXXX";
+  if (!mkdtemp(folder)) std::exit(1);
+  const std::string path = std::string(folder) + "/page";
+  for (const bool cut : {false, true}) {
+    const size_t size = cut ? file.size() / 2 : file.size();
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f || std::fwrite(file.data(), 1, size, f) != size || std::fclose(f) != 0) std::exit(1);
+    std::ofstream("/proc/self/clear_refs") << "5" << std::flush;
+    const long before = MemoryKb("VmRSS:");
+    const auto t0 = Clock::now();
+    bool read = false;
+    {
+      scan::Image page;
+      read = scan::DecodeImageFile(path, page).ok();
+      if (read && page.height != kLargeHeight) std::exit(1);
+    }
+    const auto d = Clock::now() - t0;
+    if (read == cut) std::exit(1);
+    std::printf("%-28s %-5s %9zu bytes %9.1f ms  peak +%7.1f MB\n", what, cut ? "cut" : "whole", size, Ms(d),
+                double(MemoryKb("VmHWM:") - before) / 1024);
+  }
+  std::remove(path.c_str());
+  rmdir(folder);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "large") == 0) {
+    const Drawn page = LargePage();
+    Large("large page: JPEG q75", Jpeg(page));
+    Large("large page: progressive JPEG", Jpeg(page, true));
+    Large("large page: PNG", Png(page));
+    Large("large page: interlaced PNG", Png(page, true));
+    Large("large page: PPM", Ppm(page));
+    return 0;
+  }
   const int pages = argc > 1 ? std::atoi(argv[1]) : 20;
   Frames("frames: RGB 8 bit", scan::FrameKind::Rgb, 8, 1, pages);
   Frames("frames: RGB 16 bit", scan::FrameKind::Rgb, 16, 1, pages);
@@ -144,17 +240,15 @@ int main(int argc, char** argv) {
   Frames("frames: grey 1 bit", scan::FrameKind::Gray, 1, 1, pages);
   Frames("frames: three-pass 8 bit", scan::FrameKind::Red, 8, 3, pages);
 
-  const std::vector<uint8_t> rgb = Rgb();
-  std::vector<uint8_t> ppm;
-  const std::string header = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
-  ppm.assign(header.begin(), header.end());
-  ppm.insert(ppm.end(), rgb.begin(), rgb.end());
+  const Drawn a4 = A4Page();
+  const std::vector<uint8_t> ppm = Ppm(a4), jpg = Jpeg(a4), png = Png(a4);
   Decode("folder file: PPM", ppm, pages);
-  Decode("folder file: JPEG q75", Jpeg(rgb), pages);
-  Decode("folder file: PNG", Png(rgb), pages);
+  Decode("folder file: JPEG q75", jpg, pages);
+  Decode("folder file: PNG", png, pages);
+  Decode("folder file: interlaced PNG", Png(a4, true), pages);
   DecodeFile("folder file from disk: PPM", ppm, pages);
-  DecodeFile("folder file from disk: JPEG q75", Jpeg(rgb), pages);
-  DecodeFile("folder file from disk: PNG", Png(rgb), pages);
+  DecodeFile("folder file from disk: JPEG q75", jpg, pages);
+  DecodeFile("folder file from disk: PNG", png, pages);
 
   // SANE's test backend draws its page as it goes: a bound, not our cost alone.
   setenv("SANE_CONFIG_DIR", OMR_SANE_TEST_CONFIG, 1);

@@ -29,12 +29,21 @@ constexpr int kMaxHeight = 14000;
 constexpr char kTooLarge[] = "이미지가 너무 큽니다 (가로 10,000, 세로 14,000 화소까지 읽습니다).";
 inline bool TooLarge(int64_t width, int64_t height) { return width > kMaxWidth || height > kMaxHeight; }
 
+// Adds a row of zeros below the rows of image (its width set) and gives it to
+// be filled. A decoder takes its rows one by one this way, so that pixel
+// memory follows the rows its file's bytes really held: a file cut short, or
+// one whose header declares more than it holds, is refused having taken little,
+// never the page declaredHeight announces. A whole page peaks at its own size.
+uint8_t* AppendRow(Image& image, int declaredHeight);
+
 // Result of an operation that can fail: an empty text is success.
 struct Status {
   std::string error;
   bool ok() const { return error.empty(); }
   static Status Fail(std::string text) { return Status{std::move(text)}; }
 };
+
+constexpr char kEmpty[] = "빈 파일입니다.";
 
 // The largest file an image within the page limits needs: the largest page
 // in 16-bit colour samples (PNM), with room for headers and metadata. A larger
@@ -48,7 +57,7 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // Opens an image file for decoding as a stream, from its first byte: only a
-// regular file of at most kMaxFileBytes. A pipe, device or folder is refused
+// regular file of 1 to kMaxFileBytes bytes. A pipe, device or folder is refused
 // without waiting on it or reading from it. Errors name the path.
 Status OpenImageFile(const std::string& path, File& out);
 

@@ -106,12 +106,13 @@ bool DecodeRaw(std::FILE* file, const uint8_t* data, size_t size, Image& image, 
   info.out_color_space = JCS_EXT_BGR;
   jpeg_calc_output_dimensions(&info);
   image.width = int(info.output_width);
-  image.height = int(info.output_height);
-  image.bgr.resize(size_t(image.width) * image.height * 3);
   jpeg_start_decompress(&info);
   while (info.output_scanline < info.output_height) {
-    JSAMPROW row = image.Row(int(info.output_scanline));
-    jpeg_read_scanlines(&info, &row, 1);
+    JSAMPROW row = img::AppendRow(image, int(info.output_height));
+    if (jpeg_read_scanlines(&info, &row, 1) != 1) {
+      jpeg_destroy_decompress(&info);
+      return false;
+    }
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
@@ -148,6 +149,7 @@ Status WriteFile(const std::string& path, const PageRef& page, int quality) {
 }
 
 Status Decode(const uint8_t* data, size_t size, Image& out) {
+  if (size == 0) return Status::Fail(img::kEmpty);
   if (!data || size < 3 || data[0] != 0xFF || data[1] != 0xD8) return Status::Fail(kBroken);
   return DecodeFrom(nullptr, data, size, out);
 }

@@ -34,6 +34,7 @@ Status WriteFile(const std::string& path, const PageRef& page, int quality);
 // above the page limits (img::kMaxWidth, img::kMaxHeight) fails and leaves out
 // unchanged. A stream is damaged also where libjpeg would go on with a warning
 // (data cut short, corrupt or extraneous bytes): such a page is not whole.
+// Pixel memory is taken row by row as rows are decoded (img::AppendRow).
 Status Decode(const uint8_t* data, size_t size, Image& out);
 // The same, reading file from where it stands, a buffer at a time.
 Status Decode(std::FILE* file, Image& out);

@@ -142,11 +142,27 @@ Status DecodePnm(std::FILE* file, char type, Image& out) {
 void PngFailed(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PngWarned(png_structp, png_const_charp) {}
 
+// Transparent parts of a page are paper: B,G,R,A pixels composed onto white
+// as B,G,R. Each pixel is read before it is written, front to back, so bgr may
+// be bgra itself.
+void ComposeOnWhite(const uint8_t* bgra, uint8_t* bgr, size_t pixels) {
+  for (size_t i = 0; i < pixels; ++i) {
+    const unsigned b = bgra[i * 4], g = bgra[i * 4 + 1], r = bgra[i * 4 + 2], a = bgra[i * 4 + 3];
+    bgr[i * 3] = uint8_t((b * a + 255 * (255 - a) + 127) / 255);
+    bgr[i * 3 + 1] = uint8_t((g * a + 255 * (255 - a) + 127) / 255);
+    bgr[i * 3 + 2] = uint8_t((r * a + 255 * (255 - a) + 127) / 255);
+  }
+}
+
 // libpng jumps back here on an error: nothing with a destructor is created
 // between setjmp and the last libpng call; the buffers belong to the caller.
-// Rows come as B,G,R, or B,G,R,A into bgra when the page has transparency;
-// gives the error text, nullptr when the page was read.
-const char* DecodePngRaw(std::FILE* file, Image& image, std::vector<uint8_t>& bgra) {
+// Rows of a plain page are kept as they come, B,G,R (through row as B,G,R,A
+// when the page has transparency). Every pass of an interlaced page spans all
+// of its rows, so those are kept, all at once, only when keepInterlaced; else
+// the file is only read through and interlaced is set. Gives the error text,
+// nullptr when the file was read.
+const char* DecodePngRaw(std::FILE* file, bool keepInterlaced, Image& image, std::vector<uint8_t>& row,
+                         bool& interlaced) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFailed, PngWarned);
   if (!png) return kBroken;
   png_infop info = png_create_info_struct(png);
@@ -165,6 +181,19 @@ const char* DecodePngRaw(std::FILE* file, Image& image, std::vector<uint8_t>& bg
     png_destroy_read_struct(&png, &info, nullptr);
     return img::kTooLarge;
   }
+  interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+  if (interlaced && !keepInterlaced) {
+    // Each pass's own rows as stored: all of the data inflated and checked,
+    // nothing more done with it.
+    png_read_update_info(png, info);
+    row.resize(png_get_rowbytes(png, info));
+    for (int pass = 0; pass < 7; ++pass)
+      if (PNG_PASS_COLS(width, pass) != 0)
+        for (png_uint_32 y = 0; y < PNG_PASS_ROWS(height, pass); ++y) png_read_row(png, row.data(), nullptr);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return nullptr;
+  }
   const bool alpha = (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
   png_set_strip_16(png);  // the high byte, not a rounded value
   png_set_expand(png);    // palette to its colours, 1-4 bit grey to 8 bits, tRNS to alpha
@@ -178,30 +207,40 @@ const char* DecodePngRaw(std::FILE* file, Image& image, std::vector<uint8_t>& bg
     return kBroken;
   }
   image.width = int(width);
-  image.height = int(height);
-  image.bgr.resize(size_t(width) * height * 3);
-  uint8_t* rows = image.bgr.data();
-  if (alpha) {
-    bgra.resize(size_t(width) * height * 4);
-    rows = bgra.data();
+  if (!interlaced) {
+    row.resize(size_t(width) * channels);
+    for (png_uint_32 y = 0; y < height; ++y) {
+      uint8_t* out = img::AppendRow(image, int(height));
+      png_read_row(png, alpha ? row.data() : out, nullptr);
+      if (alpha) ComposeOnWhite(row.data(), out, width);
+    }
+  } else {
+    image.height = int(height);
+    image.bgr.resize(size_t(width) * height * channels);
+    for (int pass = 0; pass < passes; ++pass)
+      for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, image.bgr.data() + size_t(y) * width * channels, nullptr);
   }
-  for (int pass = 0; pass < passes; ++pass)
-    for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, rows + size_t(y) * width * channels, nullptr);
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
+  if (interlaced && alpha) {
+    ComposeOnWhite(image.bgr.data(), image.bgr.data(), size_t(width) * height);
+    image.bgr.resize(size_t(width) * height * 3);
+  }
   return nullptr;
 }
 
+// An interlaced page is read twice: through, to know that the file holds it
+// whole, and only then into memory.
 Status DecodePng(std::FILE* file, Image& out) {
   Image image;
-  std::vector<uint8_t> bgra;
-  if (const char* error = DecodePngRaw(file, image, bgra)) return Status::Fail(error);
-  // Transparent parts of a page are paper: compose them onto white.
-  for (size_t i = 0, n = bgra.size() / 4; i < n; ++i)
-    for (size_t c = 0; c < 3; ++c) {
-      const unsigned a = bgra[i * 4 + 3];
-      image.bgr[i * 3 + c] = uint8_t((bgra[i * 4 + c] * a + 255 * (255 - a) + 127) / 255);
-    }
+  std::vector<uint8_t> row;
+  bool interlaced = false;
+  const char* error = DecodePngRaw(file, false, image, row, interlaced);
+  if (!error && interlaced) {
+    if (std::fseek(file, 0, SEEK_SET) != 0) return Status::Fail(kBroken);
+    error = DecodePngRaw(file, true, image, row, interlaced);
+  }
+  if (error) return Status::Fail(error);
   out = std::move(image);
   return {};
 }
@@ -224,7 +263,7 @@ Status DecodeStream(std::FILE* file, Image& out) {
 }  // namespace
 
 Status DecodeImage(const uint8_t* data, size_t size, Image& out) {
-  if (size == 0) return Status::Fail("지원하지 않는 이미지 형식입니다.");
+  if (size == 0) return Status::Fail(img::kEmpty);
   // The bytes as a read-only stream: one decoder for files and memory.
   img::File file(fmemopen(const_cast<uint8_t*>(data), size, "rb"));
   if (!file) return Status::Fail(kBroken);

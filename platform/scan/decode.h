@@ -11,7 +11,10 @@ namespace scan {
 
 Status DecodeImage(const uint8_t* data, size_t size, Image& out);
 // Decodes the file as it reads it, never whole first: only a regular file of at
-// most img::kMaxFileBytes is read (img::OpenImageFile). Errors name the path.
+// most img::kMaxFileBytes is read (img::OpenImageFile), and pixel memory is
+// taken row by row as rows come (img::AppendRow); an interlaced PNG, whose
+// every pass spans the page, is read through once before its page is taken.
+// Errors name the path.
 Status DecodeImageFile(const std::string& path, Image& out);
 // True for the file name endings the folder source delivers.
 bool IsImageFileName(const std::string& name);

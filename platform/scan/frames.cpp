@@ -43,14 +43,14 @@ Status FrameAssembler::Begin(const FrameFormat& f) {
   pending_.reserve(f.bytesPerLine);
   rowsThisFrame_ = 0;
   complete_ = false;
-  if (f.lines > 0) EnsureRows(f.lines);
   return {};
 }
 
+// Rows are taken as they arrive, not for the lines a frame announces: a
+// source that stops short has cost the rows it sent.
 void FrameAssembler::EnsureRows(int rows) {
-  if (rows <= image_.height) return;
-  image_.height = rows;
-  image_.bgr.resize(size_t(rows) * image_.width * 3, 0);
+  const int declared = format_.lines > 0 ? format_.lines : img::kMaxHeight;
+  while (image_.height < rows) img::AppendRow(image_, declared);
 }
 
 void FrameAssembler::Feed(const uint8_t* data, size_t size) {
@@ -79,9 +79,7 @@ void FrameAssembler::ConvertRow(const uint8_t* row, int y) {
     }
     return ((row[i >> 3] >> (7 - (i & 7))) & 1) ? 255 : 0;
   };
-  const bool unknownHeight = format_.lines < 0;
-  if (unknownHeight && (channelsSeen_ == 0 || y >= image_.height)) EnsureRows(y + 1);
-  if (y >= image_.height) return;
+  EnsureRows(y + 1);
   uint8_t* out = image_.Row(y);
   const int w = image_.width;
   switch (format_.kind) {

@@ -1,13 +1,16 @@
 // The scanning kit against SANE's test and pnm backends and the image folder.
 #include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 
+#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,19 +54,19 @@ void OpenTestDevice(Kit& kit, const char* name = "test:0") {
   QVERIFY(Set(kit, "br-y", Num(30)));
 }
 
+// The page as the decoders give it: B,G,R, the transparent parts of an image
+// with an alpha channel composed onto white paper.
 Image FromQImage(const QImage& q) {
-  QImage rgb = q.convertToFormat(QImage::Format_RGB888);
+  const QImage rgba = q.convertToFormat(QImage::Format_RGBA8888);
   Image out;
-  out.width = rgb.width();
-  out.height = rgb.height();
+  out.width = rgba.width();
+  out.height = rgba.height();
   out.bgr.resize(size_t(out.width) * out.height * 3);
   for (int y = 0; y < out.height; ++y)
     for (int x = 0; x < out.width; ++x) {
-      const uchar* p = rgb.constScanLine(y) + 3 * x;
+      const uchar* p = rgba.constScanLine(y) + 4 * x;
       uint8_t* o = out.Row(y) + 3 * x;
-      o[0] = p[2];
-      o[1] = p[1];
-      o[2] = p[0];
+      for (int c = 0; c < 3; ++c) o[c] = uint8_t((p[2 - c] * p[3] + 255 * (255 - p[3]) + 127) / 255);
     }
   return out;
 }
@@ -75,18 +78,79 @@ QImage Pattern(int w, int h) {
   return img;
 }
 
+// The pattern with an alpha running through every level.
+QImage Translucent(int w, int h) {
+  QImage img = Pattern(w, h).convertToFormat(QImage::Format_RGBA8888);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.scanLine(y)[4 * x + 3] = uchar((x * 3 + y * 5) % 256);
+  return img;
+}
+
 void WriteFile(const QString& path, const QByteArray& bytes) {
   QFile f(path);
   QVERIFY(f.open(QIODevice::WriteOnly));
   f.write(bytes);
 }
 
-QByteArray Encode(const QImage& img, const char* format) {
+QByteArray Encode(const QImage& img, const char* format, int quality = 100) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  img.save(&buffer, format, 100);
+  img.save(&buffer, format, quality);
   return bytes;
+}
+
+QByteArray ProgressiveJpeg(const QImage& img) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "JPG");
+  writer.setProgressiveScanWrite(true);
+  writer.write(img);
+  return bytes;
+}
+
+// A PNG written by libpng, which (unlike Qt's writer) can interlace (Adam7);
+// row(y) gives row y as stored.
+QByteArray WritePng(int width, int height, int depth, int colorType, bool interlaced,
+                    const std::function<const uint8_t*(int)>& row) {
+  QByteArray bytes;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(
+      png, &bytes,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        static_cast<QByteArray*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), qsizetype(n));
+      },
+      nullptr);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), depth, colorType,
+               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  const int passes = png_set_interlace_handling(png);
+  for (int pass = 0; pass < passes; ++pass)
+    for (int y = 0; y < height; ++y) png_write_row(png, row(y));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return bytes;
+}
+
+// A white page in 1-bit grey, the fewest bytes a PNG holds a page in: one of
+// the largest size takes some ten kB.
+QByteArray WhiteBitmapPng(int width, int height, bool interlaced) {
+  const std::vector<uint8_t> white(size_t(width + 7) / 8, 0xFF);
+  return WritePng(width, height, 1, PNG_COLOR_TYPE_GRAY, interlaced, [&](int) { return white.data(); });
+}
+
+QByteArray InterlacedPng(const QImage& img) {
+  const bool alpha = img.hasAlphaChannel();
+  const QImage rows = img.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+  return WritePng(rows.width(), rows.height(), 8, alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, true,
+                  [&](int y) { return rows.constScanLine(y); });
 }
 
 // The file with its declared size replaced: width and height of a PNG's
@@ -109,7 +173,8 @@ QByteArray WithDeclaredSize(QByteArray file, uint32_t width, uint32_t height) {
     PutBigEndian(file, 20, height, 4);
     PutBigEndian(file, 29, Crc32(file.constData() + 12, 17), 4);
   } else {
-    const int sof = file.indexOf("\xFF\xC0");
+    int sof = file.indexOf("\xFF\xC0");
+    if (sof < 0) sof = file.indexOf("\xFF\xC2");  // progressive
     PutBigEndian(file, sof + 5, height, 2);
     PutBigEndian(file, sof + 7, width, 2);
   }
@@ -129,6 +194,15 @@ long MemoryKb(const char* key) {
     if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
   return -1;
 }
+
+// The address sanitizer writes the shadow of every block freed, also of the
+// pages of one never touched (libjpeg's coefficients of a progressive page,
+// taken for the declared size): its figures are not the decoder's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kShadowCounted = true;
+#else
+constexpr bool kShadowCounted = false;
+#endif
 
 // Grows the file to size bytes without writing them (a sparse file).
 void PadTo(const QString& path, int64_t size) { QVERIFY(::truncate(path.toLocal8Bit().constData(), off_t(size)) == 0); }
@@ -158,6 +232,10 @@ class ScanKitTest : public QObject {
   void filesThatHoldNoPageAreRefusedUnread();
   void declaredSizeIsRefusedBeforeTheFileIsRead_data();
   void declaredSizeIsRefusedBeforeTheFileIsRead();
+  void damagedFileTakesNoMoreMemoryThanItsBytesFill_data();
+  void damagedFileTakesNoMoreMemoryThanItsBytesFill();
+  void largePagesReadWhole_data();
+  void largePagesReadWhole();
 
   // --- SANE ---------------------------------------------------------------
   void listsDevicesThenFolder();
@@ -426,8 +504,9 @@ void ScanKitTest::oversizedImagesAreRefused() {
 
 // Only a regular file is decoded, and only one no larger than the largest
 // page can take: a device or a pipe that never ends, or a folder, is refused
-// without waiting on it, and an oversized file before a byte of it is read.
-// The folder source and the stored-card viewer open files the same way.
+// without waiting on it, and an oversized file before a byte of it is read;
+// an empty file is told as such. The folder source and the stored-card viewer
+// open files the same way.
 void ScanKitTest::filesThatHoldNoPageAreRefusedUnread_data() {
   QTest::addColumn<QString>("kind");
   QTest::addColumn<QString>("error");  // after "<path>: "; empty: the page decodes
@@ -435,6 +514,7 @@ void ScanKitTest::filesThatHoldNoPageAreRefusedUnread_data() {
   QTest::newRow("/dev/zero") << "device" << notAFile;
   QTest::newRow("a pipe without a writer") << "fifo" << notAFile;
   QTest::newRow("a folder") << "folder" << notAFile;
+  QTest::newRow("an empty file") << "empty" << "빈 파일입니다.";
   QTest::newRow("one byte over the largest file") << "over" << QString(img::kTooLarge);
   QTest::newRow("the largest file") << "largest" << QString();
 }
@@ -447,6 +527,7 @@ void ScanKitTest::filesThatHoldNoPageAreRefusedUnread() {
   if (kind == "device") path = "/dev/zero";
   if (kind == "fifo") QVERIFY(::mkfifo(path.toLocal8Bit().constData(), 0600) == 0);
   if (kind == "folder") QVERIFY(QDir(dir.path()).mkdir("card.jpg"));
+  if (kind == "empty") WriteFile(path, QByteArray());
   if (kind == "over" || kind == "largest") {
     // A small page, then nothing but the file's length.
     WriteFile(path, Encode(Pattern(3, 2), "JPG"));
@@ -491,6 +572,87 @@ void ScanKitTest::declaredSizeIsRefusedBeforeTheFileIsRead() {
   QCOMPARE(scan::DecodeImageFile(path.toStdString(), page).error, path.toStdString() + ": " + img::kTooLarge);
   QVERIFY(page.bgr.empty());
   if (measured) QVERIFY2(MemoryKb("VmHWM:") - before < 64 * 1024, "the file was read or pixels were allocated");
+}
+
+// A file whose header declares more than its bytes can fill (cut short, or a
+// small page's header rewritten to the largest size) is refused as damaged
+// having taken memory for the rows its bytes held, a few MB at most, never
+// for the page it declares. The stored-card viewer reads JPEG files alike.
+void ScanKitTest::damagedFileTakesNoMoreMemoryThanItsBytesFill_data() {
+  QTest::addColumn<QByteArray>("file");
+  const QImage page = Pattern(600, 900);
+  QImage transparent = Pattern(8, 8).convertToFormat(QImage::Format_ARGB32);
+  transparent.setPixel(0, 0, qRgba(0, 0, 0, 0));
+  const QByteArray interlaced = WhiteBitmapPng(10000, 14000, true);
+  QTest::newRow("JPEG of 107 kB declaring 10,000 x 14,000") << WithDeclaredSize(Encode(page, "JPG", 75), 10000, 14000);
+  QTest::newRow("progressive JPEG declaring 10,000 x 14,000")
+      << WithDeclaredSize(ProgressiveJpeg(page), 10000, 14000);
+  QTest::newRow("PNG of under 200 bytes declaring 10,000 x 14,000")
+      << WithDeclaredSize(Encode(Pattern(5, 5), "PNG"), 10000, 14000);
+  QTest::newRow("transparent PNG declaring 10,000 x 14,000") << WithDeclaredSize(Encode(transparent, "PNG"), 10000, 14000);
+  QTest::newRow("interlaced PNG of 10,000 x 14,000 cut at half") << interlaced.left(interlaced.size() / 2);
+  QTest::newRow("PPM of 10,000 x 14,000 cut after 100 kB") << QByteArray("P6\n10000 14000\n255\n") + QByteArray(100000, '\x80');
+  QTest::newRow("PBM of 10,000 x 14,000 cut after 100 kB") << QByteArray("P4\n10000 14000\n") + QByteArray(100000, '\x0F');
+}
+
+void ScanKitTest::damagedFileTakesNoMoreMemoryThanItsBytesFill() {
+  QFETCH(QByteArray, file);
+  QTemporaryDir dir;
+  const QString path = dir.filePath("card.img");
+  WriteFile(path, file);
+  const std::string damaged = path.toStdString() + ": 이미지 파일이 손상되었습니다.";
+  const bool viewerReadsIt = file.startsWith("\xFF\xD8");
+  for (const bool viewer : {false, true}) {
+    if (viewer && !viewerReadsIt) break;
+    const bool measured = ResetPeakMemory() && !kShadowCounted;
+    const long before = MemoryKb("VmRSS:");
+    Image page;
+    const std::string error = viewer ? jpeg::ReadFile(path.toStdString(), page).error
+                                     : scan::DecodeImageFile(path.toStdString(), page).error;
+    const long grownKb = MemoryKb("VmHWM:") - before;
+    QCOMPARE(error, damaged);
+    QVERIFY(page.bgr.empty());
+    if (measured) QVERIFY2(grownKb < 16 * 1024, qPrintable(QString("%1 kB taken").arg(grownKb)));
+  }
+}
+
+// Pages read whole and exact however their memory grows on the way: larger
+// pages than a card, in every format and layout the decoders take; the
+// transparent parts of a PNG page are paper.
+void ScanKitTest::largePagesReadWhole_data() {
+  QTest::addColumn<QByteArray>("file");
+  QTest::addColumn<QImage>("page");
+  QTest::addColumn<bool>("exact");  // else within JPEG's losses
+  const QImage page = Pattern(2400, 2400), translucent = Translucent(2400, 2400);
+  QTest::newRow("PNG") << Encode(page, "PNG") << page << true;
+  QTest::newRow("PNG with transparency") << Encode(translucent, "PNG") << translucent << true;
+  QTest::newRow("interlaced PNG") << InterlacedPng(page) << page << true;
+  QTest::newRow("interlaced PNG with transparency") << InterlacedPng(translucent) << translucent << true;
+  QTest::newRow("PPM") << Encode(page, "PPM") << page << true;
+  QTest::newRow("JPEG") << Encode(page, "JPG") << page << false;
+  QTest::newRow("progressive JPEG") << ProgressiveJpeg(page) << page << false;
+}
+
+void ScanKitTest::largePagesReadWhole() {
+  QFETCH(QByteArray, file);
+  QFETCH(QImage, page);
+  QFETCH(bool, exact);
+  const Image expected = FromQImage(page);
+  QTemporaryDir dir;
+  const QString path = dir.filePath("page.img");
+  WriteFile(path, file);
+  Image decoded;
+  const scan::Status s = scan::DecodeImageFile(path.toStdString(), decoded);
+  QVERIFY2(s.ok(), s.error.c_str());
+  QCOMPARE(decoded.width, expected.width);
+  QCOMPARE(decoded.height, expected.height);
+  QCOMPARE(decoded.bgr.size(), expected.bgr.size());
+  long total = 0;
+  for (size_t i = 0; i < decoded.bgr.size(); ++i) total += std::abs(decoded.bgr[i] - expected.bgr[i]);
+  if (exact)
+    QCOMPARE(total, 0L);
+  else
+    QVERIFY(total / long(decoded.bgr.size()) < 10);
 }
 
 void ScanKitTest::listsDevicesThenFolder() {
@@ -840,23 +1002,28 @@ void ScanKitTest::folderDeliversImagesInNameOrder() {
 
 void ScanKitTest::folderErrors_data() {
   QTest::addColumn<QString>("folder");  // relative to a fresh temporary folder; "-" for none
-  QTest::addColumn<int>("pagesBefore");
+  QTest::addColumn<int>("pagesRead");
   QTest::addColumn<QString>("text");
   QTest::newRow("no folder chosen") << "-" << 0 << "폴더가 지정되지";
   QTest::newRow("missing folder") << "missing" << 0 << "폴더를 열 수 없습니다";
   QTest::newRow("no images") << "empty" << 0 << "이미지 파일이 없습니다";
-  QTest::newRow("broken file after a page") << "broken" << 1 << "손상";
+  QTest::newRow("broken file after a page") << "broken" << 1 << "2.png: 이미지 파일이 손상되었습니다. 이 파일은 건너뜁니다.";
+  QTest::newRow("empty file between pages") << "emptyfile" << 2 << "2.jpg: 빈 파일입니다. 이 파일은 건너뜁니다.";
 }
 
 void ScanKitTest::folderErrors() {
   QFETCH(QString, folder);
-  QFETCH(int, pagesBefore);
+  QFETCH(int, pagesRead);
   QFETCH(QString, text);
   QTemporaryDir dir;
   QDir(dir.path()).mkdir("empty");
   QDir(dir.path()).mkdir("broken");
   QVERIFY(Pattern(2, 2).save(dir.filePath("broken/1.png"), "PNG"));
   WriteFile(dir.filePath("broken/2.png"), "\x89PNG\r\n\x1a\n garbage");
+  QDir(dir.path()).mkdir("emptyfile");
+  QVERIFY(Pattern(2, 2).save(dir.filePath("emptyfile/1.png"), "PNG"));
+  WriteFile(dir.filePath("emptyfile/2.jpg"), QByteArray());
+  QVERIFY(Pattern(2, 2).save(dir.filePath("emptyfile/3.png"), "PNG"));
   Kit kit;
   kit.SetHideSourceDialog(true);
   QVERIFY(kit.OpenSource(scan::kFolderSourceName));
@@ -864,7 +1031,7 @@ void ScanKitTest::folderErrors() {
   Image page;
   int pages = 0;
   while (kit.AcquireImage(nullptr, page)) ++pages;
-  QCOMPARE(pages, pagesBefore);
+  QCOMPARE(pages, pagesRead);
   QVERIFY(kit.ErrorPending());
   const std::string error = kit.TakeErrorText();
   QVERIFY2(error.find(text.toStdString()) != std::string::npos, error.c_str());

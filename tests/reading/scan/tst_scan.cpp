@@ -716,9 +716,17 @@ class ScanTest : public QObject {
     QCOMPARE(ReadJpegImage(path.toStdString()).isNull(), !whole);
   }
 
-  // A damaged file in the middle of the folder is named and skipped once; the
-  // cards before and after it are read and stored.
+  // A damaged or empty file in the middle of the folder is named and skipped
+  // once; the cards before and after it are read and stored.
+  void damagedFileIsSkippedAndTheRunGoesOn_data() {
+    QTest::addColumn<int>("kept");  // per cent of the card's file kept
+    QTest::addColumn<QString>("error");
+    QTest::newRow("cut at half") << 50 << "이미지 파일이 손상되었습니다.";
+    QTest::newRow("empty") << 0 << "빈 파일입니다.";
+  }
   void damagedFileIsSkippedAndTheRunGoesOn() {
+    QFETCH(int, kept);
+    QFETCH(QString, error);
     cardgen::LoadFixture();
     Work.Grade = 1;
     QuestionCount = 45;
@@ -728,7 +736,7 @@ class ScanTest : public QObject {
     cardgen::CardContent first, last;
     CardJpeg(folder + "/card1.jpg", 51, &first);
     const std::string cut = CardJpeg(folder + "/card2.jpg", 52);
-    WriteBytes((folder + "/card2.jpg").toStdString(), cut.substr(0, cut.size() / 2));
+    WriteBytes((folder + "/card2.jpg").toStdString(), cut.substr(0, cut.size() * size_t(kept) / 100));
     CardJpeg(folder + "/card3.jpg", 53, &last);
 
     QVERIFY(ReadFolder(folder, host));
@@ -738,7 +746,7 @@ class ScanTest : public QObject {
     QCOMPARE(responder_->shown.size(), size_t(1));
     QCOMPARE(responder_->shown[0].caption, std::string("스캔할 수 없음"));
     QCOMPARE(responder_->shown[0].text,
-             (folder + "/card2.jpg").toStdString() + ": 이미지 파일이 손상되었습니다. 이 파일은 건너뜁니다.");
+             (folder + "/card2.jpg").toStdString() + ": " + error.toStdString() + " 이 파일은 건너뜁니다.");
   }
 
   void settingsDialogFollowsTheDescriptors() {

@@ -16,9 +16,12 @@ void PlaceDataScreen(QWidget* screen, int width) {
   screen->setGeometry(2, 24, width, height);
 }
 
+std::string UnstorableText(const std::string& where) {
+  return where + "저장할 수 없는 글자가 있습니다 (한글 완성형 코드에 없는 글자).";
+}
+
 void RefuseUnstorableText(const std::string& where) {
-  ui::MessageBox(where + "저장할 수 없는 글자가 있습니다 (한글 완성형 코드에 없는 글자).\n\n보관하지 않았습니다.", "알림",
-                 ui::kFlagWarning);
+  ui::MessageBox(UnstorableText(where) + "\n\n보관하지 않았습니다.", "알림", ui::kFlagWarning);
 }
 
 void RefuseNotANumber(const std::string& cell, const std::string& text, const std::string& hint) {

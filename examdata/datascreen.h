@@ -20,6 +20,8 @@ void PlaceDataScreen(QWidget* screen, int width);
 // Tells that the text `where` names (as "3번 문항에 ") has characters the
 // files' code page lacks, so nothing was stored.
 void RefuseUnstorableText(const std::string& where);
+// "`where`저장할 수 없는 글자가 있습니다 (한글 완성형 코드에 없는 글자)."
+std::string UnstorableText(const std::string& where);
 
 // Tells that the number cell `cell` (as "수학 3등급의 등급컷") holds `text`,
 // which is not a number, how one is typed (`hint`), and that nothing was stored.

@@ -194,7 +194,7 @@ GradeCutRows RowsForScoring(GradeCutRows rows) {
   return rows;
 }
 
-std::optional<GradeCutRows> ReadGradeCutFile(const std::string& path) {
+std::optional<GradeCutRead> ReadGradeCutFile(const std::string& path) {
   if (!CanReadFile(path)) return std::nullopt;
   FileHandle f(std::fopen(path.c_str(), "rb"));
   if (!f) return std::nullopt;
@@ -203,14 +203,41 @@ std::optional<GradeCutRows> ReadGradeCutFile(const std::string& path) {
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) bytes.append(buf, n);
   if (std::ferror(f.get())) return std::nullopt;
-  return ParseGradeCutText(cp949::ToUtf8(bytes));
+  // Separators, quotes and line breaks are ASCII, never a trail byte of the
+  // code page: the bytes split into the same cells as their text.
+  return GradeCutRead{ParseGradeCutText(cp949::ToUtf8(bytes)), ParseGradeCutText(bytes)};
 }
 
-std::string WriteGradeCutFile(const std::string& path, const GradeCutRows& rows) {
-  const std::optional<std::string> bytes = cp949::FromUtf8(GradeCutText(rows));
-  if (!bytes) return path + " 파일에 저장할 수 없는 글자가 있습니다 (한글 완성형 코드에 없는 글자).";
+namespace {
+
+// The bytes cell (r, c) is written with; nullopt for a text without a CP949
+// form.
+std::optional<std::string> CellBytes(const GradeCutRows& rows, size_t r, size_t c, const GradeCutRead* read) {
+  if (read && r < read->rows.size() && c < read->rows[r].size() && read->rows[r][c] == rows[r][c] &&
+      r < read->bytes.size() && c < read->bytes[r].size())
+    return read->bytes[r][c];
+  return cp949::FromUtf8(rows[r][c]);
+}
+
+}  // namespace
+
+std::optional<std::pair<size_t, size_t>> FirstUnstorableCell(const GradeCutRows& rows, const GradeCutRead* read) {
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (size_t c = 0; c < rows[r].size(); ++c)
+      if (!CellBytes(rows, r, c, read)) return std::pair{r, c};
+  return std::nullopt;
+}
+
+std::string WriteGradeCutFile(const std::string& path, const GradeCutRows& rows, const GradeCutRead* read) {
+  GradeCutRows bytes(rows.size());
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (size_t c = 0; c < rows[r].size(); ++c) {
+      std::optional<std::string> cell = CellBytes(rows, r, c, read);
+      if (!cell) return path + " 파일에 저장할 수 없는 글자가 있습니다 (한글 완성형 코드에 없는 글자).";
+      bytes[r].push_back(std::move(*cell));
+    }
   int failure = 0;
-  safefile::WriteWholeFile(path, *bytes, safefile::Mode::kReplace, &failure);
+  safefile::WriteWholeFile(path, GradeCutText(RowsForScoring(std::move(bytes))), safefile::Mode::kReplace, &failure);
   if (failure) return path + " 파일을 저장할 수 없습니다.\n\n" + safefile::ReasonText(failure);
   return {};
 }

@@ -27,7 +27,7 @@ GradeCutRows BlankGradeCutRows();
 // holding only a double quote is enclosed; any other text is written as it is.
 std::string GradeCutField(std::string_view text);
 
-// The whole file's text (UTF-8): the fields of each row joined by ",", every
+// The whole file's text (UTF-8, or the CP949 bytes of each cell): the fields of each row joined by ",", every
 // line ending in CR LF.
 std::string GradeCutText(const GradeCutRows& rows);
 
@@ -37,8 +37,21 @@ std::string GradeCutText(const GradeCutRows& rows);
 // 0x0B turned back into CR LF. No rows for a text without any line.
 GradeCutRows ParseGradeCutText(std::string_view text, int maxLines = kGradeCutFileLines);
 
+// What a load read: the file's rows, and the same cells as the file's bytes
+// (CP949), so that a cell the code page gives no character for goes back as
+// it was read.
+struct GradeCutRead {
+  GradeCutRows rows;
+  GradeCutRows bytes;
+};
+
 // The file's rows; nullopt when it cannot be read.
-std::optional<GradeCutRows> ReadGradeCutFile(const std::string& path);
+std::optional<GradeCutRead> ReadGradeCutFile(const std::string& path);
+
+// The first cell of rows that has no CP949 form and is not what read (when
+// given) holds in the same place; nullopt when every cell can be written.
+std::optional<std::pair<size_t, size_t>> FirstUnstorableCell(const GradeCutRows& rows,
+                                                             const GradeCutRead* read = nullptr);
 
 // Scoring reads a line as a subject's cuts when its first field is a code
 // from 1 to 999, splits it at every comma and counts the whole part of each
@@ -87,6 +100,10 @@ std::optional<CutCell> CleanDownloadedCuts(GradeCutRows& rows);
 // which would move every cut after them into the next grade.
 GradeCutRows RowsForScoring(GradeCutRows rows);
 
-// Replaces the file through a temporary file beside it. Empty on success, else
-// the reason to show (Korean). Every cell must have a CP949 form.
-std::string WriteGradeCutFile(const std::string& path, const GradeCutRows& rows);
+// Replaces the file through a temporary file beside it with the rows as
+// RowsForScoring gives them. Empty on success, else the reason to show
+// (Korean). A cell holding what read (when given) holds in the same place is
+// written with the bytes it was read with; every other cell must have a CP949
+// form.
+std::string WriteGradeCutFile(const std::string& path, const GradeCutRows& rows,
+                              const GradeCutRead* read = nullptr);

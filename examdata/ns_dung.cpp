@@ -4,7 +4,6 @@
 #include <QShowEvent>
 #include <filesystem>
 
-#include "core/cp949.h"
 #include "core/shared.h"
 #include "core/workcontext.h"
 #include "examdata/datascreen.h"
@@ -87,6 +86,7 @@ void TFormNsDung::InitGradeCutGrid() {
   grid->setCurrentCell(0, kFixedColumns);
   grid->scrollToItem(grid->currentItem());
   asRead_ = GridRows();
+  read_ = {};
   Work.Modified = 0;
 }
 
@@ -121,6 +121,7 @@ void TFormNsDung::ShowRows(const GradeCutRows& rows) {
 
 void TFormNsDung::LoadGradeCuts(const std::string& path) {
   fileUnread_ = false;
+  read_ = {};
   if (path.empty()) return;
   if (!CanReadFile(path)) {
     if (!Exists(path)) return;
@@ -128,14 +129,15 @@ void TFormNsDung::LoadGradeCuts(const std::string& path) {
     ui::MessageBox(path + " 파일을 읽을 수 없습니다.\n\n파일의 읽기 권한을 확인하세요.", "오류", ui::kFlagError);
     return;
   }
-  const std::optional<GradeCutRows> rows = ReadGradeCutFile(path);
-  if (!rows) {
+  std::optional<GradeCutRead> read = ReadGradeCutFile(path);
+  if (!read) {
     fileUnread_ = true;
     ui::MessageBox(path + " 파일을 읽을 수 없습니다.", "오류", ui::kFlagError);
     return;
   }
+  read_ = std::move(*read);
   // A file without any line holds no cuts: the grid stays as set up.
-  if (!rows->empty()) ShowRows(*rows);
+  if (!read_.rows.empty()) ShowRows(read_.rows);
   asRead_ = GridRows();
 }
 
@@ -151,17 +153,15 @@ GradeCutRows TFormNsDung::GridRows() {
   return rows;
 }
 
-// Every cell must have a form in the file's code page; the first that has
-// not is shown.
+// Every cell must have a form in the file's code page, unless it still holds
+// what the file gave it; the first that has not is shown.
 bool TFormNsDung::CheckCellTexts(const GradeCutRows& rows) {
-  for (size_t r = 0; r < rows.size(); ++r)
-    for (size_t c = 0; c < rows[r].size(); ++c) {
-      if (cp949::Representable(rows[r][c])) continue;
-      if (r > 0) ui->AdvGrid1->setCurrentCell(static_cast<int>(r) - 1, static_cast<int>(c));
-      RefuseUnstorableText(rows[r][c] + "\n\n");
-      return false;
-    }
-  return true;
+  const auto cell = FirstUnstorableCell(rows, &read_);
+  if (!cell) return true;
+  const auto [r, c] = *cell;
+  if (r > 0) ui->AdvGrid1->setCurrentCell(static_cast<int>(r) - 1, static_cast<int>(c));
+  RefuseUnstorableText(rows[r][c] + "\n\n");
+  return false;
 }
 
 // Scoring counts a cut only as a number; other text (a comma above all, which
@@ -195,7 +195,7 @@ bool TFormNsDung::SaveGradeCuts() {
   }
   if (!CheckCellTexts(rows) || !CheckCuts(rows)) return false;
   const GradeCutRows stored = TrimTypedCuts(rows, &asRead_);
-  if (const std::string error = WriteGradeCutFile(Work.GradeCutPath, RowsForScoring(stored)); !error.empty()) {
+  if (const std::string error = WriteGradeCutFile(Work.GradeCutPath, stored, &read_); !error.empty()) {
     ui::MessageBox(error, "오류", ui::kFlagError);
     return false;
   }

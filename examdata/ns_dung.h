@@ -56,6 +56,9 @@ class TFormNsDung : public QDialog {
   // The grid as the exam's file gave it (as set up when there is none, or
   // after a download): a cut still reading the same is written back as read.
   GradeCutRows asRead_;
+  // The exam's file as read, its cells' bytes with it: a cell still holding
+  // what the file gave it goes back with those bytes.
+  GradeCutRead read_;
 };
 
 extern TFormNsDung* FormNsDung;

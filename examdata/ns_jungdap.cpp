@@ -122,13 +122,16 @@ std::optional<ImportCellFault> FirstImportFault(const std::vector<std::vector<st
   for (size_t r = 0; r < sheet.size(); ++r) {
     const ImportRow row{sheet[r]};
     if (!row.read()) continue;
-    if (row.holdsControlChar(kImportAnswerColumn)) return ImportCellFault{r, kImportAnswerColumn, true};
-    if (row.cleaned(kImportAnswerColumn).empty()) continue;  // the points are not read
-    if (row.holdsControlChar(kImportPointsColumn)) return ImportCellFault{r, kImportPointsColumn, true};
+    using Kind = ImportCellFault::Kind;
+    if (row.holdsControlChar(kImportAnswerColumn)) return ImportCellFault{r, kImportAnswerColumn, Kind::kControlChar};
+    const std::string answer = row.cleaned(kImportAnswerColumn);
+    if (answer.empty()) continue;  // the points are not read
+    if (!cp949::Representable(answer)) return ImportCellFault{r, kImportAnswerColumn, Kind::kUnstorable};
+    if (row.holdsControlChar(kImportPointsColumn)) return ImportCellFault{r, kImportPointsColumn, Kind::kControlChar};
     const std::string points = row.cleaned(kImportPointsColumn);
     if ((IsNumberText(points, NumberForm::kDecimal) && !NumberWithin(points, kLowestPoints, kHighestPoints)) ||
         !PlausibleKeyPoints(TextToHundredths(points)))
-      return ImportCellFault{r, kImportPointsColumn, false};
+      return ImportCellFault{r, kImportPointsColumn, Kind::kPointsOutOfRange};
   }
   return std::nullopt;
 }
@@ -522,8 +525,12 @@ void TFormNsJungdap::ImportAnswerKeys(int source) {
     const std::string cell =
         xl::CellName(row, column) + " 칸의 " + (fault->column == kImportAnswerColumn ? "정답" : "배점");
     const std::string text = sheet.rows[fault->row][fault->column];
-    RefuseImportedCell(path, fault->control ? ControlCharText(cell)
-                                            : CannotHoldText(cell, RangeText(kLowestPoints, kHighestPoints), text));
+    using Kind = ImportCellFault::Kind;
+    RefuseImportedCell(path, fault->kind == Kind::kControlChar  ? ControlCharText(cell)
+                             : fault->kind == Kind::kUnstorable ? UnstorableText(cell + "에 ")
+                                                                : CannotHoldText(cell, RangeText(kLowestPoints,
+                                                                                                 kHighestPoints),
+                                                                                 text));
     return;
   }
 

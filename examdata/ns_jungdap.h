@@ -70,11 +70,12 @@ int ImportSubjectCode(const std::string& name);
 
 // A cell the import would read and cannot take, as indexes of the sheet's
 // rows: an answer or points cell holding a control character (a line break,
-// a tab, ...), which would store a second line no one sees, or points no key
-// can hold.
+// a tab, ...), which would store a second line no one sees, an answer with a
+// character the file's code page lacks, or points no key can hold.
 struct ImportCellFault {
+  enum class Kind { kControlChar, kUnstorable, kPointsOutOfRange };
   size_t row = 0, column = 0;
-  bool control = false;  // else points out of range
+  Kind kind = Kind::kControlChar;
 };
 std::optional<ImportCellFault> FirstImportFault(const std::vector<std::vector<std::string>>& sheet);
 

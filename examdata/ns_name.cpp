@@ -130,8 +130,8 @@ void TFormNsName::LoadRoster() {
   QTableWidget* grid = ui->AdvGrid1;
   {
     DisabledWhile panel(ui->RzPanel1);
-    const std::vector<RosterEntry> entries =
-        ReadRosterEntries(Work.RosterDbfPath, Work.RosterCdxPath, ClassFilter());
+    shownEntries_ = ReadRosterEntries(Work.RosterDbfPath, Work.RosterCdxPath, ClassFilter());
+    const std::vector<RosterEntry>& entries = shownEntries_;
     loading_ = true;
     const int shown = static_cast<int>(entries.size());
     grid->setRowCount(std::max(shown, 1) + kEmptyRows - 1);
@@ -159,8 +159,13 @@ std::vector<RosterEntry> TFormNsName::GridEntries() const {
     return item ? CopyTrimmed(item->text().toStdString(), kCellTextBytes) : std::string();
   };
   std::vector<RosterEntry> entries;
-  for (int row = 0; row < grid->rowCount(); ++row)
-    entries.push_back({cell(row, 1), cell(row, 2), cell(row, 3), cell(row, kNameColumn)});
+  for (int row = 0; row < grid->rowCount(); ++row) {
+    RosterEntry e{cell(row, 1), cell(row, 2), cell(row, 3), cell(row, kNameColumn)};
+    // A name not changed since it was shown goes back with its stored bytes.
+    const size_t r = static_cast<size_t>(row);
+    if (r < shownEntries_.size() && shownEntries_[r].irum == e.irum) e.irumAsStored = shownEntries_[r].irumAsStored;
+    entries.push_back(std::move(e));
+  }
   return entries;
 }
 
@@ -168,7 +173,8 @@ bool TFormNsName::SaveRoster() {
   CommitOpenEditor(ui->AdvGrid1);
   const std::vector<RosterEntry> entries = GridEntries();
   for (size_t row = 0; row < entries.size(); ++row) {
-    if (!IsStorableEntry(entries[row]) || cp949::Representable(entries[row].irum)) continue;
+    if (!IsStorableEntry(entries[row]) || entries[row].irumAsStored || cp949::Representable(entries[row].irum))
+      continue;
     ui->AdvGrid1->setCurrentCell(static_cast<int>(row), kNameColumn);
     RefuseUnstorableText(std::to_string(row + 1) + "번째 줄의 이름에 ");
     return false;
@@ -185,6 +191,7 @@ bool TFormNsName::SaveRoster() {
     ReportWriteFailure();
     return false;
   }
+  shownEntries_ = entries;
   Work.Modified = 0;
   return true;
 }
@@ -230,6 +237,12 @@ void TFormNsName::AdvGlowButton4Click() {
     const int numberColumn = ImportColumnOfLetter(Text(ui->Edit2));
     const int nameColumn = ImportColumnOfLetter(Text(ui->Edit3));
     if (RefuseFormulasWithoutValue(sheet, {classColumn, numberColumn, nameColumn}, path)) return;
+    if (const auto row = FirstUnstorableName(sheet, classColumn, numberColumn, nameColumn)) {
+      RefuseImportedCell(path, UnstorableText(xl::CellName(sheet.firstRow + static_cast<int>(*row),
+                                                           sheet.firstColumn + nameColumn) +
+                                              " 칸의 이름에 "));
+      return;
+    }
     const std::vector<RosterEntry> entries = RosterEntriesFromSheet(sheet, classColumn, numberColumn, nameColumn);
     result = StoreRosterEntries(entries, Work.RosterDbfPath, Work.RosterCdxPath);
     InitRosterGrid();

@@ -52,6 +52,8 @@ class TFormNsName : public QDialog {
   // change's save did not happen.
   int shownGrade_ = 0;
   int shownFilter_ = 0;
+  // The students as the grid rows showed them when read or last saved.
+  std::vector<RosterEntry> shownEntries_;
 };
 
 extern TFormNsName* FormNsName;

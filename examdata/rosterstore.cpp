@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/cp949.h"
 #include "core/fileutil.h"
 #include "core/tables.h"
 #include "core/textutil.h"
@@ -63,6 +64,11 @@ std::vector<RosterEntry> ReadRosterEntries(const std::string& dbfPath, const std
   for (int r = dbf::TableTop(t); r == dbf::kOk; r = dbf::TableSkip(t, 1)) {
     if (dbf::TableDeleted(t)) continue;
     RosterEntry e{StoredText(kRosterKye), StoredText(kRosterBan), StoredText(kRosterBunho), StoredText(kRosterIrum)};
+    if (!cp949::Representable(e.irum)) {
+      std::string bytes = dbf::FieldGetText(dbf::TableField(t, kRosterIrum));
+      bytes.erase(bytes.find_last_not_of(' ') + 1);
+      e.irumAsStored = std::move(bytes);
+    }
     if (classFilter == 0 || RosterTextValue(e.ban) == classFilter) entries.push_back(std::move(e));
   }
   return entries;
@@ -90,7 +96,9 @@ RosterStoreResult StoreRosterEntries(const std::vector<RosterEntry>& entries, co
                                  CopyTrimmed(entry.irum, kFieldTextBytes)};
     for (int field = kRosterKye; ok && field <= kRosterIrum; ++field) {
       const std::string& text = texts[field - kRosterKye];
-      ok = FieldAssignUtf8(dbf::TableField(t, field), text) == dbf::kOk;
+      dbf::Field* f = dbf::TableField(t, field);
+      ok = (field == kRosterIrum && entry.irumAsStored ? dbf::FieldAssign(f, *entry.irumAsStored)
+                                                        : FieldAssignUtf8(f, text)) == dbf::kOk;
       if (assigned) assigned(text);
     }
     if (ok && !found) ok = dbf::TableAppend(t) == dbf::kOk;
@@ -112,20 +120,39 @@ int ImportColumnOfLetter(std::string_view letter) {
   return -1;
 }
 
+namespace {
+
+// The student of a sheet row, when its class and number cells hold values
+// from 1 to 99.
+std::optional<RosterEntry> SheetRowEntry(const std::vector<std::string>& row, int classColumn, int numberColumn,
+                                         int nameColumn) {
+  auto cell = [&row](int column) -> std::string {
+    return column >= 0 && static_cast<size_t>(column) < row.size() ? row[column] : std::string();
+  };
+  // A name keeps to one line, as a typed one does: "김\n철수" is "김 철수".
+  RosterEntry e{"01", cell(classColumn), cell(numberColumn),
+                CopyTrimmed(OneLineText(cell(nameColumn)), kFieldTextBytes)};
+  if (!IsStorableEntry(e)) return std::nullopt;
+  e.ban = TwoDigits(RosterTextValue(e.ban));
+  e.bunho = TwoDigits(RosterTextValue(e.bunho));
+  return e;
+}
+
+}  // namespace
+
 std::vector<RosterEntry> RosterEntriesFromSheet(const xl::SheetText& sheet, int classColumn, int numberColumn,
                                                 int nameColumn) {
   std::vector<RosterEntry> entries;
-  for (const std::vector<std::string>& row : sheet.rows) {
-    auto cell = [&row](int column) -> std::string {
-      return column >= 0 && static_cast<size_t>(column) < row.size() ? row[column] : std::string();
-    };
-    // A name keeps to one line, as a typed one does: "김\n철수" is "김 철수".
-    RosterEntry e{"01", cell(classColumn), cell(numberColumn),
-                  CopyTrimmed(OneLineText(cell(nameColumn)), kFieldTextBytes)};
-    if (!IsStorableEntry(e)) continue;
-    e.ban = TwoDigits(RosterTextValue(e.ban));
-    e.bunho = TwoDigits(RosterTextValue(e.bunho));
-    entries.push_back(std::move(e));
-  }
+  for (const std::vector<std::string>& row : sheet.rows)
+    if (auto e = SheetRowEntry(row, classColumn, numberColumn, nameColumn)) entries.push_back(std::move(*e));
   return entries;
+}
+
+std::optional<size_t> FirstUnstorableName(const xl::SheetText& sheet, int classColumn, int numberColumn,
+                                          int nameColumn) {
+  for (size_t r = 0; r < sheet.rows.size(); ++r) {
+    const auto e = SheetRowEntry(sheet.rows[r], classColumn, numberColumn, nameColumn);
+    if (e && !cp949::Representable(e->irum)) return r;
+  }
+  return std::nullopt;
 }

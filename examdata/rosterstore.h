@@ -2,6 +2,7 @@
 // The roster table of a grade as rows of texts: read in class-and-number order,
 // written back key by key, and taken from an import sheet. No widgets.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,10 @@ struct RosterEntry {
   std::string ban;    // class
   std::string bunho;  // number in the class
   std::string irum;   // name
+  // The name's bytes as the table holds them (trailing blanks off), when the
+  // code page gives no character for some of them: a name read so and not
+  // changed since goes back as it was read.
+  std::optional<std::string> irumAsStored;
 };
 
 // The integer a text starts with: leading blanks, an optional sign, then digits
@@ -39,7 +44,7 @@ struct RosterStoreResult {
 // Stores every storable entry under the key "%02d%02d" (class, number): the
 // record of that key is updated in place, or a new one appended. Track, class
 // and number are stored as "%02d" of their values, the name as given (cut to
-// the field). Nothing is ever removed. assigned, when given, is told each
+// the field), or its bytes as stored when it carries them. Nothing is ever removed. assigned, when given, is told each
 // field's text after its assignment, in field order. A missing table is
 // created empty first.
 RosterStoreResult StoreRosterEntries(const std::vector<RosterEntry>& entries, const std::string& dbfPath,
@@ -57,3 +62,8 @@ int ImportColumnOfLetter(std::string_view letter);
 // trimmed to 50 bytes.
 std::vector<RosterEntry> RosterEntriesFromSheet(const xl::SheetText& sheet, int classColumn, int numberColumn,
                                                 int nameColumn);
+
+// The index of the first sheet row RosterEntriesFromSheet takes whose name has
+// a character the table's code page lacks; nullopt when every name fits.
+std::optional<size_t> FirstUnstorableName(const xl::SheetText& sheet, int classColumn, int numberColumn,
+                                          int nameColumn);

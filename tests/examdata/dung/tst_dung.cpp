@@ -369,6 +369,25 @@ class TestDung : public QObject {
     QCOMPARE(Grid(form)->currentColumn(), 3);
   }
 
+  // A name whose bytes the code page gives no character for (0xFF) never stops
+  // a save and goes back byte for byte; the same text typed is refused.
+  void bytesWithoutACharacterGoBackAsRead() {
+    const std::string korean = "101," + Cp("국") + "\xFF,90,\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n";
+    WriteBytes(Work.GradeCutPath, Cp(kHeaderLine) + korean + Cp(Line("301", "영어")));
+    ScriptedResponder r;
+    TFormNsDung form;
+    form.FormShow();
+    QCOMPARE(Cell(form, 0, 1), QString("국\uFFFD"));
+    Grid(form)->item(1, 2)->setText("88");
+    QVERIFY(form.SaveGradeCuts());
+    QVERIFY(r.shown.empty());
+    QCOMPARE(ReadBytes(Work.GradeCutPath), Cp(kHeaderLine) + korean + Cp(Line("301", "영어", {"88"})));
+    Grid(form)->item(1, 3)->setText("8\uFFFD");
+    QVERIFY(!form.SaveGradeCuts());
+    QCOMPARE(r.shown.size(), size_t(1));
+    QCOMPARE(r.shown[0].flags, ui::kFlagWarning);
+  }
+
   // A name with a comma (from a file or the server's workbook) would move the
   // cuts after it: it is written without the comma.
   void commaInANameDoesNotMoveTheCuts() {

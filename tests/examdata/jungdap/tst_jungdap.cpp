@@ -578,6 +578,9 @@ class TestJungdap : public QObject {
     QTest::newRow("answer with a tab") << Sheet{{"영어", "#4", "1\t3", "#2"}} << "" << "C1 칸의 정답" + control;
     QTest::newRow("answer with a bell, as Excel writes it")
         << Sheet{{"영어", "#4", "1_x0007_", "#2"}} << "" << "C1 칸의 정답" + control;
+    QTest::newRow("answer with a character the file cannot hold")
+        << Sheet{good, {"국어", "#2", "4😀", "#2"}} << ""
+        << "C2 칸의 정답에 저장할 수 없는 글자가 있습니다 (한글 완성형 코드에 없는 글자).";
     QTest::newRow("points past a key's") << Sheet{good, {"국어", "#2", "4", "#20000"}} << ""
                                          << "D2 칸의 배점" + range + "20000).";
     QTest::newRow("points past a key's, after a word") << Sheet{{"국어", "#2", "4", "99999점"}} << ""

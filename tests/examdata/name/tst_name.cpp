@@ -319,6 +319,46 @@ class TestName : public QObject {
     QCOMPARE(StoredRoster(dbf1_), (QStringList{"00|01|01|" + whole, "00|01|02|김"}));
   }
 
+  // A stored name whose bytes the code page gives no character for (0xFF, as
+  // another program may have written it) never stops a save: it goes back byte
+  // for byte, also when its row moves to another number; typed, it is refused.
+  void storedNameWithoutACharacterGoesBackAsRead() {
+    Seed({{"00", "01", "01", "김철수"}, {"00", "01", "02", "이영희"}});
+    const QByteArray name = QByteArray::fromStdString(cp949::FromUtf8("김철수").value());
+    QFile file(QString::fromStdString(dbf1_));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qsizetype at = bytes.indexOf(name);
+    QVERIFY(at > 0);
+    bytes[at + name.size() - 1] = '\xFF';  // 수 loses its trail byte to 0xFF
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+    const QByteArray stored = name.left(name.size() - 1) + '\xFF';
+
+    ScriptedResponder r;
+    TFormNsName form;
+    form.FormShow();
+    QCOMPARE(Cell(form, 0, 4), QString("김철\uFFFD\uFFFD"));
+    TypeRow(form, 0, {"", "1", "5"});
+    TypeRow(form, 2, {"", "1", "3", "박"});
+    QVERIFY(form.SaveRoster());
+    QVERIFY(r.shown.empty() || r.shown.back().flags != ui::kFlagWarning);
+    QFile back(QString::fromStdString(dbf1_));
+    QVERIFY(back.open(QIODevice::ReadOnly));
+    QCOMPARE(back.readAll().count(stored), 2);  // number 1 as it was, number 5 its copy
+    QStringList read;
+    for (const RosterEntry& e : ReadRosterEntries(dbf1_, cdx1_, 0))
+      read << QString::fromStdString(e.ban + "|" + e.bunho + "|" + e.irum);
+    QCOMPARE(read, (QStringList{"01|01|김철\uFFFD\uFFFD", "01|02|이영희", "01|03|박", "01|05|김철\uFFFD\uFFFD"}));
+
+    TypeRow(form, 1, {"", "1", "2", "이\uFFFD"});
+    const size_t shown = r.shown.size();
+    QVERIFY(!form.SaveRoster());
+    QCOMPARE(r.shown.size(), shown + 1);
+    QCOMPARE(r.shown.back().flags, ui::kFlagWarning);
+  }
+
   // A name the table's code page cannot hold is refused; the change does not
   // happen and the edits stay.
   void refusedSaveKeepsTheEditsAndTheChoices() {
@@ -398,6 +438,25 @@ class TestName : public QObject {
     QCOMPARE(StoredRoster(dbf1_), (QStringList{"01|01|01|김 철수", "01|01|02|이영희 (전학)", "01|01|03|박 민수",
                                                "01|01|04|정 하나", "01|01|05|최지우", "01|01|06|한  솔"}));
     QCOMPARE(Cell(form, 1, 4), QString("이영희 (전학)"));
+  }
+
+  // A name with a character the table's code page lacks would be stored with
+  // a '?' in its place: the import stops before anything is written, naming
+  // the cell.
+  void importRefusesNamesTheTableCannotHold() {
+    Seed({{"00", "1", "1", "옛이름"}});
+    const QString path = dir_.path() + "/명단.xlsx";
+    QVERIFY(WriteXlsx(path, {"반\t번호\t이름", "#1\t#1\t새이름", "#1\t#2\t김😀"}));
+    ScriptedResponder r;
+    TFormNsName form;
+    form.FormShow();
+    r.choose(path.toStdString());
+    form.AdvGlowButton4Click();
+    QCOMPARE(r.shown.size(), size_t(1));
+    QCOMPARE(r.shown[0].text, path.toStdString() +
+                                  " 파일을 불러오지 않았습니다.\n\nC3 칸의 이름에 저장할 수 없는 글자가 있습니다 (한글 "
+                                  "완성형 코드에 없는 글자).");
+    QCOMPARE(StoredRoster(dbf1_), QStringList{"00|01|01|옛이름"});
   }
 
   void importGivesEveryStudentTrackOneAndAsksFirst() {

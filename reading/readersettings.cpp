@@ -239,6 +239,17 @@ std::optional<LayoutFault> NewCardLayoutFault(const CardLayoutRecord& layout, co
   return std::nullopt;
 }
 
+namespace {
+
+// A real setting the file holds as a number of this same value goes back as
+// it is held: a save writes three decimals, and must not cut a fourth.
+std::string RealSettingText(const std::string& path, const char* key, double value) {
+  std::string held = ReadConfigString(path, key, "");
+  return IsNumberText(held, NumberForm::kDecimal) && ParseRealText(held) == value ? held : FormatRealText(value);
+}
+
+}  // namespace
+
 void SaveReaderSettingsTo(const std::string& path) {
   const ReaderSettingsRecord& s = ReaderSettings;
   WriteConfigStrings(path, {{"side", std::to_string(s.side)},
@@ -249,8 +260,8 @@ void SaveReaderSettingsTo(const std::string& path) {
                             {"time_last", std::to_string(s.time_last)},
                             {"time_left", std::to_string(s.time_left)},
                             {"time_right", std::to_string(s.time_right)},
-                            {"start_line", FormatRealText(s.start_line)},
-                            {"line_height", FormatRealText(s.line_height)},
+                            {"start_line", RealSettingText(path, "start_line", s.start_line)},
+                            {"line_height", RealSettingText(path, "line_height", s.line_height)},
                             {"mark_width", std::to_string(s.mark_width)},
                             {"mark_height", std::to_string(s.mark_height)},
                             {"mark_num", std::to_string(s.mark_num)}});

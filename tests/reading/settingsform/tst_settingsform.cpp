@@ -425,6 +425,7 @@ class SettingsFormTest : public QObject {
     QTest::newRow("further above") << "start_line" << "-5" << -5.0;
     QTest::newRow("pitch shown with an exponent") << "line_height" << "1e20" << 1e20;
     QTest::newRow("pitch below zero, as saved") << "line_height" << " -2.500" << -2.5;
+    QTest::newRow("pitch with four decimals") << "line_height" << "16.6812" << 16.6812;
   }
   void untouchedReaderSettingsNeverStopTheSave() {
     QFETCH(QString, key);

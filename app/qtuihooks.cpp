@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QProcess>
+#include <csignal>
 
 MessageBoxStyle StyleOfFlags(int flags) {
   const QMessageBox::StandardButtons buttons =
@@ -47,6 +48,9 @@ bool OpenWithDesktop(const std::string& path) {
   // even when it then finds no program for the file and exits with an error.
   auto* opener = new QProcess(qApp);
   opener->setProcessChannelMode(QProcess::ForwardedChannels);
+  // An ignored signal stays ignored across exec: the opened program gets the
+  // file-size signal back, which this program ignores only for itself.
+  opener->setChildProcessModifier([] { ::signal(SIGXFSZ, SIG_DFL); });
   opener->start(QStringLiteral("xdg-open"), {QString::fromStdString(path)});
   if (!opener->waitForStarted()) {
     delete opener;

@@ -8,6 +8,7 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include <csignal>
 #include <fstream>
 
 #include "app/ns_menu.h"
@@ -452,6 +453,32 @@ class TestMenu : public QObject {
     QCOMPARE(r.shown[1].text, saved + " 파일을 열지 못했습니다.\n\n이 파일을 열 수 있는 프로그램이 없습니다.");
     QCOMPARE(r.shown[1].caption, std::string("알림"));
     QCOMPARE(r.shown[1].flags, 48);
+  }
+
+  // The program ignores the file-size signal to tell a write past the limit
+  // like a full disk; the program a file is opened with gets the signal back.
+  void openedProgramGetsTheFileSizeSignalBack() {
+    QTemporaryDir bin;
+    const QString status = bin.filePath("status");
+    QFile script(bin.filePath("xdg-open"));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QString("#!/bin/sh\nPATH=/usr/bin:/bin grep SigIgn /proc/$$/status > '%1'\n").arg(status).toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit());
+    IgnoreFileSizeSignal();
+    const bool opened = QtUiHooks().openFile("/p/성적일람표.xls");
+    ::signal(SIGXFSZ, SIG_DFL);
+    qputenv("PATH", path);
+    QVERIFY(opened);
+    QFile got(status);
+    QVERIFY(got.open(QIODevice::ReadOnly));
+    const QByteArray line = got.readAll().simplified();  // "SigIgn: 0000000000001000"
+    bool ok = false;
+    const qulonglong ignored = line.mid(line.indexOf(' ') + 1).toULongLong(&ok, 16);
+    QVERIFY2(ok, line.constData());
+    QCOMPARE(ignored & (1ULL << (SIGXFSZ - 1)), 0ULL);
   }
 };
 

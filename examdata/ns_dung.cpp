@@ -121,7 +121,6 @@ void TFormNsDung::ShowRows(const GradeCutRows& rows) {
 
 void TFormNsDung::LoadGradeCuts(const std::string& path) {
   fileUnread_ = false;
-  read_ = {};
   if (path.empty()) return;
   if (!CanReadFile(path)) {
     if (!Exists(path)) return;

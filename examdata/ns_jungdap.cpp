@@ -524,13 +524,18 @@ void TFormNsJungdap::ImportAnswerKeys(int source) {
     const int column = sheet.firstColumn + static_cast<int>(fault->column);
     const std::string cell =
         xl::CellName(row, column) + " 칸의 " + (fault->column == kImportAnswerColumn ? "정답" : "배점");
-    const std::string text = sheet.rows[fault->row][fault->column];
-    using Kind = ImportCellFault::Kind;
-    RefuseImportedCell(path, fault->kind == Kind::kControlChar  ? ControlCharText(cell)
-                             : fault->kind == Kind::kUnstorable ? UnstorableText(cell + "에 ")
-                                                                : CannotHoldText(cell, RangeText(kLowestPoints,
-                                                                                                 kHighestPoints),
-                                                                                 text));
+    switch (fault->kind) {
+      case ImportCellFault::Kind::kControlChar:
+        RefuseImportedCell(path, ControlCharText(cell));
+        break;
+      case ImportCellFault::Kind::kUnstorable:
+        RefuseImportedCell(path, UnstorableText(cell + "에 "));
+        break;
+      case ImportCellFault::Kind::kPointsOutOfRange:
+        RefuseImportedCell(path, CannotHoldText(cell, RangeText(kLowestPoints, kHighestPoints),
+                                                sheet.rows[fault->row][fault->column]));
+        break;
+    }
     return;
   }
 

@@ -239,19 +239,15 @@ std::optional<LayoutFault> NewCardLayoutFault(const CardLayoutRecord& layout, co
   return std::nullopt;
 }
 
-namespace {
-
-// A real setting the file holds as a number of this same value goes back as
-// it is held: a save writes three decimals, and must not cut a fourth.
-std::string RealSettingText(const std::string& path, const char* key, double value) {
-  std::string held = ReadConfigString(path, key, "");
-  return IsNumberText(held, NumberForm::kDecimal) && ParseRealText(held) == value ? held : FormatRealText(value);
-}
-
-}  // namespace
-
 void SaveReaderSettingsTo(const std::string& path) {
   const ReaderSettingsRecord& s = ReaderSettings;
+  // A real setting the file holds as a number of this same value goes back as
+  // it is held: a save writes three decimals, and must not cut a fourth.
+  const IniSnapshot file(path);
+  const auto real = [&file](const char* key, double value) {
+    std::string held = file.Read(key, "");
+    return IsNumberText(held, NumberForm::kDecimal) && ParseRealText(held) == value ? held : FormatRealText(value);
+  };
   WriteConfigStrings(path, {{"side", std::to_string(s.side)},
                             {"dpi", std::to_string(s.dpi)},
                             {"time_sen", std::to_string(s.time_sen)},
@@ -260,8 +256,8 @@ void SaveReaderSettingsTo(const std::string& path) {
                             {"time_last", std::to_string(s.time_last)},
                             {"time_left", std::to_string(s.time_left)},
                             {"time_right", std::to_string(s.time_right)},
-                            {"start_line", RealSettingText(path, "start_line", s.start_line)},
-                            {"line_height", RealSettingText(path, "line_height", s.line_height)},
+                            {"start_line", real("start_line", s.start_line)},
+                            {"line_height", real("line_height", s.line_height)},
                             {"mark_width", std::to_string(s.mark_width)},
                             {"mark_height", std::to_string(s.mark_height)},
                             {"mark_num", std::to_string(s.mark_num)}});

@@ -80,8 +80,10 @@ ui::Hooks QtUiHooks() {
                     bool forSave) {
     QWidget* parent = QApplication::activeWindow();
     QString t = QString::fromStdString(title), s = QString::fromStdString(startPath);
-    QString chosen = forSave ? QFileDialog::getSaveFileName(parent, t, s, QtFileFilter(filter))
-                             : QFileDialog::getOpenFileName(parent, t, s, QtFileFilter(filter));
+    // Qt's own dialog: a desktop theme's native one would follow the desktop's language.
+    const auto own = QFileDialog::DontUseNativeDialog;
+    QString chosen = forSave ? QFileDialog::getSaveFileName(parent, t, s, QtFileFilter(filter), nullptr, own)
+                             : QFileDialog::getOpenFileName(parent, t, s, QtFileFilter(filter), nullptr, own);
     return chosen.toStdString();
   };
   h.openFile = OpenWithDesktop;

@@ -15,6 +15,7 @@
 #include "core/uihooks.h"
 #include "core/workcontext.h"
 #include "platform/safefile/safefile.h"
+#include "reading/cardreader.h"
 #include "reading/currentcard.h"
 #include "reading/readersettings.h"
 
@@ -90,7 +91,8 @@ int QuestionCountOfPeriod(int periodIndex) {
 }
 
 std::string MissingLayoutText(int grade, int periodIndex) {
-  if (grade < 1 || grade > kGrades || periodIndex < 0 || periodIndex >= kPeriods) return {};
+  if (periodIndex < 0 || periodIndex >= kPeriods) return kNoPeriodError;
+  if (grade < 1 || grade > kGrades) return kNoGradeError;
   if (CardLayout.at(grade, periodIndex + 1).time_col != 0) return {};
   return std::string(GradeNames[size_t(grade)]) + " " + kPeriodNames[size_t(periodIndex)] +
          " 답안지 설정(카드 전체칼럼수)이 없어 카드를 읽을 수 없습니다.\n\n"

@@ -99,8 +99,9 @@ bool IsPlainImageName(const std::string& name);
 // Why a read must not start: the card layout of grade (1 to 3) and period
 // index (0 to 4) holds no timing-mark count, as in a program folder whose
 // layout was never imported or fetched, so every card would fail its
-// timing-mark check. Says where a layout comes from. Empty when there is a
-// count, and for a grade or period out of range (reading a page says that).
+// timing-mark check. Says where a layout comes from. A grade or period out of
+// range (no period chosen) is said too: no page could be read. Empty when the
+// grade and period have a count.
 std::string MissingLayoutText(int grade, int periodIndex);
 
 // Text shown when the card layout has no date.

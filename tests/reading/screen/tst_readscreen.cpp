@@ -1112,6 +1112,9 @@ class ReadScreenTest : public QObject {
     QTest::newRow("설정 + 읽기, fresh program folder") << true << false << 1 << 0 << "1학년 1교시";
     QTest::newRow("카드 읽기, one period left unset") << false << true << 2 << 2 << "2학년 3교시";
     QTest::newRow("설정 + 읽기, one period left unset") << true << true << 2 << 2 << "2학년 3교시";
+    // omr.ini's period out of the list: the combo shows none.
+    QTest::newRow("카드 읽기, no period chosen") << false << true << 1 << -1 << "";
+    QTest::newRow("설정 + 읽기, no period chosen") << true << true << 1 << -1 << "";
   }
   void readingWithoutACardLayoutStartsNothing() {
     QFETCH(bool, setUp);
@@ -1143,8 +1146,12 @@ class ReadScreenTest : public QObject {
     QVERIFY(ui().AdvGlowButton2->isEnabled() && ui().AdvGlowButton3->isEnabled());
     QCOMPARE(responder_->shown.size(), size_t(1));
     const QString told = QString::fromStdString(responder_->shown[0].text);
-    QVERIFY2(told.startsWith(named + " "), qPrintable(told));
-    QVERIFY2(told.contains("[환경설정 불러오기]") && told.contains("업데이트 서버"), qPrintable(told));
+    if (named.isEmpty()) {
+      QCOMPARE(told, QString(kNoPeriodError));
+    } else {
+      QVERIFY2(told.startsWith(named + " "), qPrintable(told));
+      QVERIFY2(told.contains("[환경설정 불러오기]") && told.contains("업데이트 서버"), qPrintable(told));
+    }
     QCOMPARE(responder_->shown[0].caption, std::string("알림"));
   }
 

@@ -739,7 +739,7 @@ class SettingsFormTest : public QObject {
     QVERIFY(responder_->shown.empty());
   }
 
-  // Filled, the form needs more room than its design size; it must have it
+  // Filled, the form may need more room than its design size; it must have it
   // when it appears, since a resize afterwards takes the window manager's
   // maximised state away.
   void opensMaximised() {

@@ -632,14 +632,20 @@ class SettingsFormTest : public QObject {
   // refused with a message.
   void importRefusesWhatIsNoLayout_data() {
     QTest::addColumn<QString>("content");  // empty: a folder in its place
-    QTest::newRow("other ini") << "[CONFIG]\nmenu_year=2024\n";
-    QTest::newRow("not an ini") << "\x89PNG\r\n";
-    QTest::newRow("unreadable") << "";
-    QTest::newRow("values no card has") << "[CONFIG]\ntime_col_1_1=2147483647\nban_col_1_1=40\n";
-    QTest::newRow("negative line") << "[CONFIG]\ntime_col_3_2=40\nju_lin_3_9=-7\n";
+    QTest::addColumn<QString>("told");     // after the file's path
+    QTest::newRow("other ini") << "[CONFIG]\nmenu_year=2024\n" << " 파일에 답안지 설정이 없습니다.";
+    QTest::newRow("not an ini") << "\x89PNG\r\n" << " 파일에 답안지 설정이 없습니다.";
+    QTest::newRow("unreadable") << "" << " 파일을 열 수 없습니다.";
+    QTest::newRow("values no card has")
+        << "[CONFIG]\ntime_col_1_1=2147483647\nban_col_1_1=40\n"
+        << " 파일의 답안지 설정 time_col_1_1에는 0~200 사이의 숫자만 넣을 수 있습니다 (넣은 값: 2147483647).";
+    QTest::newRow("negative line")
+        << "[CONFIG]\ntime_col_3_2=40\nju_lin_3_9=-7\n"
+        << " 파일의 답안지 설정 ju_lin_3_9에는 0~100 사이의 숫자만 넣을 수 있습니다 (넣은 값: -7).";
   }
   void importRefusesWhatIsNoLayout() {
     QFETCH(QString, content);
+    QFETCH(QString, told);
     const std::string path = Work.ProgramFolder + "chosen.ini";
     if (content.isEmpty())
       QDir().mkpath(QString::fromStdString(path));
@@ -652,7 +658,8 @@ class SettingsFormTest : public QObject {
     responder_->choose(path);
     form.AdvGlowButton5Click();
     QCOMPARE(responder_->last()->caption, std::string("알림"));
-    QVERIFY(responder_->last()->text.find("불러오지 않았습니다") != std::string::npos);
+    QCOMPARE(QString::fromStdString(responder_->last()->text),
+             QString::fromStdString(path) + told + "\n\n불러오지 않았습니다.");
     QCOMPARE(CardLayout, layout);
     QCOMPARE(ReadBytes(SetupIni()), setup);
   }

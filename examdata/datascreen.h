@@ -70,9 +70,9 @@ CellRefusal ControlCharRefusal(const std::string& cell, std::string_view text);
 bool RefuseFormulasWithoutValue(const xl::SheetText& sheet, const std::vector<int>& columns,
                                 const ImportSource& source);
 
-// A sheet the import could not read (sheet.error set, or no rows): tells so
-// and returns true. The server's copy is never named: an empty copy is a
-// download that failed.
+// A sheet the import could not read (sheet.error set): tells so and returns
+// true. The teacher's own file is told with the reader's error; the server's
+// copy is never named, and an empty copy is a download that failed.
 bool RefuseUnreadableSheet(const xl::SheetText& sheet, const ImportSource& source);
 
 // Ends the editing of the grid's current cell, keeping the typed value.

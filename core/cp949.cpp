@@ -15,7 +15,7 @@ class Converter {
  public:
   Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
     if (cd_ == reinterpret_cast<iconv_t>(-1))
-      throw std::runtime_error("iconv has no CP949 conversion");
+      throw std::runtime_error("한글 완성형 코드(CP949) 변환을 쓸 수 없습니다 (iconv has no CP949 conversion)");
   }
   ~Converter() { iconv_close(cd_); }
   Converter(const Converter&) = delete;

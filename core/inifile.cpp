@@ -6,7 +6,6 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -41,7 +40,7 @@ bool SameKey(std::string_view a, std::string_view b) {
 }
 
 std::runtime_error IniError(const std::string& path, const char* what) {
-  return std::runtime_error(path + " 파일 " + what + " 실패: " + std::strerror(errno));
+  return std::runtime_error(path + " 파일 " + what + " 실패: " + safefile::ReasonText(errno));
 }
 
 // The raw bytes of the file; nullopt when it does not exist.

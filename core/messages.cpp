@@ -1,5 +1,7 @@
 #include "core/messages.h"
 
+#include <algorithm>
+#include <new>
 #include <set>
 
 #include "core/workcontext.h"
@@ -54,4 +56,14 @@ int AskOpenSavedFile(const std::string& path, const std::string& second) {
   return 0;
 }
 
-void ShowException(const std::exception& e) { ui::MessageBox(e.what(), "오류", ui::kFlagError); }
+std::string ExceptionText(const std::exception& e) {
+  const std::string what = e.what();
+  // The program's own exceptions say why in Korean; one with nothing but
+  // ASCII comes from a library and is its words only.
+  const bool korean = std::any_of(what.begin(), what.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  if (korean) return what;
+  const std::string reason = dynamic_cast<const std::bad_alloc*>(&e) ? "메모리가 부족합니다" : "알 수 없는 오류가 발생했습니다";
+  return what.empty() ? reason + "." : reason + " (" + what + ").";
+}
+
+void ShowException(const std::exception& e) { ui::MessageBox(ExceptionText(e), "오류", ui::kFlagError); }

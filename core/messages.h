@@ -29,7 +29,11 @@ void ShowCaptionedMessage(const std::string& text, const std::string& caption);
 // file, else 0 after a warning that names the file and says no program opened it.
 int AskOpenSavedFile(const std::string& path, const std::string& second = {});
 
-// Shows an exception's message under "오류" with the stop icon.
+// An exception's message as a teacher reads it: the program's own (Korean)
+// as it is; a library's words only in parentheses after a Korean reason.
+std::string ExceptionText(const std::exception& e);
+
+// Shows ExceptionText under "오류" with the stop icon.
 void ShowException(const std::exception& e);
 
 // What one user action tells of the same failure: the start-up, or a menu

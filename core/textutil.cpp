@@ -114,12 +114,19 @@ size_t ControlAt(std::string_view text, size_t i, bool* lineBreak) {
 
 }  // namespace
 
-bool HoldsControlChar(std::string_view utf8) {
-  bool lineBreak = false;
-  for (size_t i = 0; i < utf8.size(); ++i)
-    if (ControlAt(utf8, i, &lineBreak) > 0) return true;
-  return false;
+ControlKind ControlCharKind(std::string_view utf8) {
+  ControlKind kind = ControlKind::kNone;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    bool lineBreak = false;
+    if (ControlAt(utf8, i, &lineBreak) == 0) continue;
+    if (lineBreak) return ControlKind::kLineBreak;
+    if (utf8[i] == '\t') kind = ControlKind::kTab;
+    else if (kind == ControlKind::kNone) kind = ControlKind::kOther;
+  }
+  return kind;
 }
+
+bool HoldsControlChar(std::string_view utf8) { return ControlCharKind(utf8) != ControlKind::kNone; }
 
 std::string OneLineText(std::string_view utf8) {
   std::string out;

@@ -35,6 +35,11 @@ std::string_view TrimBlanks(std::string_view text);
 // them (C0 and C1 controls, DEL, and the line and paragraph separators).
 bool HoldsControlChar(std::string_view utf8);
 
+// Which control character a refusal names for a text: a line break before a
+// tab before any other; kNone for a text without one.
+enum class ControlKind { kNone, kLineBreak, kTab, kOther };
+ControlKind ControlCharKind(std::string_view utf8);
+
 // The text on one line: each line break (CR LF counts as one) or tab becomes
 // one blank, every other control character is dropped.
 std::string OneLineText(std::string_view utf8);

@@ -7,7 +7,9 @@
 #include <QScreen>
 #include <QValidator>
 #include <algorithm>
+#include <filesystem>
 
+#include "core/textutil.h"
 #include "core/uihooks.h"
 
 void PlaceDataScreen(QWidget* screen, int width) {
@@ -34,31 +36,66 @@ std::string CannotHoldText(const std::string& cell, const std::string& holds, co
 }
 
 std::string RangeText(int64_t low, int64_t high) {
-  return std::to_string(low) + "~" + std::to_string(high) + " 사이의 값만";
+  return std::to_string(low) + "~" + std::to_string(high) + " 사이의 숫자만";
 }
 
 void RefuseNumberOutOfRange(const std::string& cell, const std::string& holds, const std::string& text) {
   ui::MessageBox(CannotHoldText(cell, holds, text) + "\n\n보관하지 않았습니다.", "알림", ui::kFlagWarning);
 }
 
-void RefuseImportedCell(const std::string& path, const std::string& what) {
-  ui::MessageBox(path + " 파일을 불러오지 않았습니다.\n\n" + what, "오류", ui::kFlagError);
+std::string ImportSource::Cell(int row, int column, const std::string& noun) const {
+  const std::string cell = xl::CellName(row, column) + " 칸" + (noun.empty() ? "" : "의 " + noun);
+  return fromServer() ? "서버 파일의 " + cell : cell;
 }
 
-std::string ControlCharText(const std::string& cell) {
-  return cell + "에 줄바꿈이나 탭 같은 제어 문자가 있습니다.\n\n칸의 내용을 한 줄로 고친 뒤 다시 불러오세요.";
+void RefuseImport(const ImportSource& source, const std::string& why, const std::string& fix) {
+  // The server's copy is deleted at once and is not the teacher's to mend:
+  // neither its path nor a fix is told, only that nothing changed here.
+  const std::string text =
+      source.fromServer()
+          ? "서버의 " + source.serverData + "을 받지 않았습니다.\n\n" + why + "\n\n저장된 " + source.serverData +
+                "은 그대로입니다."
+          : source.path + " 파일을 불러오지 않았습니다.\n\n" + why + (fix.empty() ? "" : "\n\n" + fix);
+  ui::MessageBox(text, "오류", ui::kFlagError);
+}
+
+CellRefusal ControlCharRefusal(const std::string& cell, std::string_view text) {
+  switch (ControlCharKind(text)) {
+    case ControlKind::kLineBreak:
+      return {cell + "에 여러 줄이 들어 있습니다.", "칸의 내용을 한 줄로 고친 뒤 다시 불러오세요."};
+    case ControlKind::kTab:
+      return {cell + "에 탭이 들어 있습니다.", "탭을 지운 뒤 다시 불러오세요."};
+    case ControlKind::kOther:
+    case ControlKind::kNone:
+      break;
+  }
+  return {cell + "에 눈에 보이지 않는 특수 문자가 들어 있습니다.", "칸의 내용을 지우고 다시 입력한 뒤 불러오세요."};
 }
 
 bool RefuseFormulasWithoutValue(const xl::SheetText& sheet, const std::vector<int>& columns,
-                                const std::string& path) {
+                                const ImportSource& source) {
   for (const auto& [row, column] : sheet.formulasWithoutValue) {
     if (!columns.empty() && std::find(columns.begin(), columns.end(), column) == columns.end()) continue;
-    RefuseImportedCell(path, xl::CellName(sheet.firstRow + row, sheet.firstColumn + column) +
-                                 " 칸의 수식에 계산된 값이 저장되어 있지 않습니다.\n\n엑셀에서 파일을 열어 저장한 뒤 다시 "
-                                 "불러오세요.");
+    RefuseImport(source,
+                 source.Cell(sheet.firstRow + row, sheet.firstColumn + column) +
+                     "의 수식에 계산된 값이 저장되어 있지 않습니다.",
+                 "엑셀에서 파일을 열어 저장한 뒤 다시 불러오세요.");
     return true;
   }
   return false;
+}
+
+bool RefuseUnreadableSheet(const xl::SheetText& sheet, const ImportSource& source) {
+  if (sheet) return false;
+  if (!source.fromServer()) {
+    ui::MessageBox(sheet.error, "오류", ui::kFlagError);
+    return true;
+  }
+  // A download that failed after the probe leaves its copy empty.
+  std::error_code ec;
+  const bool received = std::filesystem::file_size(std::filesystem::path(source.path), ec) > 0 && !ec;
+  RefuseImport(source, received ? "서버 파일을 엑셀 파일로 읽을 수 없습니다." : "서버에서 파일을 받지 못했습니다.");
+  return true;
 }
 
 void CommitOpenEditor(QTableWidget* grid) {

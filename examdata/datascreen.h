@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/xl/xl.h"
@@ -30,19 +31,36 @@ void RefuseNotANumber(const std::string& cell, const std::string& text, const st
 // The refusal of a number cell holding a number it cannot hold: "`cell`에는
 // `holds` 넣을 수 있습니다 (넣은 값: `text`)." (holds as RangeText gives it).
 std::string CannotHoldText(const std::string& cell, const std::string& holds, const std::string& text);
-// "low~high 사이의 값만".
+// "low~high 사이의 숫자만".
 std::string RangeText(int64_t low, int64_t high);
 
 // Shows CannotHoldText, then that nothing was stored.
 void RefuseNumberOutOfRange(const std::string& cell, const std::string& holds, const std::string& text);
 
-// Tells that the import of the file at path stopped at a cell it reads
-// (`what` names the cell and says why) and that nothing was stored.
-void RefuseImportedCell(const std::string& path, const std::string& what);
+// Where an import reads its sheet: the teacher's own workbook, named by its
+// path; or the update server's copy of `serverData` ("등급컷", "정답"), a file
+// the teacher neither owns nor keeps, never named by its path.
+struct ImportSource {
+  std::string path;
+  std::string serverData;  // empty for the teacher's own workbook
+  bool fromServer() const { return !serverData.empty(); }
+  // A cell of the sheet as a refusal names it: "C5 칸의 정답", or for the
+  // server's copy "서버 파일의 C5 칸의 정답"; without a noun "C5 칸".
+  std::string Cell(int row, int column, const std::string& noun = {}) const;
+};
 
-// What RefuseImportedCell says of a cell (as "C5 칸의 정답") holding a line
-// break, a tab or another control character.
-std::string ControlCharText(const std::string& cell);
+// Tells that the import stored nothing because of `why` (a sentence naming
+// the cell and what it holds). The teacher's own file is named, with `fix`
+// (what to change in it) when given; of the server's copy it is said that
+// its data were not taken and the stored data are unchanged.
+void RefuseImport(const ImportSource& source, const std::string& why, const std::string& fix = {});
+
+// Why a cell holding a line break, a tab or another control character is
+// refused, in plain words, and how the teacher's own file is mended.
+struct CellRefusal {
+  std::string why, fix;
+};
+CellRefusal ControlCharRefusal(const std::string& cell, std::string_view text);
 
 // An import meets a cell it reads holding a formula whose computed value the
 // workbook does not keep (written by a script): it would read as empty and
@@ -50,7 +68,12 @@ std::string ControlCharText(const std::string& cell);
 // stores nothing. columns: the columns of the sheet's rows the import reads,
 // or every column when empty.
 bool RefuseFormulasWithoutValue(const xl::SheetText& sheet, const std::vector<int>& columns,
-                                const std::string& path);
+                                const ImportSource& source);
+
+// A sheet the import could not read (sheet.error set): tells so and returns
+// true. The teacher's own file is told with the reader's error; the server's
+// copy is never named, and an empty copy is a download that failed.
+bool RefuseUnreadableSheet(const xl::SheetText& sheet, const ImportSource& source);
 
 // Ends the editing of the grid's current cell, keeping the typed value.
 void CommitOpenEditor(QTableWidget* grid);

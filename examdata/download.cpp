@@ -3,13 +3,13 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 
 #include "core/cp949.h"
 #include "core/fileutil.h"
 #include "core/inifile.h"
 #include "core/workcontext.h"
+#include "platform/safefile/safefile.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ bool IsHostName(const std::string& host) {
 }
 
 std::string ErrnoText(const std::string& path, const char* what) {
-  return path + " 파일" + what + ": " + std::strerror(errno);
+  return path + " 파일" + what + ": " + safefile::ReasonText(errno);
 }
 
 }  // namespace

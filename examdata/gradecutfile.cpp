@@ -143,7 +143,8 @@ bool IsSubjectLine(const std::vector<std::string>& row) {
 CutFault CheckCutText(std::string_view text) {
   if (text.empty()) return CutFault::kNone;
   if (!IsNumberText(text, NumberForm::kDecimal)) return CutFault::kNotANumber;
-  if (TrimBlanks(text).size() > kCutChars || !NumberWithin(text, kLowestCut, kHighestCut)) return CutFault::kOutOfRange;
+  if (!NumberWithin(text, kLowestCut, kHighestCut)) return CutFault::kOutOfRange;
+  if (TrimBlanks(text).size() > kCutChars) return CutFault::kTooLong;
   return CutFault::kNone;
 }
 

@@ -70,6 +70,7 @@ enum class CutFault {
   kNone,
   kNotANumber,
   kOutOfRange,   // a number no cut can hold
+  kTooLong,      // a number written in more than kCutChars characters
   kControlChar,  // a line break, a tab or another control character (in a workbook)
 };
 CutFault CheckCutText(std::string_view text);

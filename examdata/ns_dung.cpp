@@ -27,6 +27,32 @@ bool Exists(const std::string& path) {
   return std::filesystem::exists(std::filesystem::path(path), ec);
 }
 
+// What a cut cell whose cut is refused can hold (for the refusals of a
+// number out of range or too long).
+std::string CutHolds(CutFault fault) {
+  return fault == CutFault::kTooLong ? std::to_string(kCutChars) + "자까지의 숫자만"
+                                     : RangeText(kLowestCut, kHighestCut);
+}
+
+// Why the server's rows cannot be taken, naming the sheet's cell, or nullopt;
+// taken, rows are made fit for the grid (CleanDownloadedCuts).
+std::optional<std::string> ServerCutsRefusal(const xl::SheetText& sheet, GradeCutRows& rows,
+                                             const ImportSource& from) {
+  const auto cellOf = [&](size_t r, size_t c, const std::string& noun) {
+    return from.Cell(sheet.firstRow + static_cast<int>(r), sheet.firstColumn + static_cast<int>(c), noun);
+  };
+  if (const auto cell = CleanDownloadedCuts(rows))
+    return ControlCharRefusal(cellOf(cell->row, cell->column, "등급컷"), sheet.rows[cell->row][cell->column]).why;
+  if (const auto cell = FirstUnstorableCell(rows)) return UnstorableText(cellOf(cell->first, cell->second, "") + "에 ");
+  if (const auto cell = FirstRefusedCut(rows)) {
+    const std::string name = cellOf(cell->row, cell->column, "등급컷");
+    const std::string& text = rows[cell->row][cell->column];
+    if (cell->fault == CutFault::kNotANumber) return name + " \"" + text + "\"은(는) 숫자가 아닙니다.";
+    return CannotHoldText(name, CutHolds(cell->fault), text);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 TFormNsDung::TFormNsDung(QWidget* parent) : QDialog(parent), Download(DungLog), ui(new Ui::TFormNsDung) {
@@ -173,11 +199,10 @@ bool TFormNsDung::CheckCuts(const GradeCutRows& rows) {
   if (r > 0) ui->AdvGrid1->setCurrentCell(static_cast<int>(r) - 1, static_cast<int>(c));
   const std::string grade = c < rows[0].size() ? rows[0][c] : std::to_string(c - 1) + "등급";
   const std::string name = rows[r][1] + " " + grade + "의 등급컷";
-  if (fault == CutFault::kOutOfRange)
-    RefuseNumberOutOfRange(name, RangeText(kLowestCut, kHighestCut) + " " + std::to_string(kCutChars) + "자까지",
-                           rows[r][c]);
-  else
+  if (fault == CutFault::kNotANumber)
     RefuseNotANumber(name, rows[r][c], "등급컷은 85 또는 85.5처럼 숫자로 입력하세요.");
+  else
+    RefuseNumberOutOfRange(name, CutHolds(fault), rows[r][c]);
   return false;
 }
 
@@ -216,19 +241,18 @@ void TFormNsDung::AdvGlowButton2Click() {
   const std::string sheetFile = "dungcut" + std::to_string(Work.Grade) + ".xlsx";
   const ServerCopy copy(Download, sheetFile);
   if (!copy.probed() || !CanReadFile(copy.path())) return;
+  // Whatever is refused, the grid and the stored cuts stay as they are.
+  const ImportSource from{copy.path(), "등급컷"};
   const xl::SheetText sheet = xl::ReadActiveSheet(copy.path());
-  if (!sheet || sheet.rows.empty()) {
-    // The grid and the stored cuts stay as they are.
-    ui::MessageBox("서버의 예상 등급컷 파일을 읽을 수 없습니다." + (sheet ? std::string() : "\n\n" + sheet.error),
-                   "오류", ui::kFlagError);
+  if (RefuseUnreadableSheet(sheet, from)) return;
+  if (sheet.rows.empty()) {
+    RefuseImport(from, "서버 파일에 등급컷이 없습니다.");
     return;
   }
-  if (RefuseFormulasWithoutValue(sheet, {}, copy.path())) return;
+  if (RefuseFormulasWithoutValue(sheet, {}, from)) return;
   GradeCutRows rows = sheet.rows;
-  if (const auto cell = CleanDownloadedCuts(rows)) {
-    RefuseImportedCell(copy.path(), ControlCharText(xl::CellName(sheet.firstRow + static_cast<int>(cell->row),
-                                                                 sheet.firstColumn + static_cast<int>(cell->column)) +
-                                                    " 칸의 등급컷"));
+  if (const auto why = ServerCutsRefusal(sheet, rows, from)) {
+    RefuseImport(from, *why);
     return;
   }
   InitGradeCutGrid();

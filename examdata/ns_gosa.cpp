@@ -131,7 +131,7 @@ bool TFormNsGosa::CheckSlotTexts() {
       ui->AdvGrid1->setCurrentCell(slot, kNameColumn);
       RefuseSlot(slot, "고사이름 \"" + stored +
                            "\"은(는) 쓸 수 없습니다.\n\n시험 이름은 폴더 이름이 되므로 \".\", \"..\" 와 "
-                           "/ \\ 및 제어 문자는 쓸 수 없습니다.");
+                           "/ \\ 그리고 줄바꿈, 탭 같은 눈에 보이지 않는 특수 문자는 쓸 수 없습니다.");
       return false;
     }
   }

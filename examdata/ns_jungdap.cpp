@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <stdexcept>
 #include <string_view>
 
 #include "core/answerkey.h"
@@ -516,24 +515,26 @@ void TFormNsJungdap::ImportAnswerKeys(int source) {
   const std::string path = source == 1 ? ui::FileDialog("파일에서 정답 불러오기", "Excel File|*.xls;*.xlsx", "", false)
                                        : Download.DownloadPath;
   if (path.empty() || !CanReadFile(path)) return;
+  const ImportSource from{path, source == 1 ? "" : "정답"};
   const xl::SheetText sheet = xl::ReadActiveSheet(path);
-  if (!sheet) throw std::runtime_error(sheet.error);
-  if (RefuseFormulasWithoutValue(sheet, {0, 1, 2, 3}, path)) return;  // subject, question, answer, points
+  if (RefuseUnreadableSheet(sheet, from)) return;
+  if (RefuseFormulasWithoutValue(sheet, {0, 1, 2, 3}, from)) return;  // subject, question, answer, points
   if (const auto fault = FirstImportFault(sheet.rows)) {
-    const int row = sheet.firstRow + static_cast<int>(fault->row);
-    const int column = sheet.firstColumn + static_cast<int>(fault->column);
-    const std::string cell =
-        xl::CellName(row, column) + " 칸의 " + (fault->column == kImportAnswerColumn ? "정답" : "배점");
+    const std::string& text = sheet.rows[fault->row][fault->column];
+    const std::string cell = from.Cell(sheet.firstRow + static_cast<int>(fault->row),
+                                       sheet.firstColumn + static_cast<int>(fault->column),
+                                       fault->column == kImportAnswerColumn ? "정답" : "배점");
     switch (fault->kind) {
-      case ImportCellFault::Kind::kControlChar:
-        RefuseImportedCell(path, ControlCharText(cell));
+      case ImportCellFault::Kind::kControlChar: {
+        const CellRefusal refusal = ControlCharRefusal(cell, text);
+        RefuseImport(from, refusal.why, refusal.fix);
         break;
+      }
       case ImportCellFault::Kind::kUnstorable:
-        RefuseImportedCell(path, UnstorableText(cell + "에 "));
+        RefuseImport(from, UnstorableText(cell + "에 "));
         break;
       case ImportCellFault::Kind::kPointsOutOfRange:
-        RefuseImportedCell(path, CannotHoldText(cell, RangeText(kLowestPoints, kHighestPoints),
-                                                sheet.rows[fault->row][fault->column]));
+        RefuseImport(from, CannotHoldText(cell, RangeText(kLowestPoints, kHighestPoints), text));
         break;
     }
     return;

@@ -236,11 +236,12 @@ void TFormNsName::AdvGlowButton4Click() {
     const int classColumn = ImportColumnOfLetter(Text(ui->Edit1));
     const int numberColumn = ImportColumnOfLetter(Text(ui->Edit2));
     const int nameColumn = ImportColumnOfLetter(Text(ui->Edit3));
-    if (RefuseFormulasWithoutValue(sheet, {classColumn, numberColumn, nameColumn}, path)) return;
+    const ImportSource from{path};
+    if (RefuseFormulasWithoutValue(sheet, {classColumn, numberColumn, nameColumn}, from)) return;
     if (const auto row = FirstUnstorableName(sheet, classColumn, numberColumn, nameColumn)) {
-      RefuseImportedCell(path, UnstorableText(xl::CellName(sheet.firstRow + static_cast<int>(*row),
-                                                           sheet.firstColumn + nameColumn) +
-                                              " 칸의 이름에 "));
+      RefuseImport(from, UnstorableText(
+                             from.Cell(sheet.firstRow + static_cast<int>(*row), sheet.firstColumn + nameColumn, "이름") +
+                             "에 "));
       return;
     }
     const std::vector<RosterEntry> entries = RosterEntriesFromSheet(sheet, classColumn, numberColumn, nameColumn);

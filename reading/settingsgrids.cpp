@@ -156,7 +156,8 @@ bool ImportCardLayout(const std::string& path) {
   CardLayoutRecord imported;
   if (ReadCardLayout(keys, imported) == kCardLayoutKeys) return refuse(" 파일에 답안지 설정이 없습니다.");
   if (const auto fault = NewCardLayoutFault(imported, CardLayout))
-    return refuse(" 파일에 쓸 수 없는 답안지 설정 값이 있습니다: " + fault->Text());
+    return refuse(" 파일의 답안지 설정 " +
+                  CannotHoldText(fault->key, RangeText(fault->low, fault->high), std::to_string(fault->value)));
   CardLayout = imported;
   ExportCardLayout(Work.OmrSetupIniPath);
   return true;

@@ -170,13 +170,18 @@ Status Client::Get(const std::string& url, std::string& body) {
   } else if (t.tooLarge) {
     st.error = "서버 응답이 너무 큽니다 (" + std::to_string(MaxBodyBytes) + " 바이트 초과)";
   } else if (rc == CURLE_OPERATION_TIMEDOUT) {
-    st.error = "서버 연결 시간 초과 (" + std::to_string(ConnectTimeout) + " ms): " + detail;
-  } else if (rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST) {
-    st.error = "서버에 연결할 수 없습니다: " + detail;
+    st.error = "서버 연결 시간 초과 (" + std::to_string(ConnectTimeout) + " ms) (" + detail + ")";
+  } else if (rc == CURLE_COULDNT_RESOLVE_HOST) {
+    st.error = "서버 이름을 찾을 수 없습니다 (" + detail + ")";
+  } else if (rc == CURLE_COULDNT_CONNECT) {
+    st.error = "서버에 연결할 수 없습니다 (" + detail + ")";
+  } else if (rc == CURLE_RECV_ERROR || rc == CURLE_SEND_ERROR || rc == CURLE_GOT_NOTHING ||
+             rc == CURLE_PARTIAL_FILE) {
+    st.error = "서버와의 연결이 끊어졌습니다 (" + detail + ")";
   } else if (rc != CURLE_OK) {
-    st.error = "서버 통신 오류: " + detail;
+    st.error = "서버 통신 오류 (" + detail + ")";
   } else if (code < 200 || code > 299) {
-    st.error = "서버 오류 응답: " + (t.statusLine.empty() ? "HTTP " + std::to_string(code) : t.statusLine);
+    st.error = "서버 오류 응답 (" + (t.statusLine.empty() ? "HTTP " + std::to_string(code) : t.statusLine) + ")";
   }
   if (!st.error.empty()) {
     body.clear();

@@ -11,7 +11,7 @@
 namespace http {
 
 struct Status {
-  std::string error;  // empty on success; otherwise a Korean text with the details
+  std::string error;  // empty on success; otherwise a Korean reason, curl's own words after it in parentheses
   long code = 0;      // the response's status code, 0 when none arrived
   // The response announced its body's length (Content-Length) and the body
   // met it; without it a body cut when the connection closed looks whole.

@@ -109,10 +109,13 @@ int RenameNoReplace(const std::string& temp, const std::string& path) {
 }  // namespace
 
 std::string ReasonText(int e) {
+  // The words never come from the C library: its texts follow the desktop's
+  // language, and a teacher reads them in a message box.
   switch (e) {
     case ENOENT:
-    case ENOTDIR:
       return "파일이나 폴더가 없습니다";
+    case ENOTDIR:
+      return "경로의 폴더 자리에 파일이 있습니다";
     case EACCES:
     case EPERM:
       return "접근 권한이 없습니다";
@@ -124,15 +127,40 @@ std::string ReasonText(int e) {
     case EFBIG:
       return "파일 크기 제한을 넘었습니다";
     case EISDIR:
-      return "같은 이름의 폴더가 있습니다";
+      return "파일이 아니라 폴더입니다";
     case EEXIST:
       return "같은 이름의 파일이 이미 있습니다";
     case ESPIPE:
       return "파일이 아닌 파이프입니다";
     case EIO:
       return "디스크 입출력 오류입니다";
+    case ENAMETOOLONG:
+      return "파일 이름이나 경로가 너무 깁니다";
+    case ELOOP:
+      return "바로 가기(링크)가 서로를 가리킵니다";
+    case EMFILE:
+    case ENFILE:
+      return "열린 파일이 너무 많습니다";
+    case ENOMEM:
+      return "메모리가 부족합니다";
+    case EBUSY:
+    case ETXTBSY:
+      return "다른 프로그램이 파일을 쓰고 있습니다";
+    case EAGAIN:
+      return "파일이 잠겨 있습니다";
+    case EXDEV:
+      return "다른 디스크로는 옮길 수 없습니다";
+    case ENXIO:
+    case ENODEV:
+      return "장치가 연결되어 있지 않습니다";
+    case ENOTEMPTY:
+      return "폴더가 비어 있지 않습니다";
+    case EINVAL:
+      return "파일 이름이나 설정이 올바르지 않습니다";
+    case EBADF:
+      return "파일이 열려 있지 않습니다";
     default:
-      return std::strerror(e);
+      return "알 수 없는 오류 (오류 번호 " + std::to_string(e) + ")";
   }
 }
 

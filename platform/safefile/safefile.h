@@ -25,8 +25,10 @@ int CreateTemporaryBeside(const std::string& path, int flags, unsigned mode, std
 
 // "<path> 파일을 저장할 수 없습니다 (<reason>)" for the errno.
 std::string ErrorText(const std::string& path, int errorNumber);
-// The system's reason for a failed file call, in the program's language where
-// it is one a teacher can act on ("디스크 여유공간이 부족합니다", ...).
+// The system's reason for a failed file call in Korean, the same under every
+// desktop language ("디스크 여유공간이 부족합니다", ...); an errno without a
+// text of its own gives "알 수 없는 오류 (오류 번호 N)". Every reason the
+// program shows for an errno comes from here.
 std::string ReasonText(int errorNumber);
 
 class ReplacingFile {

@@ -20,6 +20,7 @@
 #include "core/workcontext.h"
 #include "examdata/ns_name.h"
 #include "reading/ns_init.h"
+#include "tests/support/scopedlocale.h"
 #include "tests/support/responder.h"
 #include "reading/im_reading.h"
 #include "ui_ns_menu.h"
@@ -318,12 +319,15 @@ class TestMenu : public QObject {
   void unreadableIniStillShowsTheExamList_data() {
     QTest::addColumn<bool>("folder");  // a folder where the file belongs; else a file over 1 MB
     QTest::addColumn<QString>("told");
-    QTest::newRow("a folder") << true << "omr.ini 파일 읽기 실패";
+    QTest::newRow("a folder") << true << "omr.ini 파일 읽기 실패: 파일이 아니라 폴더입니다";
     QTest::newRow("over 1 MB") << false << "omr.ini 파일이 1 MB보다 커서";
   }
   void unreadableIniStillShowsTheExamList() {
     QFETCH(bool, folder);
     QFETCH(QString, told);
+    // The reason is Korean under a desktop in another language too.
+    const ScopedLocale desktop("de_DE.UTF-8");
+    QVERIFY(desktop.active());
     ExamListData list{};
     SetExamSlotName(list, 0, "3월 모의고사");
     SetExamSlotName(list, 1, "6월 모의고사");

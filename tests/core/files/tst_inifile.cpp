@@ -1,11 +1,13 @@
 #include <QtTest>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "core/cp949.h"
 #include "core/inifile.h"
 #include "tests/support/filesizelimit.h"
+#include "tests/support/scopedlocale.h"
 
 namespace {
 std::string Slurp(const std::string& path) {
@@ -231,17 +233,43 @@ class TestIniFile : public QObject {
     QCOMPARE(QDir(dir_.path()).entryList(QDir::Files).size(), 1);
   }
 
+  // The reason is told in Korean whatever the desktop's language, never in
+  // the C library's words.
+  void unreadableFileIsReportedNotReplaced_data() {
+    QTest::addColumn<QString>("locale");
+    for (const char* locale : {"C", "en_US.UTF-8", "de_DE.UTF-8"}) QTest::newRow(locale) << QString(locale);
+  }
   void unreadableFileIsReportedNotReplaced() {
+    QFETCH(QString, locale);
+    const ScopedLocale desktop(qPrintable(locale));
+    QVERIFY2(desktop.active(), "locale not installed: run scripts/install-deps.sh");
     // Something at the path that exists but does not read as a file.
     QVERIFY(QDir(dir_.path()).mkdir("t.ini"));
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, ReadConfigString(path_, "k", "d"));
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, WriteConfigString(path_, "k", "2"));
+    const std::string told = path_ + " 파일 읽기 실패: 파일이 아니라 폴더입니다";
+    for (const auto& call : std::vector<std::function<void()>>{[this] { ReadConfigString(path_, "k", "d"); },
+                                                              [this] { WriteConfigString(path_, "k", "2"); }}) {
+      std::string message;
+      try {
+        call();
+      } catch (const std::runtime_error& e) {
+        message = e.what();
+      }
+      QCOMPARE(QString::fromStdString(message), QString::fromStdString(told));
+    }
     QVERIFY(QFileInfo(QString::fromStdString(path_)).isDir());
     QDir(dir_.path()).rmdir("t.ini");
   }
 
   void unwritableFolderThrows() {
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, WriteConfigString("/nonexistent-folder/x.ini", "k", "1"));
+    const ScopedLocale desktop("C");
+    std::string message;
+    try {
+      WriteConfigString("/nonexistent-folder/x.ini", "k", "1");
+    } catch (const std::runtime_error& e) {
+      message = e.what();
+    }
+    QCOMPARE(QString::fromStdString(message),
+             QString("/nonexistent-folder/x.ini 파일 쓰기 실패: 파일이나 폴더가 없습니다"));
   }
 };
 

@@ -1,10 +1,14 @@
 #include <QtTest>
 
+#include <functional>
+#include <new>
 #include <stdexcept>
 
 #include "core/messages.h"
 #include "core/workcontext.h"
 #include "tests/support/responder.h"
+
+Q_DECLARE_METATYPE(std::function<void()>)
 
 class TestMessages : public QObject {
   Q_OBJECT
@@ -88,6 +92,30 @@ class TestMessages : public QObject {
     QCOMPARE(r.shown[0].caption, std::string("오류"));
     QCOMPARE(r.shown[0].flags, 16);
     QCOMPARE(r.shown[1].caption, std::string("오류"));
+  }
+
+  // The program's own exceptions say why in Korean and are shown as they
+  // are; a library's words come only after a Korean reason.
+  void exceptionsAreToldInKorean_data() {
+    QTest::addColumn<std::function<void()>>("thrower");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("the program's own") << std::function<void()>([] { throw std::runtime_error("omr.ini 파일 쓰기 실패"); })
+                                       << "omr.ini 파일 쓰기 실패";
+    QTest::newRow("a library's words") << std::function<void()>([] { throw std::out_of_range("vector::_M_range_check"); })
+                                       << "알 수 없는 오류가 발생했습니다 (vector::_M_range_check).";
+    QTest::newRow("out of memory") << std::function<void()>([] { throw std::bad_alloc(); })
+                                   << "메모리가 부족합니다 (std::bad_alloc).";
+    QTest::newRow("no words at all") << std::function<void()>([] { throw std::runtime_error(""); })
+                                     << "알 수 없는 오류가 발생했습니다.";
+  }
+  void exceptionsAreToldInKorean() {
+    QFETCH(std::function<void()>, thrower);
+    QFETCH(QString, shown);
+    ScriptedResponder r;
+    QVERIFY(!RunGuarded(thrower));
+    QCOMPARE(r.shown.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(r.shown[0].text), shown);
+    QCOMPARE(r.shown[0].caption, std::string("오류"));
   }
 };
 

@@ -4,6 +4,8 @@
 #include "core/textutil.h"
 #include "tests/support/commalocale.h"
 
+Q_DECLARE_METATYPE(ControlKind)
+
 class TestTextUtil : public QObject {
   Q_OBJECT
  private slots:
@@ -113,33 +115,36 @@ class TestTextUtil : public QObject {
   void oneLineText_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("line");
-    QTest::addColumn<bool>("control");  // HoldsControlChar of the text
-    QTest::newRow("plain") << "김철수" << "김철수" << false;
-    QTest::newRow("line break") << "김\n철수" << "김 철수" << true;
-    QTest::newRow("line break before a remark") << "이영희\n(전학)" << "이영희 (전학)" << true;
-    QTest::newRow("tab") << "박\t민수" << "박 민수" << true;
-    QTest::newRow("CR LF is one break") << "김\r\n철수" << "김 철수" << true;
-    QTest::newRow("lone CR") << "김\r철수" << "김 철수" << true;
-    QTest::newRow("two breaks") << "김\n\n철수" << "김  철수" << true;
-    QTest::newRow("vertical tab and form feed") << "a\vb\fc" << "a b c" << true;
-    QTest::newRow("next line U+0085") << QString("a") + QChar(0x85) + "b" << "a b" << true;
-    QTest::newRow("line separator U+2028") << QString("a") + QChar(0x2028) + "b" << "a b" << true;
-    QTest::newRow("paragraph separator U+2029") << QString("a") + QChar(0x2029) + "b" << "a b" << true;
-    QTest::newRow("bell dropped") << "이\a름" << "이름" << true;
-    QTest::newRow("NUL dropped") << QString("이") + QChar(0) + "름" << "이름" << true;
-    QTest::newRow("DEL dropped") << "이\x7f름" << "이름" << true;
-    QTest::newRow("C1 control dropped") << QString("이") + QChar(0x9B) + "름" << "이름" << true;
-    QTest::newRow("Latin-1 letters stay") << "é ¡" << "é ¡" << false;
+    QTest::addColumn<ControlKind>("kind");  // what a refusal names; HoldsControlChar unless none
+    QTest::newRow("plain") << "김철수" << "김철수" << ControlKind::kNone;
+    QTest::newRow("line break") << "김\n철수" << "김 철수" << ControlKind::kLineBreak;
+    QTest::newRow("line break before a remark") << "이영희\n(전학)" << "이영희 (전학)" << ControlKind::kLineBreak;
+    QTest::newRow("tab") << "박\t민수" << "박 민수" << ControlKind::kTab;
+    QTest::newRow("CR LF is one break") << "김\r\n철수" << "김 철수" << ControlKind::kLineBreak;
+    QTest::newRow("lone CR") << "김\r철수" << "김 철수" << ControlKind::kLineBreak;
+    QTest::newRow("two breaks") << "김\n\n철수" << "김  철수" << ControlKind::kLineBreak;
+    QTest::newRow("vertical tab and form feed") << "a\vb\fc" << "a b c" << ControlKind::kLineBreak;
+    QTest::newRow("next line U+0085") << QString("a") + QChar(0x85) + "b" << "a b" << ControlKind::kLineBreak;
+    QTest::newRow("line separator U+2028") << QString("a") + QChar(0x2028) + "b" << "a b" << ControlKind::kLineBreak;
+    QTest::newRow("paragraph separator U+2029") << QString("a") + QChar(0x2029) + "b" << "a b" << ControlKind::kLineBreak;
+    QTest::newRow("bell dropped") << "이\a름" << "이름" << ControlKind::kOther;
+    QTest::newRow("NUL dropped") << QString("이") + QChar(0) + "름" << "이름" << ControlKind::kOther;
+    QTest::newRow("DEL dropped") << "이\x7f름" << "이름" << ControlKind::kOther;
+    QTest::newRow("C1 control dropped") << QString("이") + QChar(0x9B) + "름" << "이름" << ControlKind::kOther;
+    QTest::newRow("Latin-1 letters stay") << "é ¡" << "é ¡" << ControlKind::kNone;
     QTest::newRow("en dash stays") << QString("a") + QChar(0x2013) + "b" << QString("a") + QChar(0x2013) + "b"
-                                   << false;
+                                   << ControlKind::kNone;
+    QTest::newRow("tab before a line break") << "a\tb\nc" << "a b c" << ControlKind::kLineBreak;
+    QTest::newRow("bell before a tab") << "a\ab\tc" << "ab c" << ControlKind::kTab;
   }
   void oneLineText() {
     QFETCH(QString, text);
     QFETCH(QString, line);
-    QFETCH(bool, control);
+    QFETCH(ControlKind, kind);
     const std::string utf8 = text.toStdString();
     QCOMPARE(QString::fromStdString(OneLineText(utf8)), line);
-    QCOMPARE(HoldsControlChar(utf8), control);
+    QCOMPARE(ControlCharKind(utf8), kind);
+    QCOMPARE(HoldsControlChar(utf8), kind != ControlKind::kNone);
     QVERIFY(!HoldsControlChar(OneLineText(utf8)));
   }
 

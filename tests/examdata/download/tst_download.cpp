@@ -8,6 +8,7 @@
 #include "examdata/download.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/httpserver.h"
+#include "tests/support/scopedlocale.h"
 #include "tests/support/omrlog.h"
 #include "tests/support/responder.h"
 #include "tests/examdata/examdatatest.h"
@@ -139,6 +140,8 @@ class TestDownload : public QObject {
 
   // The error's message comes first, then the failure line, and no file is left.
   void localFileThatCannotBeMade() {
+    const ScopedLocale desktop("de_DE.UTF-8");
+    QVERIFY(desktop.active());
     server_->serve(kUpdatePrefix + "dungcut1.xlsx", "cuts");
     OmrLogState state;
     UpdateDownload d(state);
@@ -148,7 +151,8 @@ class TestDownload : public QObject {
     QVERIFY(!Exists(d.DownloadPath));
     const QStringList lines = OmrLogLines();
     QCOMPARE(lines.size(), 2);
-    QVERIFY(lines[0].contains("dungcut1.xlsx"));
+    // In Korean whatever the desktop's language.
+    QCOMPARE(lines[0], QString::fromStdString(d.DownloadPath) + " 파일을 만들 수 없습니다: 파일이나 폴더가 없습니다");
     QCOMPARE(lines[1], QString("다운로드 실패"));
   }
 

@@ -290,7 +290,7 @@ class TestDung : public QObject {
       return " \"" + cut + "\"은(는) 숫자가 아닙니다.\n\n등급컷은 85 또는 85.5처럼 숫자로 입력하세요.";
     };
     const auto cannotHold = [](const QString& cut) {
-      return "에는 0~999 사이의 값만 20자까지 넣을 수 있습니다 (넣은 값: " + cut + ").";
+      return "에는 0~999 사이의 숫자만 넣을 수 있습니다 (넣은 값: " + cut + ").";
     };
     QTest::newRow("whole") << "85" << "85" << "";
     QTest::newRow("decimal") << "85.5" << "85.5" << "";
@@ -306,7 +306,8 @@ class TestDung : public QObject {
     QTest::newRow("minus") << "-5" << "" << cannotHold("-5");
     QTest::newRow("minus with blanks") << " -85 " << "" << cannotHold(" -85 ");
     QTest::newRow("four digits") << "1000" << "" << cannotHold("1000");
-    QTest::newRow("too long") << "66.666666666666666667" << "" << cannotHold("66.666666666666666667");
+    QTest::newRow("too long") << "66.666666666666666667" << ""
+                              << "에는 20자까지의 숫자만 넣을 수 있습니다 (넣은 값: 66.666666666666666667).";
   }
   void typedCutsAreStoredCleanOrRefused() {
     QFETCH(QString, cut);
@@ -490,28 +491,50 @@ class TestDung : public QObject {
     QCOMPARE(int(Work.Modified), 0);
   }
 
-  // The server's workbook comes in one line a cell: a cut over two lines, or
-  // holding a tab or another control character, stops the load naming the
-  // cell, grid and file as they were; codes, names and headings have each
-  // line break or tab as one blank; cuts are taken without blanks around them.
-  void serverLoadTakesOneLineACell_data() {
+  // The server's workbook comes in one line a cell and holds only cuts the
+  // file can keep: a cut over two lines, holding a tab or another control
+  // character, a cell with a character the file cannot hold, a cut that is no
+  // number or one no cut can hold stops the load naming the server file's
+  // cell and what it holds, never the copy's path nor a fix of the server's
+  // file; grid and stored cuts stay as they were. Codes, names and headings
+  // have each line break or tab as one blank; cuts are taken without blanks
+  // around them.
+  void serverLoadTakesOnlyCutsItCanStore_data() {
     QTest::addColumn<QList<QStringList>>("sheet");
-    QTest::addColumn<QString>("refusal");  // the cell named; empty: loaded
+    QTest::addColumn<QString>("refusal");  // the reason told; empty: loaded
     QTest::addColumn<QString>("stored");   // the file's second line when loaded
     const QStringList header = {"과목코드", "과목명", "1등급", "2등급"};
-    QTest::newRow("cut over two lines") << QList<QStringList>{header, {"#101", "국어", "#88", "80\n"}} << "D2" << "";
-    QTest::newRow("cut over two lines, CR LF")
-        << QList<QStringList>{header, {"#101", "국어", "#88", "8\r\n0"}} << "D2" << "";
-    QTest::newRow("cut with a tab") << QList<QStringList>{header, {"#101", "국어", "88\t"}} << "C2" << "";
+    using Sheet = QList<QStringList>;
+    QTest::newRow("cut over two lines") << Sheet{header, {"#101", "국어", "#88", "80\n"}}
+                                        << "서버 파일의 D2 칸의 등급컷에 여러 줄이 들어 있습니다." << "";
+    QTest::newRow("cut over two lines, CR LF") << Sheet{header, {"#101", "국어", "#88", "8\r\n0"}}
+                                               << "서버 파일의 D2 칸의 등급컷에 여러 줄이 들어 있습니다." << "";
+    QTest::newRow("cut with a tab") << Sheet{header, {"#101", "국어", "88\t"}}
+                                    << "서버 파일의 C2 칸의 등급컷에 탭이 들어 있습니다." << "";
     QTest::newRow("cut with a bell, as Excel writes it")
-        << QList<QStringList>{header, {"#101", "국어", "_x0007_88"}} << "C2" << "";
+        << Sheet{header, {"#101", "국어", "_x0007_88"}}
+        << "서버 파일의 C2 칸의 등급컷에 눈에 보이지 않는 특수 문자가 들어 있습니다." << "";
+    QTest::newRow("cut with a character the file cannot hold")
+        << Sheet{header, {"#101", "국어", "88😀"}}
+        << "서버 파일의 C2 칸에 저장할 수 없는 글자가 있습니다 (한글 완성형 코드에 없는 글자)." << "";
+    QTest::newRow("name with a character the file cannot hold")
+        << Sheet{header, {"#101", "국어", "#88"}, {"#201", "수학😀", "#90"}}
+        << "서버 파일의 B3 칸에 저장할 수 없는 글자가 있습니다 (한글 완성형 코드에 없는 글자)." << "";
+    QTest::newRow("cut that is no number") << Sheet{header, {"#101", "국어", "#88", "80점"}}
+                                           << "서버 파일의 D2 칸의 등급컷 \"80점\"은(는) 숫자가 아닙니다." << "";
+    QTest::newRow("cut past 999")
+        << Sheet{header, {"#101", "국어", "#1000"}}
+        << "서버 파일의 C2 칸의 등급컷에는 0~999 사이의 숫자만 넣을 수 있습니다 (넣은 값: 1000)." << "";
+    QTest::newRow("cut too long")
+        << Sheet{header, {"#101", "국어", "66.666666666666666667"}}
+        << "서버 파일의 C2 칸의 등급컷에는 20자까지의 숫자만 넣을 수 있습니다 (넣은 값: 66.666666666666666667)."
+        << "";
     QTest::newRow("name and heading over two lines, cuts with blanks")
-        << QList<QStringList>{{"과목\n코드", "과목명", "1등급"}, {"#101", "국\n어", " 88 ", "#80"}} << ""
-        << "101,국 어,88,80";
-    QTest::newRow("name with a tab and a bell")
-        << QList<QStringList>{header, {"#101", "국\t_x0007_어", "#88"}} << "" << "101,국 어,88,\"\"";
+        << Sheet{{"과목\n코드", "과목명", "1등급"}, {"#101", "국\n어", " 88 ", "#80"}} << "" << "101,국 어,88,80";
+    QTest::newRow("name with a tab and a bell") << Sheet{header, {"#101", "국\t_x0007_어", "#88"}} << ""
+                                                << "101,국 어,88,\"\"";
   }
-  void serverLoadTakesOneLineACell() {
+  void serverLoadTakesOnlyCutsItCanStore() {
     QFETCH(QList<QStringList>, sheet);
     QFETCH(QString, refusal);
     QFETCH(QString, stored);
@@ -524,17 +547,18 @@ class TestDung : public QObject {
     ScriptedResponder r;
     TFormNsDung form;
     form.FormShow();
+    const GradeCutRows shown = form.GridRows();
     form.AdvGlowButton2Click();
     QVERIFY(!Exists(Work.ProgramFolder + "dungcut1.xlsx"));
     if (!refusal.isEmpty()) {
       QCOMPARE(r.shown.size(), size_t(1));
       QCOMPARE(r.shown[0].caption, std::string("오류"));
-      QCOMPARE(r.shown[0].text, Work.ProgramFolder + "dungcut1.xlsx 파일을 불러오지 않았습니다.\n\n" +
-                                    refusal.toStdString() +
-                                    " 칸의 등급컷에 줄바꿈이나 탭 같은 제어 문자가 있습니다.\n\n칸의 내용을 한 줄로 "
-                                    "고친 뒤 다시 불러오세요.");
+      QCOMPARE(QString::fromStdString(r.shown[0].text),
+               "서버의 등급컷을 받지 않았습니다.\n\n" + refusal + "\n\n저장된 등급컷은 그대로입니다.");
+      QVERIFY(r.shown[0].text.find(Work.ProgramFolder) == std::string::npos);
+      QVERIFY(r.shown[0].text.find("제어 문자") == std::string::npos);
       QCOMPARE(ReadBytes(Work.GradeCutPath), before);
-      QCOMPARE(Cell(form, 0, 2), QString("90"));
+      QCOMPARE(form.GridRows(), shown);
       QCOMPARE(int(Work.Modified), 0);
       return;
     }
@@ -545,22 +569,26 @@ class TestDung : public QObject {
     QCOMPARE(int(Work.Modified), 0);
   }
 
+  // A load that fails tells why in the server's terms, or nothing when the
+  // server did not answer; grid, typed cuts and stored cuts stay.
   void serverLoadThatFailsKeepsGridAndFile_data() {
     QTest::addColumn<std::vector<HttpReply>>("replies");
-    QTest::addColumn<bool>("told");
-    QTest::newRow("missing on the server") << std::vector<HttpReply>{} << false;
-    QTest::newRow("download fails after the probe") << std::vector<HttpReply>{{200, "x"}, {500, ""}} << true;
-    QTest::newRow("not a workbook") << std::vector<HttpReply>{{200, "<html>moved</html>"}} << true;
+    QTest::addColumn<QString>("told");  // the reason; empty: nothing shown
+    QTest::newRow("missing on the server") << std::vector<HttpReply>{} << "";
+    QTest::newRow("download fails after the probe") << std::vector<HttpReply>{{200, "x"}, {500, ""}}
+                                                    << "서버에서 파일을 받지 못했습니다.";
+    QTest::newRow("not a workbook") << std::vector<HttpReply>{{200, "<html>moved</html>"}}
+                                    << "서버 파일을 엑셀 파일로 읽을 수 없습니다.";
     // Cuts computed by formulas the file keeps no value of would read as none.
     const QString formulas = QDir::temp().filePath("dung-formulas.xlsx");
     QVERIFY(WriteXlsx(formulas, {"#101\t국어\t=80+10"}));
-    QTest::newRow("formula without its value")
-        << std::vector<HttpReply>{{200, ReadBytes(formulas.toStdString())}} << true;
+    QTest::newRow("formula without its value") << std::vector<HttpReply>{{200, ReadBytes(formulas.toStdString())}}
+                                               << "서버 파일의 C1 칸의 수식에 계산된 값이 저장되어 있지 않습니다.";
     QFile::remove(formulas);
   }
   void serverLoadThatFailsKeepsGridAndFile() {
     QFETCH(std::vector<HttpReply>, replies);
-    QFETCH(bool, told);
+    QFETCH(QString, told);
     UseServer();
     if (!replies.empty()) server_->serve(kUpdatePrefix + "dungcut1.xlsx", replies);
     WriteBytes(Work.GradeCutPath, Cp(kHeaderLine + Line("101", "국어", {"90"})));
@@ -572,8 +600,12 @@ class TestDung : public QObject {
     form.FormShow();
     Grid(form)->item(0, 3)->setText("80");
     form.AdvGlowButton2Click();
-    QCOMPARE(r.shown.size(), size_t(told ? 1 : 0));
-    if (told) QCOMPARE(r.shown[0].caption, std::string("오류"));
+    QCOMPARE(r.shown.size(), size_t(told.isEmpty() ? 0 : 1));
+    if (!told.isEmpty()) {
+      QCOMPARE(r.shown[0].caption, std::string("오류"));
+      QCOMPARE(QString::fromStdString(r.shown[0].text),
+               "서버의 등급컷을 받지 않았습니다.\n\n" + told + "\n\n저장된 등급컷은 그대로입니다.");
+    }
     QCOMPARE(ReadBytes(Work.GradeCutPath), before);
     QCOMPARE(Cell(form, 0, 2), QString("90"));
     QCOMPARE(Cell(form, 0, 3), QString("80"));

@@ -220,18 +220,26 @@ class TestGosa : public QObject {
     QTest::addColumn<int>("slot");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("date");
-    QTest::newRow("dot") << 6 << "." << "";
-    QTest::newRow("dot dot, trailing blank") << 6 << ".. " << "";
-    QTest::newRow("slash") << 6 << "3/24 모의" << "";
-    QTest::newRow("backslash") << 6 << "3\\24" << "";
-    QTest::newRow("control character") << 6 << "3월\t모의" << "";
-    QTest::newRow("outside cp949 in name") << 99 << "모의\U0001F600" << "";
-    QTest::newRow("outside cp949 in date") << 99 << "모의" << "3\u2764";
+    QTest::addColumn<QString>("told");  // after "<slot>번 ", before "\n\n보관하지 않았습니다."
+    const auto folderName = [](const QString& name) {
+      return "고사이름 \"" + name +
+             "\"은(는) 쓸 수 없습니다.\n\n시험 이름은 폴더 이름이 되므로 \".\", \"..\" 와 / \\ 그리고 줄바꿈, 탭 "
+             "같은 눈에 보이지 않는 특수 문자는 쓸 수 없습니다.";
+    };
+    const QString unstorable = "에 저장할 수 없는 글자가 있습니다 (한글 완성형 코드에 없는 글자).";
+    QTest::newRow("dot") << 6 << "." << "" << folderName(".");
+    QTest::newRow("dot dot, trailing blank") << 6 << ".. " << "" << folderName("..");
+    QTest::newRow("slash") << 6 << "3/24 모의" << "" << folderName("3/24 모의");
+    QTest::newRow("backslash") << 6 << "3\\24" << "" << folderName("3\\24");
+    QTest::newRow("control character") << 6 << "3월\t모의" << "" << folderName("3월\t모의");
+    QTest::newRow("outside cp949 in name") << 99 << "모의\U0001F600" << "" << "고사이름" + unstorable;
+    QTest::newRow("outside cp949 in date") << 99 << "모의" << "3\u2764" << "시험일자" + unstorable;
   }
   void refusedNamesWriteNothing() {
     QFETCH(int, slot);
     QFETCH(QString, name);
     QFETCH(QString, date);
+    QFETCH(QString, told);
     ScriptedResponder r;
     TFormNsGosa form;
     form.FormShow();
@@ -243,7 +251,8 @@ class TestGosa : public QObject {
     QCOMPARE(ReadBytes(listPath_), before);
     QCOMPARE(int(Work.Modified), 1);
     QCOMPARE(r.shown.size(), size_t(1));
-    QVERIFY(r.shown[0].text.starts_with(std::to_string(slot + 1) + "번 "));
+    QCOMPARE(QString::fromStdString(r.shown[0].text),
+             QString::number(slot + 1) + "번 " + told + "\n\n보관하지 않았습니다.");
     QCOMPARE(r.shown[0].flags, 48);
     QCOMPARE(Grid(form)->currentRow(), slot);
 

@@ -339,7 +339,7 @@ class TestJungdap : public QObject {
       return " \"" + typed + "\"은(는) 숫자가 아닙니다.\n\n배점은 2 또는 2.5처럼 숫자로 입력하세요.";
     };
     const auto cannotHold = [](const QString& typed) {
-      return "에는 -10000~10000 사이의 값만 넣을 수 있습니다 (넣은 값: " + typed + ").";
+      return "에는 -10000~10000 사이의 숫자만 넣을 수 있습니다 (넣은 값: " + typed + ").";
     };
     QTest::newRow("decimal comma") << "2,5" << notANumber("2,5");
     QTest::newRow("exponent") << "1e3" << notANumber("1e3");
@@ -565,19 +565,22 @@ class TestJungdap : public QObject {
     QTest::addColumn<QList<QStringList>>("sheet");
     QTest::addColumn<QString>("fixture");  // a saved workbook in place of the sheet
     QTest::addColumn<QString>("refusal");  // after the file's path; empty: imported
-    const QString control = "에 줄바꿈이나 탭 같은 제어 문자가 있습니다.\n\n칸의 내용을 한 줄로 고친 뒤 다시 불러오세요.";
+    const QString lines = "에 여러 줄이 들어 있습니다.\n\n칸의 내용을 한 줄로 고친 뒤 다시 불러오세요.";
+    const QString tab = "에 탭이 들어 있습니다.\n\n탭을 지운 뒤 다시 불러오세요.";
+    const QString hidden =
+        "에 눈에 보이지 않는 특수 문자가 들어 있습니다.\n\n칸의 내용을 지우고 다시 입력한 뒤 불러오세요.";
     const QString formula = " 칸의 수식에 계산된 값이 저장되어 있지 않습니다.\n\n엑셀에서 파일을 열어 저장한 뒤 다시 불러오세요.";
-    const QString range = "에는 -10000~10000 사이의 값만 넣을 수 있습니다 (넣은 값: ";
+    const QString range = "에는 -10000~10000 사이의 숫자만 넣을 수 있습니다 (넣은 값: ";
     const QStringList good = {"국어", "#1", "3", "#2"};
     using Sheet = QList<QStringList>;
-    QTest::newRow("answer over two lines") << Sheet{good, {"국어", "#2", "2\n4", "#2"}} << "" << "C2 칸의 정답" + control;
+    QTest::newRow("answer over two lines") << Sheet{good, {"국어", "#2", "2\n4", "#2"}} << "" << "C2 칸의 정답" + lines;
     QTest::newRow("answer over two lines, CR LF") << Sheet{{"수학", "#3", "2\r\n4", "#2"}} << ""
-                                                  << "C1 칸의 정답" + control;
+                                                  << "C1 칸의 정답" + lines;
     QTest::newRow("points ending in a line break") << Sheet{good, {"국어", "#2", "4", "3\n"}} << ""
-                                                   << "D2 칸의 배점" + control;
-    QTest::newRow("answer with a tab") << Sheet{{"영어", "#4", "1\t3", "#2"}} << "" << "C1 칸의 정답" + control;
+                                                   << "D2 칸의 배점" + lines;
+    QTest::newRow("answer with a tab") << Sheet{{"영어", "#4", "1\t3", "#2"}} << "" << "C1 칸의 정답" + tab;
     QTest::newRow("answer with a bell, as Excel writes it")
-        << Sheet{{"영어", "#4", "1_x0007_", "#2"}} << "" << "C1 칸의 정답" + control;
+        << Sheet{{"영어", "#4", "1_x0007_", "#2"}} << "" << "C1 칸의 정답" + hidden;
     QTest::newRow("answer with a character the file cannot hold")
         << Sheet{good, {"국어", "#2", "4😀", "#2"}} << ""
         << "C2 칸의 정답에 저장할 수 없는 글자가 있습니다 (한글 완성형 코드에 없는 글자).";
@@ -677,15 +680,39 @@ class TestJungdap : public QObject {
     QCOMPARE(server_->requests(kUpdatePrefix + "jungdap1.xls"), 2);  // the probe and the download
   }
 
-  // The server's copy is imported the same way: a cell over two lines stops
-  // it, the keys stay, and the copy is deleted.
-  void serverImportRefusesAnAnswerOverTwoLines() {
+  // The server's copy is imported the same way, and what stops it is told in
+  // the server's terms: the cell of the server's file and what it holds,
+  // never the copy's path nor a fix of a file the teacher does not own. The
+  // keys stay byte for byte, and the copy is deleted.
+  void serverImportRefusesCellsItCannotTake_data() {
+    QTest::addColumn<QList<QStringList>>("sheet");
+    QTest::addColumn<QString>("refusal");
+    using Sheet = QList<QStringList>;
+    const QStringList good = {"영어", "#1", "2", "#2"};
+    QTest::newRow("answer over two lines") << Sheet{good, {"영어", "#2", "2\n4", "#2"}}
+                                           << "서버 파일의 C2 칸의 정답에 여러 줄이 들어 있습니다.";
+    QTest::newRow("answer with a tab") << Sheet{good, {"영어", "#2", "2\t4", "#2"}}
+                                       << "서버 파일의 C2 칸의 정답에 탭이 들어 있습니다.";
+    QTest::newRow("points with a bell") << Sheet{good, {"영어", "#2", "4", "_x0007_2"}}
+                                        << "서버 파일의 D2 칸의 배점에 눈에 보이지 않는 특수 문자가 들어 있습니다.";
+    QTest::newRow("answer with a character the file cannot hold")
+        << Sheet{good, {"영어", "#2", "4😀", "#2"}}
+        << "서버 파일의 C2 칸의 정답에 저장할 수 없는 글자가 있습니다 (한글 완성형 코드에 없는 글자).";
+    QTest::newRow("points that are no number a key holds")
+        << Sheet{{"영어", "#2", "4", "99999점"}}
+        << "서버 파일의 D1 칸의 배점에는 -10000~10000 사이의 숫자만 넣을 수 있습니다 (넣은 값: 99999점).";
+    QTest::newRow("a formula without its value") << Sheet{good, {"영어", "#2", "=\"3\""}}
+                                                 << "서버 파일의 C2 칸의 수식에 계산된 값이 저장되어 있지 않습니다.";
+  }
+  void serverImportRefusesCellsItCannotTake() {
+    QFETCH(QList<QStringList>, sheet);
+    QFETCH(QString, refusal);
     UseServer();
     StoreKey(301, 1, "5", 200, kMethodAnd);
-    const QString sheet = QString::fromStdString(Work.ProgramFolder) + "made.xlsx";
-    QVERIFY(WriteXlsxCells(sheet, {{"영어", "#1", "2", "#2"}, {"영어", "#2", "2\n4", "#2"}}));
-    server_->serve(kUpdatePrefix + "jungdap1.xls", ReadBytes(sheet.toStdString()));
-    QFile::remove(sheet);
+    const QString made = dir_.path() + "/made.xlsx";
+    QVERIFY(WriteXlsxCells(made, sheet));
+    server_->serve(kUpdatePrefix + "jungdap1.xls", ReadBytes(made.toStdString()));
+    QFile::remove(made);
     ScriptedResponder r;
     TFormNsJungdap form;
     form.FormShow();
@@ -693,21 +720,29 @@ class TestJungdap : public QObject {
     form.AdvGlowButton2Click();
     QCOMPARE(int(r.shown.size()), 1);
     QCOMPARE(r.shown[0].caption, std::string("오류"));
-    QVERIFY2(QString::fromStdString(r.shown[0].text).contains("C2 칸의 정답에 줄바꿈"), r.shown[0].text.c_str());
+    QCOMPARE(QString::fromStdString(r.shown[0].text),
+             "서버의 정답을 받지 않았습니다.\n\n" + refusal + "\n\n저장된 정답은 그대로입니다.");
+    QVERIFY(r.shown[0].text.find(Work.ProgramFolder) == std::string::npos);
+    QVERIFY(r.shown[0].text.find("제어 문자") == std::string::npos);
     QVERIFY(ReadBytes(Work.AnswerKeyPath) == before);
     QVERIFY(!Exists(Work.ProgramFolder + "jungdap1.xls"));
   }
 
   void serverImportWithoutTheServer_data() {
     QTest::addColumn<std::vector<HttpReply>>("replies");
-    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("told");  // empty: nothing shown
     QTest::newRow("unreachable") << std::vector<HttpReply>{} << "";
     // An empty copy is no workbook: told, nothing written.
-    QTest::newRow("download fails after the probe") << std::vector<HttpReply>{{200, "x"}, {500, ""}} << "오류";
+    QTest::newRow("download fails after the probe")
+        << std::vector<HttpReply>{{200, "x"}, {500, ""}}
+        << "서버의 정답을 받지 않았습니다.\n\n서버에서 파일을 받지 못했습니다.\n\n저장된 정답은 그대로입니다.";
+    QTest::newRow("not a workbook")
+        << std::vector<HttpReply>{{200, "<html>moved</html>"}}
+        << "서버의 정답을 받지 않았습니다.\n\n서버 파일을 엑셀 파일로 읽을 수 없습니다.\n\n저장된 정답은 그대로입니다.";
   }
   void serverImportWithoutTheServer() {
     QFETCH(std::vector<HttpReply>, replies);
-    QFETCH(QString, caption);
+    QFETCH(QString, told);
     UseServer();
     if (!replies.empty()) server_->serve(kUpdatePrefix + "jungdap1.xls", replies);
     // A copy left from elsewhere is not taken for the server's.
@@ -718,8 +753,11 @@ class TestJungdap : public QObject {
     form.FormShow();
     const std::string before = ReadBytes(Work.AnswerKeyPath);
     RunGuarded([&] { form.AdvGlowButton2Click(); });
-    QCOMPARE(int(r.shown.size()), caption.isEmpty() ? 0 : 1);
-    if (!caption.isEmpty()) QCOMPARE(QString::fromStdString(r.shown[0].caption), caption);
+    QCOMPARE(int(r.shown.size()), told.isEmpty() ? 0 : 1);
+    if (!told.isEmpty()) {
+      QCOMPARE(r.shown[0].caption, std::string("오류"));
+      QCOMPARE(QString::fromStdString(r.shown[0].text), told);
+    }
     QVERIFY(ReadBytes(Work.AnswerKeyPath) == before);
     QVERIFY(!Exists(local));
   }

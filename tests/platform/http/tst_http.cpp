@@ -89,21 +89,26 @@ class TestHttp : public QObject {
     QCOMPARE(body, std::string("direct"));
   }
 
+  // The reason is Korean; curl's own words may only follow it in parentheses.
   void refusesWhatIsNoHttpAddress_data() {
     QTest::addColumn<QString>("url");
-    QTest::newRow("empty") << "";
-    QTest::newRow("file") << "file:///etc/hostname";
-    QTest::newRow("ftp") << "ftp://127.0.0.111:8000/f";
-    QTest::newRow("nobody listens") << "http://127.0.0.112:8000/f";
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("empty") << "" << "서버 주소가 없습니다.";
+    QTest::newRow("file") << "file:///etc/hostname" << "서버 통신 오류";
+    QTest::newRow("ftp") << "ftp://127.0.0.111:8000/f" << "서버 통신 오류";
+    QTest::newRow("nobody listens") << "http://127.0.0.112:8000/f" << "서버에 연결할 수 없습니다";
+    QTest::newRow("no such host") << "http://no-such-host.invalid:8000/f" << "서버 이름을 찾을 수 없습니다";
   }
   void refusesWhatIsNoHttpAddress() {
     QFETCH(QString, url);
+    QFETCH(QString, reason);
     http::Client client;
     std::string body;
     const http::Status st = client.Get(url.toStdString(), body);
     QVERIFY(!st);
     QVERIFY(body.empty());
-    QVERIFY(!st.error.empty());
+    const QString error = QString::fromStdString(st.error);
+    QVERIFY2(error == reason || (error.startsWith(reason + " (") && error.endsWith(")")), st.error.c_str());
   }
 
   // Also on a connection kept alive from the request before (the download

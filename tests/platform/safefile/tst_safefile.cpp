@@ -11,6 +11,7 @@
 #include "platform/safefile/safefile.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/filesizelimit.h"
+#include "tests/support/scopedlocale.h"
 
 namespace {
 
@@ -24,6 +25,39 @@ class TestSafeFile : public QObject {
   Q_OBJECT
 
  private slots:
+  // A reason is Korean and the same under every desktop language; an errno
+  // without a text of its own gives the general reason with its number.
+  void reasonsAreKoreanUnderEveryLanguage_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("reason");
+    for (const char* locale : {"C", "en_US.UTF-8", "de_DE.UTF-8"}) {
+      const auto row = [locale](const char* name) -> QTestData& { return QTest::addRow("%s, %s", name, locale) << QString(locale); };
+      row("a folder") << EISDIR << "파일이 아니라 폴더입니다";
+      row("no right") << EACCES << "접근 권한이 없습니다";
+      row("not allowed") << EPERM << "접근 권한이 없습니다";
+      row("missing") << ENOENT << "파일이나 폴더가 없습니다";
+      row("disk full") << ENOSPC << "디스크 여유공간이 부족합니다";
+      row("too large") << EFBIG << "파일 크기 제한을 넘었습니다";
+      row("read-only disk") << EROFS << "읽기 전용 디스크입니다";
+      row("disk fault") << EIO << "디스크 입출력 오류입니다";
+      row("name too long") << ENAMETOOLONG << "파일 이름이나 경로가 너무 깁니다";
+      row("a file in the path") << ENOTDIR << "경로의 폴더 자리에 파일이 있습니다";
+      row("too many open") << EMFILE << "열린 파일이 너무 많습니다";
+      row("no text of its own") << ENOLINK << "알 수 없는 오류 (오류 번호 " + QString::number(ENOLINK) + ")";
+    }
+  }
+  void reasonsAreKoreanUnderEveryLanguage() {
+    QFETCH(QString, locale);
+    QFETCH(int, error);
+    QFETCH(QString, reason);
+    const ScopedLocale desktop(qPrintable(locale));
+    QVERIFY2(desktop.active(), "locale not installed: run scripts/install-deps.sh");
+    QCOMPARE(QString::fromStdString(safefile::ReasonText(error)), reason);
+    QCOMPARE(QString::fromStdString(safefile::ErrorText("/p/omr.ini", error)),
+             "/p/omr.ini 파일을 저장할 수 없습니다 (" + reason + ")");
+  }
+
   // What is written, whole at once or in pieces, against what the disk takes.
   void failedWriteKeepsTheOldFile_data() {
     QTest::addColumn<int>("size");      // bytes of the new content

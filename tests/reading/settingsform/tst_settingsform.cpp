@@ -317,14 +317,14 @@ class SettingsFormTest : public QObject {
     QTest::addColumn<QString>("key");      // of grade 2, period 1
     QTest::addColumn<QString>("refusal");  // empty: stored
     QTest::newRow("largest integer") << 2 << "2147483647" << "ban_col_2_1"
-                                     << "[반] 시작칼럼(ban_col_2_1)에는 0~200 사이의 값만 넣을 수 있습니다 (넣은 값: 2147483647).";
+                                     << "[반] 시작칼럼(ban_col_2_1)에는 0~200 사이의 숫자만 넣을 수 있습니다 (넣은 값: 2147483647).";
     QTest::newRow("negative line") << 3 << "-7" << "ban_lin_2_1"
-                                   << "[반] 시작라인(ban_lin_2_1)에는 0~100 사이의 값만 넣을 수 있습니다 (넣은 값: -7).";
+                                   << "[반] 시작라인(ban_lin_2_1)에는 0~100 사이의 숫자만 넣을 수 있습니다 (넣은 값: -7).";
     QTest::newRow("more timing marks than a page holds")
-        << 1 << "201" << "time_col_2_1" << "카드 전체칼럼수(time_col_2_1)에는 0~200 사이의 값만 넣을 수 있습니다 (넣은 값: 201).";
+        << 1 << "201" << "time_col_2_1" << "카드 전체칼럼수(time_col_2_1)에는 0~200 사이의 숫자만 넣을 수 있습니다 (넣은 값: 201).";
     QTest::newRow("more questions than answer slots")
         << 22 << "61" << "munhang1_num_2_1"
-        << "[객관식블럭1] 문항개수(munhang1_num_2_1)에는 0~60 사이의 값만 넣을 수 있습니다 (넣은 값: 61).";
+        << "[객관식블럭1] 문항개수(munhang1_num_2_1)에는 0~60 사이의 숫자만 넣을 수 있습니다 (넣은 값: 61).";
     QTest::newRow("period without timing marks") << 1 << "0" << "time_col_2_1" << "";
     QTest::newRow("last column") << 2 << "200" << "ban_col_2_1" << "";
     QTest::newRow("largest line skip") << 32 << "99" << "skip_munhang_lin_2_1" << "";
@@ -476,7 +476,7 @@ class SettingsFormTest : public QObject {
     QTest::newRow("plus sign") << false << 1 << "+20"
                                << "타이밍마크 상단라인 \"+20\"은(는) 숫자가 아닙니다.\n\n20처럼 소수점 없는 숫자로 입력하세요."
                                << "" << "";
-    const QString int32 = "에는 -2147483648~2147483647 사이의 값만 넣을 수 있습니다 (넣은 값: ";
+    const QString int32 = "에는 -2147483648~2147483647 사이의 숫자만 넣을 수 있습니다 (넣은 값: ";
     QTest::newRow("past 32 bits") << false << 9 << "2147483648" << "마크 인식픽셀 갯수" + int32 + "2147483648)."
                                   << "" << "";
     QTest::newRow("real past 32 bits") << false << 6 << " 99999999999.5" << "1라인 간격" + int32 + " 99999999999.5)."
@@ -632,14 +632,20 @@ class SettingsFormTest : public QObject {
   // refused with a message.
   void importRefusesWhatIsNoLayout_data() {
     QTest::addColumn<QString>("content");  // empty: a folder in its place
-    QTest::newRow("other ini") << "[CONFIG]\nmenu_year=2024\n";
-    QTest::newRow("not an ini") << "\x89PNG\r\n";
-    QTest::newRow("unreadable") << "";
-    QTest::newRow("values no card has") << "[CONFIG]\ntime_col_1_1=2147483647\nban_col_1_1=40\n";
-    QTest::newRow("negative line") << "[CONFIG]\ntime_col_3_2=40\nju_lin_3_9=-7\n";
+    QTest::addColumn<QString>("told");     // after the file's path
+    QTest::newRow("other ini") << "[CONFIG]\nmenu_year=2024\n" << " 파일에 답안지 설정이 없습니다.";
+    QTest::newRow("not an ini") << "\x89PNG\r\n" << " 파일에 답안지 설정이 없습니다.";
+    QTest::newRow("unreadable") << "" << " 파일을 열 수 없습니다.";
+    QTest::newRow("values no card has")
+        << "[CONFIG]\ntime_col_1_1=2147483647\nban_col_1_1=40\n"
+        << " 파일의 답안지 설정 time_col_1_1에는 0~200 사이의 숫자만 넣을 수 있습니다 (넣은 값: 2147483647).";
+    QTest::newRow("negative line")
+        << "[CONFIG]\ntime_col_3_2=40\nju_lin_3_9=-7\n"
+        << " 파일의 답안지 설정 ju_lin_3_9에는 0~100 사이의 숫자만 넣을 수 있습니다 (넣은 값: -7).";
   }
   void importRefusesWhatIsNoLayout() {
     QFETCH(QString, content);
+    QFETCH(QString, told);
     const std::string path = Work.ProgramFolder + "chosen.ini";
     if (content.isEmpty())
       QDir().mkpath(QString::fromStdString(path));
@@ -652,7 +658,8 @@ class SettingsFormTest : public QObject {
     responder_->choose(path);
     form.AdvGlowButton5Click();
     QCOMPARE(responder_->last()->caption, std::string("알림"));
-    QVERIFY(responder_->last()->text.find("불러오지 않았습니다") != std::string::npos);
+    QCOMPARE(QString::fromStdString(responder_->last()->text),
+             QString::fromStdString(path) + told + "\n\n불러오지 않았습니다.");
     QCOMPARE(CardLayout, layout);
     QCOMPARE(ReadBytes(SetupIni()), setup);
   }

@@ -186,7 +186,8 @@ void WriteReportCards(TFormPrint1& form) {
   ReportCardBook book;
   const std::string prepared = book.Prepare(form.TemplatePath, ReportCardCells());
   if (!prepared.empty()) {
-    ui::MessageBox(form.TemplatePath + " 파일로 성적표를 작성할 수 없습니다\n\n" + prepared, "오류", ui::kFlagError);
+    ui::MessageBox(form.TemplatePath + " 파일로 성적표를 작성할 수 없습니다\n\n" + ReasonFor(form.TemplatePath, prepared),
+                   "오류", ui::kFlagError);
     return;
   }
   // The folder holds only this run's cards; the archive stays until the new

@@ -556,6 +556,9 @@ class TestReportCards : public QObject {
         QCOMPARE(shown, text.chopped(1));
       else
         QVERIFY2(shown.startsWith(text), qPrintable(shown));
+      // A file is named once: the reason under the line does not name it again.
+      for (const std::string& path : {tpl, archive})
+        QVERIFY2(shown.count(QString::fromStdString(path)) <= 1, qPrintable(shown));
     }
     if (kept) {
       // Nothing cleaned, nothing written, the earlier archive kept as it was.

@@ -259,6 +259,7 @@ class TestReportRun : public QObject {
     const reporttest::Outcome run = reporttest::RunReport(form, mode);
     QCOMPARE(run.shown.size(), size_t(1));
     QVERIFY2(run.shown[0].text.rfind(damaged + " 파일", 0) == 0, run.shown[0].text.c_str());
+    QVERIFY2(run.shown[0].text.find(damaged, damaged.size()) == std::string::npos, run.shown[0].text.c_str());
     QVERIFY(run.opened.empty());
     QCOMPARE(form.Scores.StudentCount(), 0);
     QCOMPARE(FirstDifference(before, Tree(program)), std::string());
@@ -342,7 +343,8 @@ class TestReportRun : public QObject {
     // caption|start of the text|"r" when it gives the reason; a text ending
     // in '$' is the whole text
     QTest::addColumn<QStringList>("messages");
-    const QString workbook = "오류|%o 파일을 작성할 수 없습니다|r";
+    // The file named once, then only the reason.
+    const QString workbook = "오류|%o 파일을 작성할 수 없습니다\n\n파일 크기 제한을 넘었습니다$";
     QTest::newRow("score list") << 1 << qint64(2048) << true << QStringList{workbook};
     QTest::newRow("item analysis") << 3 << qint64(2048) << true << QStringList{workbook};
     QTest::newRow("grade cuts") << 4 << qint64(2048) << true << QStringList{workbook};

@@ -1,7 +1,6 @@
 #include "app/startup.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -18,8 +17,6 @@
 #include <system_error>
 #include <utility>
 #include <vector>
-
-void IgnoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }
 
 std::string ExecutableFolder() {
   std::error_code ec;

@@ -1,10 +1,10 @@
 #pragma once
 #include <string>
 
-// A write past the file-size limit (a quota set up as one) fails as a write
-// to a full disk does, told and with the old file kept, instead of the system
-// ending the program with SIGXFSZ halfway through. The first step of main.
-void IgnoreFileSizeSignal();
+#include "platform/safefile/filesizesignal.h"
+
+// The first step of main, as of every harness that writes files.
+using safefile::IgnoreFileSizeSignal;
 
 // Folder of the running executable, from /proc/self/exe, ending in '/'. The
 // command line is not used: argv[0] may be a bare name or a link.

@@ -69,9 +69,10 @@ int Create(const std::string& tablePath, const std::string& indexPath, const dbf
 // their own copy of the records. A table whose fields are not the schema's
 // is refused untouched: read with other widths every field would shift, and
 // the callers write what they read.
-int Open(const std::string& tablePath, const dbf::FieldInfo* fields, const dbf::TagInfo* tags, dbf::Table*& handle) {
+int Open(const std::string& tablePath, const dbf::FieldInfo* fields, const dbf::TagInfo* tags, dbf::Table*& handle,
+         dbf::OpenMode mode) {
   if (handle) Close(handle);
-  handle = dbf::TableOpen(&EngineContext, tablePath, tags, fields);
+  handle = dbf::TableOpen(&EngineContext, tablePath, tags, fields, mode);
   if (handle) return 0;
   ui::MessageBox(tablePath + " 파일을 열 수 없습니다", "오류", ui::kFlagError);
   return -1;
@@ -93,9 +94,9 @@ int CreateRosterTable(const std::string& tablePath, const std::string& indexPath
   return Create(tablePath, indexPath, RosterFields, RosterTags, RosterTableHandle);
 }
 
-int OpenRosterTable(const std::string& tablePath) {
+int OpenRosterTable(const std::string& tablePath, dbf::OpenMode mode) {
   RosterTag = nullptr;
-  if (Open(tablePath, RosterFields, RosterTags, RosterTableHandle) != 0) return -1;
+  if (Open(tablePath, RosterFields, RosterTags, RosterTableHandle, mode) != 0) return -1;
   RosterTag = dbf::TableTag(RosterTableHandle, "TAG_HAKBUN");
   return 0;
 }
@@ -120,9 +121,9 @@ int OpenOrCreateCardTable(const std::string& tablePath, const std::string& index
   return OpenCardTable(tablePath, withTags);
 }
 
-int OpenCardTable(const std::string& tablePath, bool withTags) {
+int OpenCardTable(const std::string& tablePath, bool withTags, dbf::OpenMode mode) {
   CardKeyTag = CardImageTag = nullptr;
-  if (Open(tablePath, CardFields, withTags ? CardTags : nullptr, CardTableHandle) != 0) return -1;
+  if (Open(tablePath, CardFields, withTags ? CardTags : nullptr, CardTableHandle, mode) != 0) return -1;
   if (!withTags) return 0;
   CardKeyTag = dbf::TableTag(CardTableHandle, "TAG_HAKBUN");
   CardImageTag = dbf::TableTag(CardTableHandle, "TAG_IMAGE");

@@ -63,14 +63,15 @@ int CreateRosterTable(const std::string& tablePath, const std::string& indexPath
 // 0 with RosterTableHandle and RosterTag set; -1 after the box
 // "<path> 파일을 열 수 없습니다" (caption "오류"), the handle null. A damaged
 // table, or one whose field types and widths are not the schema's, gets the
-// same box and is left as it is.
-int OpenRosterTable(const std::string& tablePath);
+// same box and is left as it is. kAsIs: the open writes nothing (see
+// dbf::OpenMode).
+int OpenRosterTable(const std::string& tablePath, dbf::OpenMode mode = dbf::OpenMode::kMend);
 void CloseRosterTable();  // flushes and closes; the handles become null
 
 int CreateCardTable(const std::string& tablePath, const std::string& indexPath);
 // As OpenRosterTable, with CardKeyTag and CardImageTag. Without tags (a
 // reader of every record in record order) they stay null and are not built.
-int OpenCardTable(const std::string& tablePath, bool withTags = true);
+int OpenCardTable(const std::string& tablePath, bool withTags = true, dbf::OpenMode mode = dbf::OpenMode::kMend);
 void CloseCardTable();
 
 // Create when missing, then open: 0, or -1 after one box (a table that could

@@ -131,6 +131,9 @@ namespace {
 std::vector<CardRecord> TidyAndReadCards() {
   std::vector<CardRecord> cards;
   dbf::Table* t = CardTableHandle;
+  // The remains of an append killed part-way go first; the checks opened
+  // the table as it was.
+  dbf::TableMend(t);
   // Records without a period (and records already marked deleted) are
   // removed in one rewrite that completes or changes nothing; it runs only
   // when there is something to remove, since it rewrites the whole file.
@@ -232,9 +235,9 @@ bool ScoreExam(ScoreData& d, bool koreanElective, RunTimes* times, ReportRun* ru
   if (run && !listMissing) run->examDate = ExamDateOf(run->examName, &ok);
   if (ok && !keysMissing) in.Keys = LoadAnswerKeys(Work.AnswerKeyPath, &ok);
   if (ok) in.GradeCutTable = LoadGradeCutFile(Work.GradeCutPath, &ok);
-  if (ok && !cardsMissing) ok = OpenCardTable(Work.CardDbfPath, false) == 0;
+  if (ok && !cardsMissing) ok = OpenCardTable(Work.CardDbfPath, false, dbf::OpenMode::kAsIs) == 0;
   if (ok && !rosterMissing) {
-    ok = OpenRosterTable(Work.RosterDbfPath) == 0;
+    ok = OpenRosterTable(Work.RosterDbfPath, dbf::OpenMode::kAsIs) == 0;
     if (ok) in.Roster = ReadRoster();
   }
   if (ok && run && run->check) ok = run->check();

@@ -65,9 +65,10 @@ struct ReportRun {
 // but could not be read (the answer keys, the grade cuts, the card table, the
 // roster and, with run, the exam list and run->check's inputs; the user has
 // been told which): a report without it would pass for a true one. Nothing is
-// written or created before every input has been read: the missing exam list
-// (with run), answer-key file, roster and card table are then created, and
-// the card table's housekeeping runs last.
+// written or created before every input has been read (the tables are opened
+// as they are): the missing exam list (with run), answer-key file, roster and
+// card table are then created, and the card table's housekeeping runs last,
+// dropping first what an append killed part-way left.
 bool ScoreExam(ScoreData& d, bool koreanElective, RunTimes* times = nullptr, ReportRun* run = nullptr);
 
 }  // namespace scoring

@@ -122,6 +122,11 @@ class ValueSink : public CardSink {
   std::vector<int> index_;  // by Key; every cell a card writes has its place
 };
 
+// The archive's line, then why it failed, once.
+void TellArchiveFailure(const std::string& line, const std::string& why) {
+  ui::MessageBox(line + (why.empty() ? "" : "\n\n" + why), "오류", ui::kFlagError);
+}
+
 }  // namespace
 
 std::string ReportCardPath(const std::string& folder, int grade, const StudentResult& st) {
@@ -181,7 +186,8 @@ void WriteReportCards(TFormPrint1& form) {
   ReportCardBook book;
   const std::string prepared = book.Prepare(form.TemplatePath, ReportCardCells());
   if (!prepared.empty()) {
-    ui::MessageBox(form.TemplatePath + " 파일로 성적표를 작성할 수 없습니다\n\n" + prepared, "오류", ui::kFlagError);
+    ui::MessageBox(form.TemplatePath + " 파일로 성적표를 작성할 수 없습니다\n\n" + ReasonFor(form.TemplatePath, prepared),
+                   "오류", ui::kFlagError);
     return;
   }
   // The folder holds only this run's cards; the archive stays until the new
@@ -237,13 +243,12 @@ void ZipReportCards(TFormPrint1& form) {
   const int status = zipkit::ZipFilesByWildcard(
       archive, wildcard, true, [&form](const char* name, int, int job) { form.ShowProgress(name, job); }, &why);
   if (status != zipkit::kOk) {
-    ui::MessageBox("압축파일(" + archive + ")을 만들 수 없습니다" + (why.empty() ? "" : "\n\n" + why), "오류",
-                   ui::kFlagError);
+    scoring::TellArchiveFailure("압축파일(" + archive + ")을 만들 수 없습니다", why);
     return;
   }
   const zipkit::Directory dir = zipkit::ReadZipDirectory(archive);
   if (!dir) {
-    ui::MessageBox("압축파일(" + archive + ")을 열 수 없습니다", "오류", ui::kFlagError);
+    scoring::TellArchiveFailure("압축파일(" + archive + ")을 열 수 없습니다", dir.message);
     return;
   }
   long size = 2106;

@@ -12,11 +12,19 @@ namespace {
 
 std::string Failure(const std::string& path, const std::string& reason) {
   std::string text = path + " 파일을 작성할 수 없습니다";
-  if (!reason.empty()) text += "\n\n" + reason;
+  if (!reason.empty()) text += "\n\n" + ReasonFor(path, reason);
   return text;
 }
 
 }  // namespace
+
+std::string ReasonFor(const std::string& path, const std::string& reason) {
+  const std::string head = path + " 파일을 저장할 수 없습니다 (", tail = ": " + path;
+  if (reason.starts_with(head) && reason.ends_with(")"))
+    return reason.substr(head.size(), reason.size() - head.size() - 1);
+  if (reason.ends_with(tail)) return reason.substr(0, reason.size() - tail.size());
+  return reason;
+}
 
 bool TemplateReady(const std::string& templatePath) {
   if (CanReadFile(templatePath)) return true;
@@ -30,7 +38,7 @@ bool TemplateUsable(const std::string& templatePath, xl::Kind kind) {
   std::string why = book ? book->load(templatePath).error : "통합 문서를 만들지 못했습니다";
   if (why.empty() && !book->getSheet(0)) why = "첫 번째 시트가 없습니다";
   if (why.empty()) return true;
-  ui::MessageBox(templatePath + " 파일을 열 수 없습니다\n\n" + why, "오류", ui::kFlagError);
+  ui::MessageBox(templatePath + " 파일을 열 수 없습니다\n\n" + ReasonFor(templatePath, why), "오류", ui::kFlagError);
   return false;
 }
 

@@ -20,8 +20,10 @@
 #include "tests/support/filebytes.h"
 #include "tests/support/httpserver.h"
 #include "bench/timing.h"
+#include "platform/safefile/filesizesignal.h"
 
 int main(int argc, char** argv) {
+  safefile::IgnoreFileSizeSignal();  // as the program: a write past the limit fails, told
   namespace fs = std::filesystem;
   const fs::path folder = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "bench_answerkeys";
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 20;

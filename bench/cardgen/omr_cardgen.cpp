@@ -9,8 +9,10 @@
 #include <string>
 
 #include "tests/support/cardgen.h"
+#include "platform/safefile/filesizesignal.h"
 
 int main(int argc, char** argv) {
+  safefile::IgnoreFileSizeSignal();  // as the program: a write past the limit fails, told
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s OUT_DIR [--grade G] [--period P] [--count N] [--dpi 100|200] [--seed S] "
                  "[--setup FILE] [--ini FILE] [--ext png|bmp]\n", argv[0]);

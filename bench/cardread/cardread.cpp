@@ -16,6 +16,7 @@
 #include "reading/currentcard.h"
 #include "reading/engine/engine.h"
 #include "reading/readersettings.h"
+#include "platform/safefile/filesizesignal.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  safefile::IgnoreFileSizeSignal();  // as the program: a write past the limit fails, told
   std::string omrIni, setupIni;
   SkippingHost host;
   int grade = 0, period = 0, dpi = 0, repeat = 1;

@@ -19,6 +19,7 @@
 #include "reading/engine/engine.h"
 #include "reading/readersettings.h"
 #include "tests/support/cardgen.h"
+#include "platform/safefile/filesizesignal.h"
 
 namespace {
 
@@ -191,6 +192,7 @@ const std::vector<Case>& Cases() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  safefile::IgnoreFileSizeSignal();  // as the program: a write past the limit fails, told
   int cards = 200;
   std::string writeDir;
   for (int i = 1; i < argc; ++i) {

@@ -12,6 +12,7 @@
 
 #include "core/tables.h"
 #include "core/uihooks.h"
+#include "platform/safefile/filesizesignal.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ void AppendCard(const std::string& key) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  safefile::IgnoreFileSizeSignal();  // as the program: a write past the limit fails, told
   auto base = argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path();
   auto dir = base / ("bench_dbf_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);

@@ -9,6 +9,7 @@
 
 #include "reading/engine/engine.h"
 #include "tests/support/cardgen.h"
+#include "platform/safefile/filesizesignal.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  safefile::IgnoreFileSizeSignal();  // as the program: a write past the limit fails, told
   const int iterations = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
   cardgen::LoadFixture();
   const ReaderSettingsRecord& s = ReaderSettings;

@@ -48,6 +48,7 @@
 #include "reading/currentcard.h"
 #include "reading/readingcommands.h"
 #include "reading/engine/state.h"
+#include "platform/safefile/filesizesignal.h"
 
 namespace {
 
@@ -240,6 +241,7 @@ long FileSize(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  safefile::IgnoreFileSizeSignal();  // as the program: a write past the limit fails, told
   if (argc == 4 && std::strcmp(argv[1], "--child") == 0) return RunChild(argv[2], std::atol(argv[3]));
 
   int kills = 100, maxDelay = 400;

@@ -16,6 +16,7 @@
 #include "reading/readingcommands.h"
 #include "tests/support/examfolder.h"
 #include "ui_im_reading.h"
+#include "platform/safefile/filesizesignal.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ std::string Two(int v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  safefile::IgnoreFileSizeSignal();  // as the program: a write past the limit fails, told
   QApplication app(argc, argv);
   const int classes = argc > 1 ? std::atoi(argv[1]) : 15;
   const int students = argc > 2 ? std::atoi(argv[2]) : 35;

@@ -10,6 +10,7 @@
 #include "core/answerkey.h"
 #include "core/examlist.h"
 #include "core/workcontext.h"
+#include "platform/safefile/filesizesignal.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ double MeanMicros(int rounds, F&& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  safefile::IgnoreFileSizeSignal();  // as the program: a write past the limit fails, told
   namespace fs = std::filesystem;
   const fs::path folder = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "bench_records";
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 50;

@@ -15,8 +15,10 @@
 #include "examdata/rosterstore.h"
 #include "platform/xl/xl.h"
 #include "bench/timing.h"
+#include "platform/safefile/filesizesignal.h"
 
 int main(int argc, char** argv) {
+  safefile::IgnoreFileSizeSignal();  // as the program: a write past the limit fails, told
   namespace fs = std::filesystem;
   const fs::path folder = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "bench_roster";
   const int classes = argc > 2 ? std::atoi(argv[2]) : 15;

@@ -22,6 +22,7 @@
 #include "platform/scan/decode.h"
 #include "platform/scan/frames.h"
 #include "platform/scan/kit.h"
+#include "platform/safefile/filesizesignal.h"
 
 namespace {
 
@@ -224,6 +225,7 @@ void Large(const char* what, const std::vector<uint8_t>& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  safefile::IgnoreFileSizeSignal();  // as the program: a write past the limit fails, told
   if (argc > 1 && std::strcmp(argv[1], "large") == 0) {
     const Drawn page = LargePage();
     Large("large page: JPEG q75", Jpeg(page));

@@ -7,8 +7,10 @@
 #include "bench/scoring/context.h"
 #include "bench/scoring/examgen.h"
 #include "core/tables.h"
+#include "platform/safefile/filesizesignal.h"
 
 int main(int argc, char** argv) {
+  safefile::IgnoreFileSizeSignal();  // as the program: a write past the limit fails, told
   if (argc < 6) {
     std::fprintf(stderr, "usage: %s PROGRAM_FOLDER YEAR GRADE EXAM STUDENTS [SEED]\n", argv[0]);
     return 2;

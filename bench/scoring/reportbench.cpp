@@ -17,8 +17,10 @@
 #include "core/workcontext.h"
 #include "reading/readersettings.h"
 #include "scoring/ns_prt1.h"
+#include "platform/safefile/filesizesignal.h"
 
 int main(int argc, char** argv) {
+  safefile::IgnoreFileSizeSignal();  // as the program: a write past the limit fails, told
   if (argc < 6) {
     std::fprintf(stderr, "usage: %s PROGRAM_FOLDER YEAR GRADE EXAM MODE [--repeat N] [--dump FILE]\n", argv[0]);
     return 2;

@@ -18,8 +18,10 @@
 #include "tests/support/cardgen.h"
 #include "tests/support/filebytes.h"
 #include "bench/timing.h"
+#include "platform/safefile/filesizesignal.h"
 
 int main(int argc, char** argv) {
+  safefile::IgnoreFileSizeSignal();  // as the program: a write past the limit fails, told
   QCoreApplication app(argc, argv);
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   QTemporaryDir dir;

@@ -15,6 +15,7 @@
 #include "reading/cardstore.h"
 #include "reading/currentcard.h"
 #include "reading/engine/state.h"
+#include "platform/safefile/filesizesignal.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ std::string TwoDigits(int v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  safefile::IgnoreFileSizeSignal();  // as the program: a write past the limit fails, told
   QApplication app(argc, argv);
   const int cards = argc > 1 ? std::atoi(argv[1]) : 1200;
   QTemporaryDir dir;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/xl/xl.h"
+#include "platform/safefile/filesizesignal.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ int Run(const char* label, int students, bool whole, const std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  safefile::IgnoreFileSizeSignal();  // as the program: a write past the limit fails, told
   int students = argc > 1 ? std::atoi(argv[1]) : 1000;
   std::string dir = argc > 2 ? argv[2] : "/tmp";
   if (Run("one sheet, 95 columns", students, false, dir + "/bench_xl_sheet.xls")) return 1;

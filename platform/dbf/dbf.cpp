@@ -69,6 +69,8 @@ class Table {
   std::vector<char> pending;  // the record being appended
   bool headerStale = false;   // the header's date and count need writing
   bool unsynced = false;      // written, not yet on the disk
+  bool tornTail = false;      // bytes past the counted records that are no end-of-file byte
+  bool lostFlag = false;      // the last record's deletion flag reads as end of file on disk
 
   ~Table() {
     if (fd >= 0) close(fd);
@@ -200,10 +202,32 @@ bool HasFields(const format::Layout& layout, const FieldInfo* fields) {
   return i == layout.fields.size();
 }
 
+// Writes what the open found to set right (see OpenMode); false when a write
+// failed, which is tried again with the next change.
+bool Mend(Table* t) {
+  if (t->tornTail) {
+    // The remains of a torn append go; the next append would overwrite them.
+    const char eof = format::kEndOfFile;
+    const off_t end = t->Offset(t->count + 1);
+    if (ftruncate(t->fd, end) != 0 || !WriteAll(t->fd, &eof, 1, end)) return false;
+    t->tornTail = false;
+    t->unsynced = true;
+  }
+  if (t->lostFlag) {
+    // A power cut kept the last append's count but not its deletion flag; its
+    // fields reached the disk before the count did.
+    if (!WriteAll(t->fd, t->Record(t->count), 1, t->Offset(t->count))) return false;
+    t->lostFlag = false;
+    t->unsynced = true;
+  }
+  return true;
+}
+
 // Reads an open file into a table, builds the tags, and hands it to the engine;
 // the table owns fd, so a failure closes it. Nothing is written unless every
-// check has passed.
-Table* Adopt(Engine* e, const std::string& path, int fd, const TagInfo* tags, const FieldInfo* fields) {
+// check has passed, and with kAsIs nothing at all.
+Table* Adopt(Engine* e, const std::string& path, int fd, const TagInfo* tags, const FieldInfo* fields,
+             OpenMode mode) {
   auto t = std::make_unique<Table>();
   t->engine = e;
   t->path = path;
@@ -228,19 +252,12 @@ Table* Adopt(Engine* e, const std::string& path, int fd, const TagInfo* tags, co
     t->BuildTag(*tag);
     t->tags.push_back(std::move(tag));
   }
-  if (file.size() > end && file.substr(end) != std::string(1, format::kEndOfFile)) {
-    // The remains of a torn append go; the next append would overwrite them.
-    std::string eof(1, format::kEndOfFile);
-    if (ftruncate(fd, off_t(end)) == 0) WriteAll(fd, eof.data(), 1, off_t(end));
-    t->unsynced = true;
-  }
+  t->tornTail = file.size() > end && file.substr(end) != std::string(1, format::kEndOfFile);
   if (t->count > 0 && t->Record(t->count)[0] == format::kEndOfFile) {
-    // A power cut kept the last append's count but not its deletion flag; its
-    // fields reached the disk before the count did.
     t->Record(t->count)[0] = format::kLive;
-    WriteAll(fd, t->Record(t->count), 1, t->Offset(t->count));
-    t->unsynced = true;
+    t->lostFlag = true;
   }
+  if (mode == OpenMode::kMend) Mend(t.get());
   e->tables.push_back(std::move(t));
   e->lastError = Error::kNone;
   return e->tables.back().get();
@@ -248,6 +265,7 @@ Table* Adopt(Engine* e, const std::string& path, int fd, const TagInfo* tags, co
 
 // Writes the bytes of the current record from offset `from` for n bytes.
 bool WriteThrough(Table* t, uint32_t recno, size_t from, size_t n) {
+  Mend(t);
   if (!WriteAll(t->fd, t->Record(recno) + from, n, t->Offset(recno) + off_t(from))) return false;
   t->headerStale = true;
   t->unsynced = true;
@@ -367,7 +385,7 @@ Table* TableCreate(Engine* e, const std::string& path, const FieldInfo* fields, 
   return TableOpen(e, path, tags);
 }
 
-Table* TableOpen(Engine* e, const std::string& path, const TagInfo* tags, const FieldInfo* fields) {
+Table* TableOpen(Engine* e, const std::string& path, const TagInfo* tags, const FieldInfo* fields, OpenMode mode) {
   if (!e || !e->started) return Fail(e, Error::kNotStarted);
   int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return Fail(e, errno == ENOENT ? Error::kMissing : Error::kCannotOpen);
@@ -383,8 +401,10 @@ Table* TableOpen(Engine* e, const std::string& path, const TagInfo* tags, const 
       return Fail(e, Error::kAlreadyOpen);
     }
   }
-  return Adopt(e, path, fd, tags, fields);  // owns fd from here, also when it fails
+  return Adopt(e, path, fd, tags, fields, mode);  // owns fd from here, also when it fails
 }
+
+int TableMend(Table* t) { return t && Mend(t) ? kOk : kFailed; }
 
 int TableClose(Table* t) {
   if (!t) return kFailed;
@@ -563,6 +583,7 @@ int TableAppend(Table* t) {
   // the flag and the count follow each other closely, so that a crash leaves
   // at most one record beyond the count, which the next open drops, and a
   // failed write leaves the file as it was.
+  Mend(t);
   uint32_t r = t->count + 1;
   off_t at = t->Offset(r);
   struct stat st {};
@@ -648,6 +669,9 @@ int PackWithout(Table* t, Gone gone) {
     t->count = n;
     t->headerStale = false;
     t->unsynced = false;
+    t->tornTail = t->lostFlag = false;  // the new file has neither
+  } else {
+    Mend(t);
   }
   for (auto& tag : t->tags) t->BuildTag(*tag);
   t->current = 0;

@@ -84,11 +84,21 @@ int EngineEnd(Engine* engine);       // closes every table; the engine is no lon
 // Creates the table file (which must not exist yet) with the fields and tags
 // and returns it open and empty; null on failure (see engine->lastError).
 Table* TableCreate(Engine* engine, const std::string& path, const FieldInfo* fields, const TagInfo* tags);
+// What an open may write. A killed append can leave the remains of a record
+// past the counted ones, or a counted record without its deletion flag; both
+// read as they should at once. kMend sets the file right at the open; kAsIs
+// writes nothing (an open that only looks), and the file is set right by the
+// table's first change or by TableMend.
+enum class OpenMode { kMend, kAsIs };
+
 // Opens an existing table and builds the given tags over it (tags may be null);
 // null on failure (see engine->lastError). With fields, the table must have
 // exactly those fields' types and widths in that order (names are not
 // compared). A table refused for any reason is left as it is.
-Table* TableOpen(Engine* engine, const std::string& path, const TagInfo* tags, const FieldInfo* fields = nullptr);
+Table* TableOpen(Engine* engine, const std::string& path, const TagInfo* tags, const FieldInfo* fields = nullptr,
+                 OpenMode mode = OpenMode::kMend);
+// Sets right what a kAsIs open left as it found it (nothing to do otherwise).
+int TableMend(Table* table);
 int TableClose(Table* table);  // flushes, closes and frees the table
 int TableFlush(Table* table);  // pending changes reach the disk
 

@@ -31,6 +31,13 @@ struct Job {
   uint64_t done = 0;
   int lastJob = -1;
   std::string readError;  // the first file that could not be read
+  int readErrno = 0;      // and why
+
+  void failedRead(const std::string& path, int errorNumber) {
+    if (!readError.empty()) return;
+    readError = path;
+    readErrno = errorNumber;
+  }
 };
 
 int Percent(uint64_t part, uint64_t whole) { return whole == 0 ? 100 : int(part * 100 / whole); }
@@ -60,7 +67,7 @@ struct FileSource {
       case ZIP_SOURCE_OPEN:
         f = std::fopen(file.path.c_str(), "rb");
         if (!f) {
-          if (job->readError.empty()) job->readError = file.path;
+          job->failedRead(file.path, errno);
           zip_error_set(&error, ZIP_ER_OPEN, errno);
           return -1;
         }
@@ -70,7 +77,7 @@ struct FileSource {
       case ZIP_SOURCE_READ: {
         const size_t got = std::fread(data, 1, size_t(len), f);
         if (got < len && std::ferror(f)) {
-          if (job->readError.empty()) job->readError = file.path;
+          job->failedRead(file.path, errno);
           zip_error_set(&error, ZIP_ER_READ, errno);
           return -1;
         }
@@ -124,6 +131,29 @@ int Fail(std::string* error, int status, std::string text) {
   return status;
 }
 
+// Why writing the archive failed: the system's reason when it gave one, else
+// a general one with libzip's own words after it.
+std::string WriteReason(int systemError, const char* libzipWords) {
+  if (systemError) return safefile::ReasonText(systemError);
+  std::string text = "압축 파일을 쓰는 중 오류가 났습니다";
+  if (libzipWords && *libzipWords) text += std::string(" (") + libzipWords + ")";
+  return text;
+}
+
+// Why an archive's directory could not be read, libzip's own words after it.
+std::string ReadReason(int libzipCode, const char* libzipWords) {
+  std::string text = libzipCode == ZIP_ER_NOENT                                ? "파일이 없습니다"
+                     : libzipCode == ZIP_ER_NOZIP || libzipCode == ZIP_ER_INCONS ? "압축 파일이 아니거나 손상되었습니다"
+                                                                                 : "압축 파일을 읽는 중 오류가 났습니다";
+  if (libzipWords && *libzipWords) text += std::string(" (") + libzipWords + ")";
+  return text;
+}
+
+// The system error behind a libzip error, 0 when there is none.
+int SystemError(const zip_error_t* ze) {
+  return zip_error_system_type(ze) == ZIP_ET_SYS ? zip_error_code_system(ze) : 0;
+}
+
 }  // namespace
 
 int ZipFilesByWildcard(const std::string& archivePath, const std::string& wildcard, bool stripPaths,
@@ -138,10 +168,13 @@ int ZipFilesByWildcard(const std::string& archivePath, const std::string& wildca
   std::error_code ec;
   const fs::path archive = fs::u8path(archivePath);
   std::vector<Candidate> files;
+  const auto unreadableFolder = [&] {
+    return Fail(error, kCannotRead, folder + " 폴더를 읽을 수 없습니다 (" + safefile::ReasonText(ec.value()) + ")");
+  };
   fs::directory_iterator it(fs::u8path(folder), ec), end;
-  if (ec) return Fail(error, kCannotRead, "폴더를 읽을 수 없습니다: " + folder);
+  if (ec) return unreadableFolder();
   for (; it != end; it.increment(ec)) {
-    if (ec) return Fail(error, kCannotRead, "폴더를 읽을 수 없습니다: " + folder);
+    if (ec) return unreadableFolder();
     const std::string name = it->path().filename().string();
     // Links are not followed: only the folder's own files go in.
     struct stat st;
@@ -158,20 +191,26 @@ int ZipFilesByWildcard(const std::string& archivePath, const std::string& wildca
     c.modified = st.st_mtime;
     files.push_back(std::move(c));
   }
-  if (files.empty()) return Fail(error, kNoFiles, "압축할 파일이 없습니다: " + wildcard);
+  if (files.empty()) return Fail(error, kNoFiles, folder + " 폴더에 압축할 파일이 없습니다");
   std::sort(files.begin(), files.end(), [](const Candidate& a, const Candidate& b) { return a.entry < b.entry; });
 
   // Packed straight to a temporary file beside the archive, never whole in
   // memory; libzip replaces that file whole when it closes, and it is then
   // synced and renamed over the archive like every replaced file. A failure
   // leaves the old archive as it was and no temporary file.
+  // The texts give only the reason: the caller names the archive, and the
+  // temporary file is no name the user knows.
   safefile::ReplacingFile out(archivePath);
-  if (!out.open().empty())
-    return Fail(error, kCannotWrite,
-                "압축 파일을 만들 수 없습니다: " + archivePath + " (" + safefile::ReasonText(out.errorNumber()) + ")");
+  if (!out.open().empty()) return Fail(error, kCannotWrite, WriteReason(out.errorNumber(), nullptr));
   int code = 0;
   zip_t* za = zip_open(out.tempPath().c_str(), ZIP_TRUNCATE, &code);
-  if (!za) return Fail(error, kCannotWrite, "압축 파일을 만들 수 없습니다: " + archivePath);
+  if (!za) {
+    zip_error_t err;
+    zip_error_init_with_code(&err, code);
+    const std::string why = WriteReason(SystemError(&err), zip_error_strerror(&err));
+    zip_error_fini(&err);
+    return Fail(error, kCannotWrite, why);
+  }
 
   Job job;
   job.progress = &progress;
@@ -182,32 +221,32 @@ int ZipFilesByWildcard(const std::string& archivePath, const std::string& wildca
     zip_error_t err;
     zip_error_init(&err);
     zip_source_t* src = zip_source_function_create(FileSource::Callback, state, &err);
-    zip_error_fini(&err);
     if (!src) {
+      const std::string why = WriteReason(SystemError(&err), zip_error_strerror(&err));
+      zip_error_fini(&err);
       zip_error_fini(&state->error);
       delete state;
       zip_discard(za);
-      return Fail(error, kCannotWrite, "압축 파일을 만들 수 없습니다: " + archivePath);
+      return Fail(error, kCannotWrite, why);
     }
+    zip_error_fini(&err);
     const zip_int64_t idx = zip_file_add(za, state->file.entry.c_str(), src, ZIP_FL_ENC_UTF_8);
     if (idx < 0 || zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, 6) != 0) {
       if (idx < 0) zip_source_free(src);
-      const std::string why = zip_strerror(za);
+      const std::string why = WriteReason(SystemError(zip_get_error(za)), zip_strerror(za));
       zip_discard(za);
-      return Fail(error, kCannotWrite, "압축 파일을 만들 수 없습니다: " + archivePath + " (" + why + ")");
+      return Fail(error, kCannotWrite, why);
     }
   }
   if (zip_close(za) != 0) {
-    const zip_error_t* ze = zip_get_error(za);
-    const int sys = zip_error_system_type(ze) == ZIP_ET_SYS ? zip_error_code_system(ze) : 0;
-    const std::string why = sys ? safefile::ReasonText(sys) : zip_strerror(za);
+    const std::string why = WriteReason(SystemError(zip_get_error(za)), zip_strerror(za));
     zip_discard(za);
-    if (!job.readError.empty()) return Fail(error, kCannotRead, "파일을 읽을 수 없습니다: " + job.readError);
-    return Fail(error, kCannotWrite, "압축 파일을 만들 수 없습니다: " + archivePath + " (" + why + ")");
+    if (!job.readError.empty())
+      return Fail(error, kCannotRead,
+                  job.readError + " 파일을 읽을 수 없습니다 (" + safefile::ReasonText(job.readErrno) + ")");
+    return Fail(error, kCannotWrite, why);
   }
-  if (!out.commitReplaced().empty())
-    return Fail(error, kCannotWrite,
-                "압축 파일을 만들 수 없습니다: " + archivePath + " (" + safefile::ReasonText(out.errorNumber()) + ")");
+  if (!out.commitReplaced().empty()) return Fail(error, kCannotWrite, WriteReason(out.errorNumber(), nullptr));
   if (progress) progress(nullptr, 100, 100);
   return kOk;
 }
@@ -220,7 +259,7 @@ Directory ReadZipDirectory(const std::string& archivePath) {
     zip_error_t err;
     zip_error_init_with_code(&err, code);
     dir.error = kNotArchive;
-    dir.message = "압축 파일을 열 수 없습니다: " + archivePath + " (" + zip_error_strerror(&err) + ")";
+    dir.message = ReadReason(code, zip_error_strerror(&err));
     zip_error_fini(&err);
     return dir;
   }
@@ -230,7 +269,7 @@ Directory ReadZipDirectory(const std::string& archivePath) {
     if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0) {
       dir.entries.clear();
       dir.error = kNotArchive;
-      dir.message = "압축 파일의 목록을 읽을 수 없습니다: " + archivePath;
+      dir.message = ReadReason(zip_error_code_zip(zip_get_error(za)), zip_strerror(za));
       break;
     }
     Entry e;

@@ -35,7 +35,10 @@ using Progress = std::function<void(const char* fileName, int filePercent, int j
 // straight into a temporary file beside it (never whole in memory), synced
 // and renamed over the old one: a failure leaves no half archive, no
 // temporary file and the old archive as it was.
-// error (when given) receives a Korean explanation of a failure.
+// error (when given) receives the reason of a failure in Korean (libzip's own
+// words, when there are any, follow in parentheses); it names a file only when
+// the fault is that file's, never the archive (the caller names it) nor the
+// temporary file.
 int ZipFilesByWildcard(const std::string& archivePath, const std::string& wildcard, bool stripPaths,
                        const Progress& progress = {}, std::string* error = nullptr);
 
@@ -49,7 +52,7 @@ struct Entry {
 struct Directory {
   std::vector<Entry> entries;
   int error = kOk;     // kNotArchive when the directory cannot be read
-  std::string message;  // Korean explanation of the error
+  std::string message;  // why, in Korean, without the archive's name (as ZipFilesByWildcard's error)
   explicit operator bool() const { return error == kOk; }
 };
 

@@ -25,13 +25,13 @@
 #include "examdata/rosterstore.h"
 #include "platform/scan/kit.h"
 #include "platform/xl/xl.h"
-#include "platform/zip/zipkit.h"
 #include "reading/cardstore.h"
 #include "reading/engine/state.h"
 #include "reading/im_reading.h"
 #include "reading/ns_init.h"
 #include "reading/readersettings.h"
 #include "scoring/reportcardbook.h"
+#include "scoring/ns_prt1.h"
 #include "scoring/reportcards.h"
 #include "scoring/writerframe.h"
 #include "tests/support/cardgen.h"
@@ -146,10 +146,12 @@ Save ReportWorkbook() {
 Save CardArchive() {
   const std::string path = Work.ReportCardFolder + scoring::kReportCardArchive;
   WriteBytes(Work.ReportCardFolder + "10101_홍길동_성적표.xlsx", ReadBytes(kXlsxFixture));
-  return {path, "old archive", [path](ScriptedResponder&) {
-            std::string error;
-            const int status = zipkit::ZipFilesByWildcard(path, Work.ReportCardFolder + "*.xlsx", true, {}, &error);
-            return status == zipkit::kOk ? std::string("saved") : error;
+  // As the report-card run packs them: the box names the archive.
+  return {path, "old archive", [](ScriptedResponder& r) {
+            TFormPrint1 form;
+            form.CardsWritten = 1;
+            ZipReportCards(form);
+            return r.shown.empty() ? std::string("saved") : ShownText(r);
           }};
 }
 

@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include "core/inifile.h"
+#include "platform/safefile/filesizesignal.h"
 
 int main(int argc, char** argv) {
+  safefile::IgnoreFileSizeSignal();  // as the program: a write past the limit fails, told
   int keys = argc > 1 ? std::atoi(argv[1]) : 560;
   auto dir = std::filesystem::temp_directory_path() / ("bench_ini_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);

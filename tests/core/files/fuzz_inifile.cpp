@@ -6,19 +6,31 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 
 #include "core/inifile.h"
 
 namespace {
-const std::string& Folder() {
-  static const std::string folder = [] {
+// The run's folder, removed with what is in it when the run ends.
+struct Scratch {
+  std::string folder;
+  Scratch() {
     char dir[] = "/tmp/fuzz_inifileXXXXXX";
-    return std::string(::mkdtemp(dir));
-  }();
-  return folder;
+    if (!::mkdtemp(dir)) std::abort();
+    folder = dir;
+  }
+  ~Scratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+};
+const std::string& Folder() {
+  static const Scratch scratch;
+  return scratch.folder;
 }
 const std::string& Path() {
   static const std::string path = Folder() + "/f.ini";

@@ -128,7 +128,9 @@ class TestDbf : public QObject {
     for (const QStringList& r : rows) Append(t, r);
     return t;
   }
-  dbf::Table* Open() { return dbf::TableOpen(&engine_, path_.toStdString(), kTags); }
+  dbf::Table* Open(dbf::OpenMode mode = dbf::OpenMode::kMend) {
+    return dbf::TableOpen(&engine_, path_.toStdString(), kTags, nullptr, mode);
+  }
   dbf::Table* Reopen(dbf::Table* t) {
     dbf::TableClose(t);
     return Open();
@@ -403,17 +405,23 @@ class TestDbf : public QObject {
   }
 
   // What an append killed part-way leaves beyond the counted records is no
-  // record: the open drops it and the table goes on from its count.
+  // record: the open drops it and the table goes on from its count. An open
+  // as is writes nothing; the table's first change, or a mend, drops it.
   void tornAppendTailIsDropped_data() {
     QTest::addColumn<QString>("tail");
-    QTest::newRow("half a record") << "half";
-    QTest::newRow("only its deletion flag") << "flag";
-    QTest::newRow("fields written, flag not") << "fields";
-    QTest::newRow("whole record, count not written") << "record";
-    QTest::newRow("whole record without its end-of-file byte") << "record-no-eof";
+    QTest::addColumn<QString>("dropped");  // "open", "append" or "mend"
+    QTest::newRow("half a record") << "half" << "open";
+    QTest::newRow("only its deletion flag") << "flag" << "open";
+    QTest::newRow("fields written, flag not") << "fields" << "open";
+    QTest::newRow("whole record, count not written") << "record" << "open";
+    QTest::newRow("whole record without its end-of-file byte") << "record-no-eof" << "open";
+    QTest::newRow("half a record, opened as is, then an append") << "half" << "append";
+    QTest::newRow("whole record, opened as is, then an append") << "record" << "append";
+    QTest::newRow("half a record, opened as is, then mended") << "half" << "mend";
   }
   void tornAppendTailIsDropped() {
     QFETCH(QString, tail);
+    QFETCH(QString, dropped);
     dbf::TableClose(CreateFixture());
     const QByteArray six = ReadBytes(path_);
     const QByteArray sixth = six.mid(kHeaderLength + 5 * kRecordLength, kRecordLength);
@@ -427,10 +435,14 @@ class TestDbf : public QObject {
     if (tail == "record-no-eof") torn += sixth;
     QVERIFY(WriteBytes(path_, torn));
 
-    dbf::Table* t = Open();
+    dbf::Table* t = Open(dropped == "open" ? dbf::OpenMode::kMend : dbf::OpenMode::kAsIs);
     QVERIFY2(t, dbf::ErrorText(engine_.lastError));
     QCOMPARE(dbf::TableRecordCount(t), 5L);
-    QCOMPARE(ReadBytes(path_), five);
+    QCOMPARE(ReadBytes(path_), dropped == "open" ? five : torn);
+    if (dropped == "mend") {
+      QCOMPARE(dbf::TableMend(t), 0);
+      QCOMPARE(ReadBytes(path_), five);
+    }
     Append(t, {"3", "09", "09", "새학생"});
     QCOMPARE(dbf::TableClose(t), 0);
     Rows expected;
@@ -604,13 +616,27 @@ class TestDbf : public QObject {
   // A power cut that kept an append's count but not its deletion flag
   // leaves the old end-of-file byte in the flag's place: the record, whose
   // fields were synced before the count, is mended and kept.
+  // Opened as is, the file stays as it is until a mend; the record reads
+  // live all the same.
+  void countedRecordWithoutItsFlagIsMended_data() {
+    QTest::addColumn<bool>("asIs");
+    QTest::newRow("at the open") << false;
+    QTest::newRow("opened as is, then mended") << true;
+  }
   void countedRecordWithoutItsFlagIsMended() {
+    QFETCH(bool, asIs);
     dbf::TableClose(CreateFixture());
     QByteArray bytes = ReadBytes(path_);
     bytes[kHeaderLength + 5 * kRecordLength] = '\x1A';
     QVERIFY(WriteBytes(path_, bytes));
-    dbf::Table* t = Open();
+    dbf::Table* t = Open(asIs ? dbf::OpenMode::kAsIs : dbf::OpenMode::kMend);
     QVERIFY2(t, dbf::ErrorText(engine_.lastError));
+    QCOMPARE(dbf::TableGo(t, 6), 0);
+    QVERIFY(!dbf::TableDeleted(t));
+    if (asIs) {
+      QCOMPARE(ReadBytes(path_), bytes);
+      QCOMPARE(dbf::TableMend(t), 0);
+    }
     QCOMPARE(dbf::TableClose(t), 0);
     QCOMPARE(DbfreadRows(path_).size(), kStudents.size());
     QCOMPARE(DbfreadRows(path_).last(), kStudents.last() + QStringList{""});

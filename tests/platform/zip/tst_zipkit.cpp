@@ -15,9 +15,11 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 
 #include "platform/zip/zipkit.h"
+#include "tests/support/filesizelimit.h"
 
 namespace {
 
@@ -144,24 +146,40 @@ class TestZipKit : public QObject {
     }
   }
 
+  // The error is the reason alone, in Korean: the caller names the archive,
+  // and the temporary file beside it is no name the user knows.
   void failures_data() {
     QTest::addColumn<QString>("archive");   // below the temporary folder
     QTest::addColumn<QString>("wildcard");  // below the temporary folder
+    QTest::addColumn<qint64>("limit");      // file-size limit while packing; 0 none
     QTest::addColumn<int>("status");
-    QTest::newRow("no file matches") << "none.zip" << "3월 모의고사_성적표/*.pdf" << int(zipkit::kNoFiles);
-    QTest::newRow("folder missing") << "gone.zip" << "없는 폴더/*.xlsx" << int(zipkit::kCannotRead);
-    QTest::newRow("archive folder missing") << "없는 폴더/a.zip" << "3월 모의고사_성적표/*.xlsx"
-                                            << int(zipkit::kCannotWrite);
+    QTest::addColumn<QString>("error");     // "%r" stands for the temporary folder
+    QTest::newRow("no file matches") << "none.zip" << "3월 모의고사_성적표/*.pdf" << qint64(0) << int(zipkit::kNoFiles)
+                                     << "%r3월 모의고사_성적표/ 폴더에 압축할 파일이 없습니다";
+    QTest::newRow("folder missing") << "gone.zip" << "없는 폴더/*.xlsx" << qint64(0) << int(zipkit::kCannotRead)
+                                    << "%r없는 폴더/ 폴더를 읽을 수 없습니다 (파일이나 폴더가 없습니다)";
+    QTest::newRow("archive folder missing") << "없는 폴더/a.zip" << "3월 모의고사_성적표/*.xlsx" << qint64(0)
+                                            << int(zipkit::kCannotWrite) << "파일이나 폴더가 없습니다";
+    QTest::newRow("archive past the file-size limit") << "big.zip" << "3월 모의고사_성적표/*.xlsx" << qint64(8192)
+                                                      << int(zipkit::kCannotWrite) << "파일 크기 제한을 넘었습니다";
   }
   void failures() {
     QFETCH(QString, archive);
     QFETCH(QString, wildcard);
+    QFETCH(qint64, limit);
     QFETCH(int, status);
+    QFETCH(QString, error);
     const std::string path = Root() + archive.toStdString();
-    std::string error;
-    QCOMPARE(zipkit::ZipFilesByWildcard(path, Root() + wildcard.toStdString(), true, {}, &error), status);
-    QVERIFY(!error.empty());
+    std::string why;
+    {
+      std::unique_ptr<FileSizeLimit> full(limit ? new FileSizeLimit(rlim_t(limit)) : nullptr);
+      QVERIFY(!full || full->ok());
+      QCOMPARE(zipkit::ZipFilesByWildcard(path, Root() + wildcard.toStdString(), true, {}, &why), status);
+    }
+    QCOMPARE(QString::fromStdString(why), QString(error).replace("%r", QString::fromStdString(Root())));
     QVERIFY(!fs::exists(fs::u8path(path)));
+    for (const auto& e : fs::directory_iterator(fs::u8path(Root())))
+      QVERIFY2(e.path().filename().string().find(".omrtmp-") == std::string::npos, e.path().c_str());
   }
 
   void progressNamesEveryFile() {
@@ -188,14 +206,18 @@ class TestZipKit : public QObject {
     QCOMPARE(calls.back().job, 100);
   }
 
+  // The message is the reason, in Korean, libzip's words only after it in
+  // parentheses; the caller names the archive.
   void unreadableDirectory_data() {
     QTest::addColumn<QByteArray>("content");  // empty: no file at all
-    QTest::newRow("missing") << QByteArray();
-    QTest::newRow("not an archive") << QByteArray("PK\x03\x04 but nothing more");
-    QTest::newRow("cut short") << QByteArray("cut");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << QByteArray() << "파일이 없습니다";
+    QTest::newRow("not an archive") << QByteArray("PK\x03\x04 but nothing more") << "압축 파일이 아니거나 손상되었습니다";
+    QTest::newRow("cut short") << QByteArray("cut") << "압축 파일이 아니거나 손상되었습니다";
   }
   void unreadableDirectory() {
     QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
     const std::string path = Root() + "bad.zip";
     fs::remove(path);
     if (content == "cut") {
@@ -206,7 +228,8 @@ class TestZipKit : public QObject {
     }
     const zipkit::Directory dir = zipkit::ReadZipDirectory(path);
     QCOMPARE(dir.error, int(zipkit::kNotArchive));
-    QVERIFY(!dir.message.empty());
+    const QString message = QString::fromStdString(dir.message);
+    QVERIFY2(message.startsWith(reason + " (") && message.endsWith(")"), qPrintable(message));
     QVERIFY(dir.entries.empty());
   }
 };

@@ -482,7 +482,9 @@ class TestReportCards : public QObject {
 
   void failures_data() {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QStringList>("messages");  // caption|text pattern, %t template, %a archive, %n cards
+    // caption|text pattern, %t template, %a archive, %n cards; a pattern
+    // ending in '$' is the whole text, any other its start
+    QTest::addColumn<QStringList>("messages");
     QTest::addColumn<bool>("kept");             // the earlier card and archive stay byte for byte
     QTest::newRow("template missing: folder untouched, nothing packed")
         << "missing" << QStringList{"|%t 파일이 없습니다"} << true;
@@ -498,8 +500,11 @@ class TestReportCards : public QObject {
         << "empty" << QStringList{"알림|0명 성적표 작성완료"} << false;
     QTest::newRow("a card that cannot be written: told once, the others written")
         << "blocked" << QStringList{"오류|1명의 성적표를 작성하지 못했습니다", "알림|%n명 성적표 작성완료"} << false;
+    // The archive's line once, then only the reason.
     QTest::newRow("archive on a full disk: the cards, the old archive kept")
-        << "archive" << QStringList{"알림|%n명 성적표 작성완료", "오류|압축파일(%a)을 만들 수 없습니다"} << false;
+        << "archive"
+        << QStringList{"알림|%n명 성적표 작성완료$", "오류|압축파일(%a)을 만들 수 없습니다\n\n파일 크기 제한을 넘었습니다$"}
+        << false;
   }
   void failures() {
     QFETCH(QString, kind);
@@ -545,9 +550,15 @@ class TestReportCards : public QObject {
                                .replace("%t", QString::fromStdString(tpl))
                                .replace("%a", QString::fromStdString(archive))
                                .replace("%n", QString::number(written));
+      const QString shown = QString::fromStdString(responder.shown[size_t(i)].text);
       QCOMPARE(QString::fromStdString(responder.shown[size_t(i)].caption), parts[0]);
-      QVERIFY2(QString::fromStdString(responder.shown[size_t(i)].text).startsWith(text),
-               qPrintable(QString::fromStdString(responder.shown[size_t(i)].text)));
+      if (text.endsWith('$'))
+        QCOMPARE(shown, text.chopped(1));
+      else
+        QVERIFY2(shown.startsWith(text), qPrintable(shown));
+      // A file is named once: the reason under the line does not name it again.
+      for (const std::string& path : {tpl, archive})
+        QVERIFY2(shown.count(QString::fromStdString(path)) <= 1, qPrintable(shown));
     }
     if (kept) {
       // Nothing cleaned, nothing written, the earlier archive kept as it was.

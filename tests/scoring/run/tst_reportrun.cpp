@@ -97,6 +97,16 @@ std::vector<std::string> Files(const std::string& folder) {
   return names;
 }
 
+// What an append killed part-way leaves: the table's end-of-file byte
+// replaced by the first 200 bytes of a record (half of a shorter one), the
+// count in the header as it was.
+void LeaveUnfinishedRecord(const std::string& table) {
+  const std::string bytes = ReadBytes(table);
+  const auto le16 = [&bytes](size_t at) { return size_t(uint8_t(bytes[at])) | size_t(uint8_t(bytes[at + 1])) << 8; };
+  const size_t header = le16(8), record = le16(10);
+  WriteBytes(table, bytes.substr(0, bytes.size() - 1) + bytes.substr(header, std::min<size_t>(200, record / 2)));
+}
+
 long CardRecordCount() {
   if (OpenCardTable(Work.CardDbfPath) != 0) return -1;
   long n = dbf::TableRecordCount(CardTableHandle);
@@ -208,6 +218,13 @@ class TestReportRun : public QObject {
     QTest::newRow("template missing, item analysis") << "no template" << 3;
     QTest::newRow("template cut short, answer keys, roster and exam list to be created")
         << "template, files missing" << 4;
+    // Opening a table to check it must not mend what a killed append left.
+    QTest::newRow("card table with an unfinished last record, roster cut by 100 bytes, score list")
+        << "roster, card table unfinished" << 1;
+    QTest::newRow("card table with an unfinished last record, roster cut by 100 bytes, report cards")
+        << "roster, card table unfinished" << 2;
+    QTest::newRow("card table and roster with an unfinished last record, template cut short")
+        << "template, tables unfinished" << 3;
   }
   void refusedRunChangesNothing() {
     QFETCH(QString, damage);
@@ -223,8 +240,10 @@ class TestReportRun : public QObject {
     const auto cut = [](const std::string& path, size_t keep) { WriteBytes(path, ReadBytes(path).substr(0, keep)); };
     const std::string tpl = Work.ProgramFolder + kTemplates[mode - 1];
     std::string damaged = tpl;
-    if (damage == "roster" || damage == "card table") {
-      damaged = damage == "roster" ? Work.RosterDbfPath : Work.CardDbfPath;
+    if (damage.contains("unfinished")) LeaveUnfinishedRecord(Work.CardDbfPath);
+    if (damage.contains("tables unfinished")) LeaveUnfinishedRecord(Work.RosterDbfPath);
+    if (damage.startsWith("roster") || damage == "card table") {
+      damaged = damage.startsWith("roster") ? Work.RosterDbfPath : Work.CardDbfPath;
       cut(damaged, std::filesystem::file_size(damaged) - 100);
     } else if (damage == "no template") {
       std::filesystem::remove(tpl);
@@ -240,9 +259,35 @@ class TestReportRun : public QObject {
     const reporttest::Outcome run = reporttest::RunReport(form, mode);
     QCOMPARE(run.shown.size(), size_t(1));
     QVERIFY2(run.shown[0].text.rfind(damaged + " 파일", 0) == 0, run.shown[0].text.c_str());
+    QVERIFY2(run.shown[0].text.find(damaged, damaged.size()) == std::string::npos, run.shown[0].text.c_str());
     QVERIFY(run.opened.empty());
     QCOMPARE(form.Scores.StudentCount(), 0);
     QCOMPARE(FirstDifference(before, Tree(program)), std::string());
+  }
+
+  // The remains of a card append killed part-way go with the housekeeping
+  // of a run whose checks all passed, also when it has no record to remove;
+  // every counted card stays.
+  void unfinishedCardRecordGoesWithTheHousekeeping_data() {
+    QTest::addColumn<bool>("blankPeriod");
+    QTest::newRow("a card without a period to remove") << true;
+    QTest::newRow("nothing to remove") << false;
+  }
+  void unfinishedCardRecordGoesWithTheHousekeeping() {
+    QFETCH(bool, blankPeriod);
+    ScriptedResponder responder;
+    AddCards({{"1", "01", "01", "3,"}, {"2", "01", "01", "1,"}, {blankPeriod ? " " : "3", "01", "02", "3,"}});
+    const std::string whole = ReadBytes(Work.CardDbfPath);
+    LeaveUnfinishedRecord(Work.CardDbfPath);
+    scoring::ScoreData d;
+    QVERIFY(scoring::ScoreExam(d, false));
+    QVERIFY(responder.shown.empty());
+    QCOMPARE(d.StudentCount(), blankPeriod ? 1 : 2);
+    const std::string tidied = ReadBytes(Work.CardDbfPath);
+    if (!blankPeriod) QCOMPARE(tidied.size(), whole.size());  // the counted records and the end-of-file byte
+    QCOMPARE(tidied.back(), '\x1A');
+    QCOMPARE(CardRecordCount(), blankPeriod ? 2L : 3L);
+    QCOMPARE(ReadBytes(Work.CardDbfPath), tidied);  // nothing was left for the next open to mend
   }
 
   // What runs killed before their rename left under the program's mark in
@@ -295,15 +340,19 @@ class TestReportRun : public QObject {
     QTest::addColumn<int>("mode");
     QTest::addColumn<qint64>("limit");
     QTest::addColumn<bool>("tidied");  // the card table's housekeeping done before
-    QTest::addColumn<QStringList>("messages");  // caption|start of the text|"r" when it gives the reason
-    const QString workbook = "오류|%o 파일을 작성할 수 없습니다|r";
+    // caption|start of the text|"r" when it gives the reason; a text ending
+    // in '$' is the whole text
+    QTest::addColumn<QStringList>("messages");
+    // The file named once, then only the reason.
+    const QString workbook = "오류|%o 파일을 작성할 수 없습니다\n\n파일 크기 제한을 넘었습니다$";
     QTest::newRow("score list") << 1 << qint64(2048) << true << QStringList{workbook};
     QTest::newRow("item analysis") << 3 << qint64(2048) << true << QStringList{workbook};
     QTest::newRow("grade cuts") << 4 << qint64(2048) << true << QStringList{workbook};
     QTest::newRow("report cards") << 2 << qint64(2048) << true
                                   << QStringList{"오류|%n명의 성적표를 작성하지 못했습니다|r", "알림|0명 성적표 작성완료"};
     QTest::newRow("archive") << 2 << qint64(64 * 1024) << true
-                             << QStringList{"알림|%n명 성적표 작성완료", "오류|압축파일(%a)을 만들 수 없습니다|r"};
+                             << QStringList{"알림|%n명 성적표 작성완료$",
+                                            "오류|압축파일(%a)을 만들 수 없습니다\n\n파일 크기 제한을 넘었습니다$"};
     QTest::newRow("card-table housekeeping, then the score list")
         << 1 << qint64(2048) << false << QStringList{"오류|%c 파일에서 교시가 없는 답안지를 삭제할 수 없습니다", workbook};
   }
@@ -344,7 +393,10 @@ class TestReportRun : public QObject {
                                .replace("%n", QString::number(cards));
       const QString shown = QString::fromStdString(responder.shown[size_t(i)].text);
       QCOMPARE(QString::fromStdString(responder.shown[size_t(i)].caption), parts[0]);
-      QVERIFY2(shown.startsWith(text), qPrintable(shown));
+      if (text.endsWith('$'))
+        QCOMPARE(shown, text.chopped(1));
+      else
+        QVERIFY2(shown.startsWith(text), qPrintable(shown));
       if (parts.size() > 2) QVERIFY2(shown.contains("파일 크기 제한을 넘었습니다"), qPrintable(shown));
     }
     QVERIFY(responder.opened.empty());

@@ -7,6 +7,7 @@
 #include "app/ns_menu.h"
 #include "app/qtuihooks.h"
 #include "app/startup.h"
+#include "core/messages.h"
 #include "core/uihooks.h"
 #include "core/workcontext.h"
 #include "reading/im_edit1.h"
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
     menu.show();
     app.exec();
   } catch (const std::exception& e) {
-    QMessageBox::critical(nullptr, "오류", QString::fromStdString(e.what()));
+    QMessageBox::critical(nullptr, "오류", QString::fromStdString(ExceptionText(e)));
   }
   return 0;
 }

@@ -15,6 +15,9 @@
 void PlaceDataScreen(QWidget* screen, int width) {
   const QScreen* display = QGuiApplication::primaryScreen();
   const int height = display ? display->geometry().height() - 70 : 675;
+  // Narrower on a small desktop, so the title bar's close button and the
+  // grid's scroll bar stay on it; the grid scrolls sideways instead.
+  if (display) width = std::min(width, display->availableGeometry().width() - kDataScreenMargin);
   screen->setGeometry(2, 24, width, height);
 }
 

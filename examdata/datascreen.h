@@ -15,7 +15,9 @@
 
 #include "platform/xl/xl.h"
 
-// Left 2, top 24, the screen's height less 70, the given width.
+// Left 2, top 24, the screen's height less 70, the given width, narrowed to
+// the desktop less this margin (the left offset and the window frame).
+constexpr int kDataScreenMargin = 12;
 void PlaceDataScreen(QWidget* screen, int width);
 
 // Tells that the text `where` names (as "3번 문항에 ") has characters the

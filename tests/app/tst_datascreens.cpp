@@ -119,6 +119,27 @@ class TestDataScreens : public QObject {
     QCOMPARE(BuildWorkPaths(), 0);
   }
 
+  // The design width where the desktop has room, narrower where it has not:
+  // the title bar's close button and the grid's scroll bar stay on screen.
+  void placedWithinTheDesktop_data() {
+    QTest::addColumn<ScreenMaker>("make");
+    QTest::addColumn<int>("designWidth");
+    QTest::newRow("schedule") << Make<TFormNsGosa>() << 466;
+    QTest::newRow("roster") << Make<TFormNsName>() << 910;
+    QTest::newRow("answer key") << Make<TFormNsJungdap>() << 580;
+    QTest::newRow("grade cut") << Make<TFormNsDung>() << 1144;
+  }
+  void placedWithinTheDesktop() {
+    QFETCH(ScreenMaker, make);
+    QFETCH(int, designWidth);
+    const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
+    std::unique_ptr<QDialog> screen = make();
+    const QRect placed = screen->geometry();
+    QCOMPARE(placed.topLeft(), QPoint(2, 24));
+    QCOMPARE(placed.width(), std::min(designWidth, desktop.width() - kDataScreenMargin));
+    QVERIFY2(placed.right() < desktop.right(), qPrintable(QString("%1 px wide").arg(placed.width())));
+  }
+
   void opensWithTheKeyboardOnTheFirstEditableCell_data() { screenRows(); }
   void opensWithTheKeyboardOnTheFirstEditableCell() {
     QFETCH(int, row);

@@ -32,7 +32,7 @@ constexpr int kWidth = 1700, kHeight = 2338;  // A4 at 200 dpi
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 void Report(const char* what, int pages, Clock::duration d) {
-  std::printf("%-34s %8.2f ms/page  %7.1f Mpixel/s\n", what, Ms(d) / pages,
+  std::printf("%-40s %8.2f ms/page  %7.1f Mpixel/s\n", what, Ms(d) / pages,
               double(kWidth) * kHeight * pages / (Ms(d) * 1000.0));
 }
 

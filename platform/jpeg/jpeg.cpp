@@ -28,11 +28,11 @@ struct ErrorManager {
 void JumpBack(j_common_ptr info) { longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1); }
 void Quiet(j_common_ptr, int) {}
 
-// Every scan of a progressive file passes over the whole page, and a scan
-// that refines nothing takes a few bytes: a file of thousands of them decodes
-// for a minute. Encoders write few (libjpeg's standard progression 10 for a
-// colour page, 6 for a grey one; common encoders about as many), so a file
-// of more than kMaxScans is damaged.
+// Every scan of a progressive file passes over all blocks of its colours, and
+// a scan that refines nothing takes a few bytes: a file of thousands of them
+// holds the run for a minute. Encoders write few (libjpeg's standard
+// progression 10 for a colour page, 6 for a grey one; common encoders about as
+// many), so a file of more than kMaxScans is damaged.
 constexpr int kMaxScans = 100;
 
 // libjpeg calls the monitor as it consumes input, at least once a row of

@@ -32,7 +32,8 @@ void Quiet(j_common_ptr, int) {}
 // a scan that refines nothing takes a few bytes: a file of thousands of them
 // holds the run for a minute. Encoders write few (libjpeg's standard
 // progression 10 for a colour page, 6 for a grey one; common encoders about as
-// many), so a file of more than kMaxScans is damaged.
+// many), so a file of more than kMaxScans is damaged. At the bound a page of
+// the largest size decodes in some 4 s, a card page in a tenth of that.
 constexpr int kMaxScans = 100;
 
 // libjpeg calls the monitor as it consumes input, at least once a row of

@@ -33,7 +33,7 @@ void Quiet(j_common_ptr, int) {}
 // holds the run for a minute. Encoders write few (libjpeg's standard
 // progression 10 for a colour page, 6 for a grey one; common encoders about as
 // many), so a file of more than kMaxScans is damaged. At the bound a page of
-// the largest size decodes in some 4 s, a card page in a tenth of that.
+// the largest size decodes in some 4 s, a card page in a tenth of a second.
 constexpr int kMaxScans = 100;
 
 // libjpeg calls the monitor as it consumes input, at least once a row of

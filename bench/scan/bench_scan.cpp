@@ -4,7 +4,8 @@
 // (its own drawing included).
 // Usage: bench_scan [pages]   (default 20; an A4 page at 200 dpi)
 //        bench_scan large       (the largest page, 10,000 x 14,000, whole and
-//                                cut at half: time and peak memory of each)
+//                                cut at half: time and peak memory of each;
+//                                progressive JPEG files of many scans)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +33,7 @@ constexpr int kWidth = 1700, kHeight = 2338;  // A4 at 200 dpi
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 void Report(const char* what, int pages, Clock::duration d) {
-  std::printf("%-34s %8.2f ms/page  %7.1f Mpixel/s\n", what, Ms(d) / pages,
+  std::printf("%-40s %8.2f ms/page  %7.1f Mpixel/s\n", what, Ms(d) / pages,
               double(kWidth) * kHeight * pages / (Ms(d) * 1000.0));
 }
 
@@ -78,7 +79,11 @@ Drawn A4Page() {
           }};
 }
 
-std::vector<uint8_t> Jpeg(const Drawn& page, bool progressive = false) {
+// Baseline; progressive in libjpeg's standard progression; or, with scans,
+// grey in the first scans of the longest progression libjpeg's encoder takes
+// (each coefficient alone, its bits one by one from bit 10: 704 scans in all),
+// scans that a real encoder never writes and that hold next to nothing.
+std::vector<uint8_t> Jpeg(const Drawn& page, bool progressive = false, int scans = 0) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);
@@ -88,15 +93,26 @@ std::vector<uint8_t> Jpeg(const Drawn& page, bool progressive = false) {
   jpeg_mem_dest(&c, &out, &size);
   c.image_width = JDIMENSION(page.width);
   c.image_height = JDIMENSION(page.height);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
+  const bool grey = scans > 0;
+  c.input_components = grey ? 1 : 3;
+  c.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, 75, TRUE);
   if (progressive) jpeg_simple_progression(&c);
+  std::vector<jpeg_scan_info> script;
+  for (int k = 0; k < 64 && int(script.size()) < scans; ++k)
+    for (int bit = 10; bit >= 0; --bit) script.push_back({1, {0}, k, k, bit == 10 ? 0 : bit + 1, bit});
+  if (grey) {
+    script.resize(size_t(scans));
+    c.scan_info = script.data();
+    c.num_scans = scans;
+  }
   jpeg_start_compress(&c, TRUE);
   std::vector<uint8_t> row;
   while (c.next_scanline < c.image_height) {
     page.draw(int(c.next_scanline), row);
+    if (grey)
+      for (int x = 0; x < page.width; ++x) row[size_t(x)] = row[size_t(x) * 3 + 1];
     JSAMPROW p = row.data();
     jpeg_write_scanlines(&c, &p, 1);
   }
@@ -177,8 +193,8 @@ void DecodeFile(const char* what, const std::vector<uint8_t>& file, int pages) {
 constexpr int kLargeWidth = 10000, kLargeHeight = 14000;
 
 // A mostly white page with a sparse grid of marks.
-Drawn LargePage() {
-  return {kLargeWidth, kLargeHeight, [](int y, std::vector<uint8_t>& row) {
+Drawn LargePage(int height = kLargeHeight) {
+  return {kLargeWidth, height, [](int y, std::vector<uint8_t>& row) {
             row.assign(size_t(kLargeWidth) * 3, 245);
             if ((y / 34) % 25 != 0) return;
             for (int x = 0; x < kLargeWidth; ++x)
@@ -193,33 +209,34 @@ long MemoryKb(const char* key) {
   return -1;
 }
 
-// Decodes the file from the disk once, whole and then cut at half, and tells
-// the time and how far the process's peak resident size rose above where it
-// stood (the peak is reset first: Linux 4.0 and later).
-void Large(const char* what, const std::vector<uint8_t>& file) {
+// Decodes the first size bytes of the file from the disk once and tells
+// whether it read, the time and how far the process's peak resident size rose
+// above where it stood (the peak is reset first: Linux 4.0 and later).
+void Once(const char* what, const char* how, const std::vector<uint8_t>& file, size_t size) {
   char folder[] = "/tmp/bench_scan_XXXXXX";
   if (!mkdtemp(folder)) std::exit(1);
   const std::string path = std::string(folder) + "/page";
-  for (const bool cut : {false, true}) {
-    const size_t size = cut ? file.size() / 2 : file.size();
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f || std::fwrite(file.data(), 1, size, f) != size || std::fclose(f) != 0) std::exit(1);
-    std::ofstream("/proc/self/clear_refs") << "5" << std::flush;
-    const long before = MemoryKb("VmRSS:");
-    const auto t0 = Clock::now();
-    bool read = false;
-    {
-      scan::Image page;
-      read = scan::DecodeImageFile(path, page).ok();
-      if (read && page.height != kLargeHeight) std::exit(1);
-    }
-    const auto d = Clock::now() - t0;
-    if (read == cut) std::exit(1);
-    std::printf("%-28s %-5s %9zu bytes %9.1f ms  peak +%7.1f MB\n", what, cut ? "cut" : "whole", size, Ms(d),
-                double(MemoryKb("VmHWM:") - before) / 1024);
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f || std::fwrite(file.data(), 1, size, f) != size || std::fclose(f) != 0) std::exit(1);
+  std::ofstream("/proc/self/clear_refs") << "5" << std::flush;
+  const long before = MemoryKb("VmRSS:");
+  const auto t0 = Clock::now();
+  bool read = false;
+  {
+    scan::Image page;
+    read = scan::DecodeImageFile(path, page).ok();
   }
+  const auto d = Clock::now() - t0;
+  std::printf("%-36s %-5s %9zu bytes %-7s %9.1f ms  peak +%7.1f MB\n", what, how, size, read ? "read" : "refused",
+              Ms(d), double(MemoryKb("VmHWM:") - before) / 1024);
   std::remove(path.c_str());
   rmdir(folder);
+}
+
+// The file whole, then cut at half.
+void Large(const char* what, const std::vector<uint8_t>& file) {
+  Once(what, "whole", file, file.size());
+  Once(what, "cut", file, file.size() / 2);
 }
 
 }  // namespace
@@ -233,6 +250,11 @@ int main(int argc, char** argv) {
     Large("large page: PNG", Png(page));
     Large("large page: interlaced PNG", Png(page, true));
     Large("large page: PPM", Ppm(page));
+    // What scans cost: the most the decoder takes on the largest page, and
+    // far more on a page of a fourth of it.
+    const std::vector<uint8_t> most = Jpeg(page, true, 100), many = Jpeg(LargePage(3200), true, 704);
+    Once("large page grey: 100 scans", "whole", most, most.size());
+    Once("10,000 x 3,200 grey: 704 scans", "whole", many, many.size());
     return 0;
   }
   const int pages = argc > 1 ? std::atoi(argv[1]) : 20;
@@ -247,10 +269,14 @@ int main(int argc, char** argv) {
   Decode("folder file: PPM", ppm, pages);
   Decode("folder file: JPEG q75", jpg, pages);
   Decode("folder file: PNG", png, pages);
-  Decode("folder file: interlaced PNG", Png(a4, true), pages);
+  const std::vector<uint8_t> interlaced = Png(a4, true), progressive = Jpeg(a4, true);
+  Decode("folder file: interlaced PNG", interlaced, pages);
+  Decode("folder file: progressive JPEG q75", progressive, pages);
   DecodeFile("folder file from disk: PPM", ppm, pages);
   DecodeFile("folder file from disk: JPEG q75", jpg, pages);
   DecodeFile("folder file from disk: PNG", png, pages);
+  DecodeFile("folder file from disk: interlaced PNG", interlaced, pages);
+  DecodeFile("folder file from disk: progressive JPEG", progressive, pages);
 
   // SANE's test backend draws its page as it goes: a bound, not our cost alone.
   setenv("SANE_CONFIG_DIR", OMR_SANE_TEST_CONFIG, 1);

@@ -33,10 +33,16 @@ Status WriteFile(const std::string& path, const PageRef& page, int quality);
 // Grey, YCbCr and RGB JPEG files; anything else, a damaged stream or an image
 // above the page limits (img::kMaxWidth, img::kMaxHeight) fails and leaves out
 // unchanged. A stream is damaged also where libjpeg would go on with a warning
-// (data cut short, corrupt or extraneous bytes): such a page is not whole.
-// Pixel memory is taken row by row as rows are decoded (img::AppendRow).
+// (data cut short, corrupt or extraneous bytes): such a page is not whole,
+// and neither is a file of far more scans than an encoder writes.
+// Pixel memory is taken row by row as rows are decoded (img::AppendRow). A
+// file of several scans (progressive) needs its whole page's coefficients
+// first: it is read through before, and one that ends before its end marker
+// is refused having taken none of them.
 Status Decode(const uint8_t* data, size_t size, Image& out);
-// The same, reading file from where it stands, a buffer at a time.
+// The same, reading file from where it stands, a buffer at a time; a file of
+// several scans is read through first, so file must be seekable (a regular
+// file or a memory stream), else such a file is refused.
 Status Decode(std::FILE* file, Image& out);
 // Opens the file as img::OpenImageFile does and decodes it from there; errors
 // name the path.

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include <malloc.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -182,8 +183,10 @@ QByteArray WithDeclaredSize(QByteArray file, uint32_t width, uint32_t height) {
 }
 
 // The process's peak resident size since the last reset, in kB. Resetting it
-// needs /proc/self/clear_refs (Linux 4.0 and later); false when refused.
+// needs /proc/self/clear_refs (Linux 4.0 and later); false when refused. Freed
+// memory is handed back first: still resident, it would be taken again unseen.
 bool ResetPeakMemory() {
+  malloc_trim(0);
   std::ofstream f("/proc/self/clear_refs");
   f << "5" << std::flush;
   return bool(f);
@@ -577,16 +580,24 @@ void ScanKitTest::declaredSizeIsRefusedBeforeTheFileIsRead() {
 // A file whose header declares more than its bytes can fill (cut short, or a
 // small page's header rewritten to the largest size) is refused as damaged
 // having taken memory for the rows its bytes held, a few MB at most, never
-// for the page it declares. The stored-card viewer reads JPEG files alike.
+// for the page it declares. A progressive JPEG, which libjpeg holds whole
+// (its coefficients) before the first row comes out, is refused before that
+// when it is cut short. The stored-card viewer reads JPEG files alike.
 void ScanKitTest::damagedFileTakesNoMoreMemoryThanItsBytesFill_data() {
   QTest::addColumn<QByteArray>("file");
   const QImage page = Pattern(600, 900);
+  // Its coefficients take 36 MB.
+  const QByteArray progressive = ProgressiveJpeg(Pattern(4000, 3000));
+  const QByteArray progressiveHalf = progressive.left(progressive.size() / 2);
   QImage transparent = Pattern(8, 8).convertToFormat(QImage::Format_ARGB32);
   transparent.setPixel(0, 0, qRgba(0, 0, 0, 0));
   const QByteArray interlaced = WhiteBitmapPng(10000, 14000, true);
   QTest::newRow("JPEG of 107 kB declaring 10,000 x 14,000") << WithDeclaredSize(Encode(page, "JPG", 75), 10000, 14000);
   QTest::newRow("progressive JPEG declaring 10,000 x 14,000")
       << WithDeclaredSize(ProgressiveJpeg(page), 10000, 14000);
+  QTest::newRow("progressive JPEG of 4,000 x 3,000 cut at half") << progressiveHalf;
+  QTest::newRow("progressive JPEG of 4,000 x 3,000 cut at half, the rest zeros")
+      << progressiveHalf + QByteArray(progressive.size() - progressiveHalf.size(), '\0');
   QTest::newRow("PNG of under 200 bytes declaring 10,000 x 14,000")
       << WithDeclaredSize(Encode(Pattern(5, 5), "PNG"), 10000, 14000);
   QTest::newRow("transparent PNG declaring 10,000 x 14,000") << WithDeclaredSize(Encode(transparent, "PNG"), 10000, 14000);

@@ -3,29 +3,26 @@
 // as a desktop with LANG=de_DE.UTF-8 does to the program (QApplication takes
 // the desktop's locale at start). scripts/install-deps.sh installs the locales.
 #include <clocale>
-#include <string>
+#include <optional>
+
+#include "tests/support/scopedlocale.h"
 
 class CommaDecimalLocale {
  public:
-  CommaDecimalLocale() : previous_(std::setlocale(LC_ALL, nullptr)) {
-    for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8"})
-      if (std::setlocale(LC_ALL, name) && *std::localeconv()->decimal_point == ',') {
-        active_ = true;
-        return;
-      }
-    std::setlocale(LC_ALL, previous_.c_str());
+  CommaDecimalLocale() {
+    for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8"}) {
+      locale_.emplace(name);
+      if (locale_->active() && *std::localeconv()->decimal_point == ',') return;
+      locale_.reset();
+    }
   }
-  ~CommaDecimalLocale() { std::setlocale(LC_ALL, previous_.c_str()); }
-  CommaDecimalLocale(const CommaDecimalLocale&) = delete;
-  CommaDecimalLocale& operator=(const CommaDecimalLocale&) = delete;
 
   // False when no such locale is installed; tests fail then rather than pass
   // without having tried.
-  bool active() const { return active_; }
+  bool active() const { return locale_.has_value(); }
 
  private:
-  std::string previous_;
-  bool active_ = false;
+  std::optional<ScopedLocale> locale_;
 };
 
 #define QVERIFY_COMMA_LOCALE(locale) \

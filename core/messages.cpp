@@ -56,6 +56,14 @@ int AskOpenSavedFile(const std::string& path, const std::string& second) {
   return 0;
 }
 
+std::string ReasonFor(const std::string& path, const std::string& reason) {
+  const std::string head = path + " 파일을 저장할 수 없습니다 (", tail = ": " + path;
+  if (reason.starts_with(head) && reason.ends_with(")"))
+    return reason.substr(head.size(), reason.size() - head.size() - 1);
+  if (reason.ends_with(tail)) return reason.substr(0, reason.size() - tail.size());
+  return reason;
+}
+
 std::string ExceptionText(const std::exception& e) {
   const std::string what = e.what();
   // The program's own exceptions say why in Korean; one with nothing but

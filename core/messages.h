@@ -29,6 +29,11 @@ void ShowCaptionedMessage(const std::string& text, const std::string& caption);
 // file, else 0 after a warning that names the file and says no program opened it.
 int AskOpenSavedFile(const std::string& path, const std::string& second = {});
 
+// The reason of a failure under a line that names the file: without the
+// file's name again, which the file writer's "<path> 파일을 저장할 수 없습니다
+// (<why>)" and the readers' "<why>: <path>" repeat.
+std::string ReasonFor(const std::string& path, const std::string& reason);
+
 // An exception's message as a teacher reads it: the program's own (Korean)
 // as it is; a library's words only in parentheses after a Korean reason.
 std::string ExceptionText(const std::exception& e);

@@ -230,7 +230,8 @@ void TFormNsName::AdvGlowButton4Click() {
     DisabledWhile button(ui->AdvGlowButton4);
     const xl::SheetText sheet = xl::ReadActiveSheet(path);
     if (!sheet) {
-      ui::MessageBox(path + " 파일에서 명단을 읽을 수 없습니다.\n\n" + sheet.error, "오류", ui::kFlagError);
+      ui::MessageBox(path + " 파일에서 명단을 읽을 수 없습니다.\n\n" + ReasonFor(path, sheet.error), "오류",
+                     ui::kFlagError);
       return;
     }
     const int classColumn = ImportColumnOfLetter(Text(ui->Edit1));

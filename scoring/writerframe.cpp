@@ -18,14 +18,6 @@ std::string Failure(const std::string& path, const std::string& reason) {
 
 }  // namespace
 
-std::string ReasonFor(const std::string& path, const std::string& reason) {
-  const std::string head = path + " 파일을 저장할 수 없습니다 (", tail = ": " + path;
-  if (reason.starts_with(head) && reason.ends_with(")"))
-    return reason.substr(head.size(), reason.size() - head.size() - 1);
-  if (reason.ends_with(tail)) return reason.substr(0, reason.size() - tail.size());
-  return reason;
-}
-
 bool TemplateReady(const std::string& templatePath) {
   if (CanReadFile(templatePath)) return true;
   ui::MessageBox(templatePath + " 파일이 없습니다", "", ui::kFlagOk);

@@ -57,10 +57,6 @@ using WorkbookFill = std::function<std::string(xl::Book& book, xl::Sheet& sheet)
 std::string FillTemplateCopy(const std::string& templatePath, const std::string& outputPath, xl::Kind kind,
                              const WorkbookFill& fill);
 
-// The reason of a failure under a line that names the file: without the
-// file's name again, which the file writer's "<path> 파일을 저장할 수 없습니다
-// (<why>)" and the readers' "<why>: <path>" repeat.
-std::string ReasonFor(const std::string& path, const std::string& reason);
 
 // True when the template can be read; otherwise "%s 파일이 없습니다" is shown
 // in a plain box.

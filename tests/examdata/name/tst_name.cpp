@@ -530,7 +530,13 @@ class TestName : public QObject {
     if (!file.isEmpty()) r.choose((dir_.path() + "/" + file).toStdString());
     form.AdvGlowButton4Click();
     QCOMPARE(r.shown.size(), size_t(told ? 1 : 0));
-    if (told) QCOMPARE(r.shown[0].caption, std::string("오류"));
+    if (told) {
+      QCOMPARE(r.shown[0].caption, std::string("오류"));
+      // The file is named once, by the line; the reason does not repeat it.
+      const QString text = QString::fromStdString(r.shown[0].text);
+      QCOMPARE(text.count(file), 1);
+      QVERIFY2(text.startsWith(dir_.path() + "/" + file + " 파일에서 명단을 읽을 수 없습니다."), qPrintable(text));
+    }
     QVERIFY(form.findChild<QPushButton*>("AdvGlowButton4")->isEnabled());
     QCOMPARE(StoredRoster(dbf1_), QStringList{"01|01|01|김"});
   }
